@@ -1,0 +1,33 @@
+# The two commands of the README: `make run` and `make test`. Both install what is
+# missing, configure once and build incrementally.
+BUILD_DIR ?= build
+PRESET    ?= dev
+JOBS      ?= $(shell nproc)
+PROGRAM   := $(BUILD_DIR)/bin/ekzamenator
+DEMO_ROOT := $(BUILD_DIR)/demo
+
+.PHONY: deps configure build run test bench clean
+
+deps:
+	@scripts/install-deps
+
+$(BUILD_DIR)/CMakeCache.txt: | deps
+	cmake --preset $(PRESET) -B $(BUILD_DIR)
+
+configure: $(BUILD_DIR)/CMakeCache.txt
+
+build: deps configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	cd $(DEMO_ROOT) && ../bin/ekzamenator
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
+	scripts/run-benchmarks $(BUILD_DIR)/bin
+
+clean:
+	rm -rf $(BUILD_DIR)

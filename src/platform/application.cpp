@@ -1,0 +1,106 @@
+#include "platform/application.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSocketNotifier>
+#include <QTranslator>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/form.h"
+#include "platform/guarded.h"
+
+namespace platform {
+namespace {
+
+Application* current = nullptr;
+int quitRequestPipe[2] = {-1, -1};
+
+void onQuitSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(quitRequestPipe[1], &byte, 1);
+}
+
+void loadTranslations() {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* name : {"qtbase", "qt"}) {
+        auto* translator = new QTranslator(qApp);
+        if (translator->load(QLocale(), QString::fromLatin1(name), QStringLiteral("_"), folder) ||
+            translator->load(QString::fromLatin1(name) + QStringLiteral("_ru"), folder))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+}
+
+}  // namespace
+
+Application::Application() {
+    current = this;
+    QApplication::setQuitOnLastWindowClosed(false);
+    loadTranslations();
+}
+
+Application::~Application() {
+    DestroyForms();
+    current = nullptr;
+}
+
+Application& Application::instance() { return *current; }
+
+void Application::setTitle(const QString& title) { QCoreApplication::setApplicationName(title); }
+
+void Application::setIcon(const QIcon& icon) { QApplication::setWindowIcon(icon); }
+
+Form* Application::mainForm() const { return forms_.empty() ? nullptr : forms_.front().form; }
+
+void Application::adopt(Form* form, std::function<void()> forget) {
+    forms_.push_back({form, std::move(forget)});
+}
+
+int Application::Run() {
+    installQuitRequests();
+    terminated_ = false;
+    if (Form* main = mainForm()) main->Show();
+    if (!terminated_) QApplication::exec();
+    DestroyForms();
+    return 0;
+}
+
+void Application::Terminate() {
+    terminated_ = true;
+    QCoreApplication::exit(0);
+}
+
+void Application::DestroyForms() {
+    while (!forms_.empty()) {
+        Created last = std::move(forms_.back());
+        forms_.pop_back();
+        if (last.form->isVisible()) last.form->Hide();
+        delete last.form;
+        last.forget();
+    }
+}
+
+// The desktop's requests to quit (session end, SIGTERM, SIGINT, SIGHUP) close the main window,
+// also while it is hidden, as the task-bar entry's close command does.
+void Application::installQuitRequests() {
+    if (quitRequestPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, quitRequestPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(quitRequestPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, guarded([this] {
+                         char byte = 0;
+                         [[maybe_unused]] const ssize_t got = ::read(quitRequestPipe[0], &byte, 1);
+                         if (Form* main = mainForm()) main->Close();
+                     }));
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, onQuitSignal);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, guarded([this](auto&) {
+                         if (Form* main = mainForm()) main->Close();
+                     }));
+}
+
+QString applicationTitle() { return QCoreApplication::applicationName(); }
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+class Form;
+
+// The application object: the title, the windows in the order they were created (the first
+// is the main window), the run loop and the ending.
+class Application {
+public:
+    // Needs a QApplication; loads Qt's translations for the system's language.
+    Application();
+    // Destroys the windows that are left, as the ending does.
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    static Application& instance();
+
+    void setTitle(const QString& title);
+    void setIcon(const QIcon& icon);
+
+    // Creates a window, hidden, and keeps it until the ending.
+    template <class T>
+    void CreateForm(T*& reference) {
+        T* form = new T();
+        reference = form;
+        adopt(form, [&reference] { reference = nullptr; });
+    }
+
+    Form* mainForm() const;
+
+    // Shows the main window, runs the event loop until the main window is closed, then ends:
+    // returns the exit code, 0.
+    int Run();
+    // Stops the event loop; ending the program is what closing the main window does.
+    void Terminate();
+    bool terminated() const { return terminated_; }
+    // Destroys the windows, the last created first; each one still visible is hidden first, so
+    // its hide handler runs. No close handler runs.
+    void DestroyForms();
+
+private:
+    struct Created {
+        Form* form;
+        std::function<void()> forget;
+    };
+    void adopt(Form* form, std::function<void()> forget);
+    void installQuitRequests();
+
+    std::vector<Created> forms_;
+    bool terminated_ = false;
+};
+
+// The caption of every message box and error box.
+QString applicationTitle();
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "platform/application.h"
+
+namespace platform {
+namespace {
+
+std::unique_ptr<Dialogs>& installed() {
+    static std::unique_ptr<Dialogs> dialogs = std::make_unique<QtDialogs>();
+    return dialogs;
+}
+
+QWidget* owner() { return QApplication::activeWindow(); }
+
+QString pictureFilter() {
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    return QStringLiteral("Все рисунки (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+}  // namespace
+
+Dialogs& Dialogs::current() { return *installed(); }
+
+std::unique_ptr<Dialogs> Dialogs::install(std::unique_ptr<Dialogs> dialogs) {
+    std::swap(installed(), dialogs);
+    return dialogs;
+}
+
+void QtDialogs::message(const QString& text) {
+    QMessageBox::information(owner(), applicationTitle(), text, QMessageBox::Ok);
+}
+
+void QtDialogs::error(const QString& text) {
+    QMessageBox::critical(owner(), applicationTitle(), text, QMessageBox::Ok);
+}
+
+bool QtDialogs::confirm(const QString& text) {
+    return QMessageBox::question(owner(), applicationTitle(), text,
+                                 QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+std::optional<QString> QtDialogs::input(const QString& title, const QString& prompt,
+                                        const QString& value) {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(owner(), title, prompt, QLineEdit::Normal, value, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+std::optional<QString> QtDialogs::openFile(const QString& filter) {
+    const QString path =
+        QFileDialog::getOpenFileName(owner(), applicationTitle(), QString(), toQtFilter(filter));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+std::optional<QString> QtDialogs::openPicture() {
+    const QString path =
+        QFileDialog::getOpenFileName(owner(), applicationTitle(), QString(), pictureFilter());
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+QString toQtFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        entries << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+}  // namespace platform

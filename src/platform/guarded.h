@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <utility>
+
+namespace platform {
+
+class Error;
+
+// The dispatch boundary. Runs a handler and catches whatever it throws, so that no exception
+// ever unwinds through Qt: the silent abort is swallowed, every other error is shown in the
+// standard error box. Returns false when the handler did not run to its end.
+bool dispatch(const std::function<void()>& handler);
+
+// Shows an error in the standard error box, or nothing for the silent abort.
+void report(const Error& error);
+
+// Wraps a handler for a connection from a Qt signal, event or timer.
+template <class Handler>
+auto guarded(Handler handler) {
+    return [handler = std::move(handler)](auto&&... args) {
+        dispatch([&] { handler(std::forward<decltype(args)>(args)...); });
+    };
+}
+
+}  // namespace platform

@@ -1,0 +1,129 @@
+#include "shell/os/os.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/error.h"
+
+namespace os {
+namespace {
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+bool isHiddenName(const QString& name) {
+    return name.startsWith(QLatin1Char('.')) && name != QStringLiteral(".") &&
+           name != QStringLiteral("..");
+}
+
+std::uint32_t attributesOf(const QString& folder, const QString& name) {
+    const QByteArray path = native(join(folder, name));
+    struct stat status {};
+    const bool directory = ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+    return attributeWord(directory, ::access(path.constData(), W_OK) == 0, name);
+}
+
+// The entry of a folder whose name equals the given one without regard to case.
+QString matchingEntry(const QString& folder, const QString& name) {
+    const QString wanted = name.toCaseFolded();
+    for (const Entry& entry : listFolder(folder.isEmpty() ? QStringLiteral(".") : folder))
+        if (entry.name.toCaseFolded() == wanted) return entry.name;
+    return QString();
+}
+
+bool existsAsWritten(const QString& path) {
+    struct stat status {};
+    return ::lstat(native(path).constData(), &status) == 0;
+}
+
+ShellOpener& shellOpener() {
+    static ShellOpener opener = [](const QString& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    return opener;
+}
+
+}  // namespace
+
+std::uint32_t attributeWord(bool directory, bool writable, const QString& name) {
+    std::uint32_t word = 0;
+    if (directory) word |= Directory;
+    if (!writable) word |= ReadOnly;
+    if (isHiddenName(name)) word |= Hidden;
+    return word;
+}
+
+QString currentDirectory() { return QDir::toNativeSeparators(QDir::currentPath()); }
+
+void setCurrentDirectory(const QString& path) {
+    if (!QDir::setCurrent(path))
+        throw platform::EInOutError(QStringLiteral("Не удаётся перейти в папку «%1»").arg(path));
+}
+
+QString join(const QString& folder, const QString& name) {
+    if (folder.isEmpty()) return name;
+    if (folder.endsWith(QDir::separator())) return folder + name;
+    return folder + QDir::separator() + name;
+}
+
+QString resolve(const QString& path) {
+    if (path.isEmpty() || existsAsWritten(path)) return path;
+    const QChar separator = QDir::separator();
+    const QStringList pieces = path.split(separator);
+    QString resolved = path.startsWith(separator) ? QString(separator) : QString();
+    bool found = true;
+    for (const QString& piece : pieces) {
+        if (piece.isEmpty()) continue;
+        QString next = join(resolved, piece);
+        if (found && !existsAsWritten(next)) {
+            const QString match = matchingEntry(resolved, piece);
+            if (match.isEmpty())
+                found = false;
+            else
+                next = join(resolved, match);
+        }
+        resolved = next;
+    }
+    if (path.endsWith(separator) && !resolved.endsWith(separator)) resolved += separator;
+    return resolved;
+}
+
+bool fileExists(const QString& path) {
+    const QFileInfo info(resolve(path));
+    return info.exists() && !info.isDir();
+}
+
+bool folderExists(const QString& path) { return QFileInfo(resolve(path)).isDir(); }
+
+void makeFolder(const QString& path) {
+    if (::mkdir(native(path).constData(), 0777) != 0)
+        throw platform::EInOutError(QStringLiteral("Не удаётся создать папку «%1»: %2")
+                                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+std::vector<Entry> listFolder(const QString& folder) {
+    std::vector<Entry> entries;
+    DIR* directory = ::opendir(native(folder).constData());
+    if (!directory) return entries;
+    while (const dirent* item = ::readdir(directory)) {
+        const QString name = QFile::decodeName(item->d_name);
+        entries.push_back({name, attributesOf(folder, name)});
+    }
+    ::closedir(directory);
+    return entries;
+}
+
+void shellOpen(const QString& path) { shellOpener()(resolve(path)); }
+
+ShellOpener setShellOpener(ShellOpener opener) {
+    std::swap(shellOpener(), opener);
+    return opener;
+}
+
+}  // namespace os

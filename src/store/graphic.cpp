@@ -1,0 +1,43 @@
+#include "store/graphic.h"
+
+#include <QBuffer>
+#include <QtEndian>
+
+namespace store {
+namespace {
+
+constexpr int kHeaderSize = 8;
+constexpr quint16 kCount = 1;
+constexpr quint16 kType = 0x0100;
+
+}  // namespace
+
+QByteArray bitmapOf(const QByteArray& value) {
+    if (value.size() < kHeaderSize) return value;
+    const auto* bytes = reinterpret_cast<const uchar*>(value.constData());
+    const bool header = qFromLittleEndian<quint16>(bytes) == kCount &&
+                        qFromLittleEndian<quint16>(bytes + 2) == kType &&
+                        qFromLittleEndian<quint32>(bytes + 4) == quint32(value.size() - kHeaderSize);
+    return header ? value.mid(kHeaderSize) : value;
+}
+
+QImage pictureOf(const QByteArray& value) {
+    QImage picture;
+    if (!value.isEmpty()) picture.loadFromData(bitmapOf(value), "BMP");
+    return picture;
+}
+
+QByteArray graphicValue(const QImage& picture) {
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "BMP");
+    QByteArray value(kHeaderSize, '\0');
+    auto* bytes = reinterpret_cast<uchar*>(value.data());
+    qToLittleEndian<quint16>(kCount, bytes);
+    qToLittleEndian<quint16>(kType, bytes + 2);
+    qToLittleEndian<quint32>(quint32(bitmap.size()), bytes + 4);
+    return value + bitmap;
+}
+
+}  // namespace store

@@ -1,0 +1,32 @@
+#include "store/layout.h"
+
+#include <QDir>
+
+namespace store {
+
+QString dataRoot() { return os::currentDirectory(); }
+
+QString testFolder(const QString& testName) { return os::join(dataRoot(), testName); }
+
+QString relativeToRoot(const QString& testName, const QString& file) {
+    return os::join(testName, file);
+}
+
+QString inTestFolder(const QString& testName, const QString& file) {
+    return os::join(testFolder(testName), file);
+}
+
+QString testFolderForShell(const QString& testName) { return testFolder(testName) + QDir::separator(); }
+
+QString helpPage(const QString& page) { return os::join(os::join(dataRoot(), kHelpFolder), page); }
+
+bool isListedTest(const os::Entry& entry) {
+    return entry.attributes == os::Directory &&
+           os::fileExists(relativeToRoot(entry.name, kQuestionTable));
+}
+
+bool isUsableTest(const QString& testName) {
+    return os::fileExists(relativeToRoot(testName, kAnswerTable));
+}
+
+}  // namespace store

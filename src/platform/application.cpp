@@ -1,13 +1,14 @@
 #include "platform/application.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSocketNotifier>
 #include <QTranslator>
 #include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/form.h"
 #include "platform/guarded.h"
@@ -96,7 +97,7 @@ void Application::installQuitRequests() {
                          if (Form* main = mainForm()) main->Close();
                      }));
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, onQuitSignal);
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, guarded([this](auto&) {
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, guarded([this] {
                          if (Form* main = mainForm()) main->Close();
                      }));
 }

@@ -12,7 +12,7 @@ class Form;
 // The application object: the title, the windows in the order they were created (the first
 // is the main window), the run loop and the ending.
 class Application {
-public:
+  public:
     // Needs a QApplication; loads Qt's translations for the system's language.
     Application();
     // Destroys the windows that are left, as the ending does.
@@ -45,7 +45,7 @@ public:
     // its hide handler runs. No close handler runs.
     void DestroyForms();
 
-private:
+  private:
     struct Created {
         Form* form;
         std::function<void()> forget;

@@ -10,7 +10,7 @@ namespace platform {
 // answers and read each text. All boxes carry the application title as caption, except the
 // input box, whose caption is its own title.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     virtual void message(const QString& text) = 0;
@@ -33,7 +33,7 @@ public:
 
 // The real boxes, made of Qt's standard dialogs.
 class QtDialogs : public Dialogs {
-public:
+  public:
     void message(const QString& text) override;
     void error(const QString& text) override;
     bool confirm(const QString& text) override;

@@ -8,17 +8,17 @@ namespace platform {
 // Every failure that a handler reports travels as one of these; the dispatch boundary
 // shows its text in the standard error box.
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const QString& text);
     QString text() const { return text_; }
 
-private:
+  private:
     QString text_;
 };
 
 // The silent abort: abandons the operation in progress and shows nothing.
 class EAbort : public Error {
-public:
+  public:
     EAbort();
 };
 

@@ -11,7 +11,7 @@ namespace platform {
 class Form : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     Form(const QString& name, const QString& caption);
 
     // Visible and in front; the show handler runs only when the window was hidden. An error in
@@ -34,14 +34,14 @@ public:
     // Resizes the window so that its frame gets the given size.
     void resizeOuter(int width, int height);
 
-protected:
+  protected:
     virtual void FormShow() {}
     virtual void FormHide() {}
     virtual void FormClose() {}
 
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     bool isMainForm() const;
 };
 

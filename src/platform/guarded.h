@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace platform {
@@ -15,11 +16,17 @@ bool dispatch(const std::function<void()>& handler);
 // Shows an error in the standard error box, or nothing for the silent abort.
 void report(const Error& error);
 
-// Wraps a handler for a connection from a Qt signal, event or timer.
+// Wraps a handler for a connection from a Qt signal, event or timer. The handler takes the
+// signal's arguments, or none.
 template <class Handler>
 auto guarded(Handler handler) {
     return [handler = std::move(handler)](auto&&... args) {
-        dispatch([&] { handler(std::forward<decltype(args)>(args)...); });
+        dispatch([&] {
+            if constexpr (std::is_invocable_v<Handler&, decltype(args)...>)
+                handler(std::forward<decltype(args)>(args)...);
+            else
+                handler();
+        });
     };
 }
 

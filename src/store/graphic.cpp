@@ -15,9 +15,10 @@ constexpr quint16 kType = 0x0100;
 QByteArray bitmapOf(const QByteArray& value) {
     if (value.size() < kHeaderSize) return value;
     const auto* bytes = reinterpret_cast<const uchar*>(value.constData());
-    const bool header = qFromLittleEndian<quint16>(bytes) == kCount &&
-                        qFromLittleEndian<quint16>(bytes + 2) == kType &&
-                        qFromLittleEndian<quint32>(bytes + 4) == quint32(value.size() - kHeaderSize);
+    const bool header =
+        qFromLittleEndian<quint16>(bytes) == kCount &&
+        qFromLittleEndian<quint16>(bytes + 2) == kType &&
+        qFromLittleEndian<quint32>(bytes + 4) == quint32(value.size() - kHeaderSize);
     return header ? value.mid(kHeaderSize) : value;
 }
 

@@ -16,7 +16,9 @@ QString inTestFolder(const QString& testName, const QString& file) {
     return os::join(testFolder(testName), file);
 }
 
-QString testFolderForShell(const QString& testName) { return testFolder(testName) + QDir::separator(); }
+QString testFolderForShell(const QString& testName) {
+    return testFolder(testName) + QDir::separator();
+}
 
 QString helpPage(const QString& page) { return os::join(os::join(dataRoot(), kHelpFolder), page); }
 

@@ -1,0 +1,14 @@
+#include <unistd.h>
+
+#include <QApplication>
+
+#include "shell/program.h"
+
+int main(int argc, char** argv) {
+    // The page engine's sandbox refuses to run as root; ordinary users keep it.
+    if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The page engine shares its graphics context with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    return shell::run();
+}

@@ -1,0 +1,61 @@
+#include "shell/program.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include "editor/Options.h"
+#include "platform/application.h"
+#include "results/resz.h"
+#include "selection/sele.h"
+#include "shell/main.h"
+#include "store/create/create.h"
+#include "testing/Teo.h"
+#include "testing/ima.h"
+#include "testing/ocenk.h"
+#include "testing/tes.h"
+
+namespace shell {
+namespace {
+
+// The modules' start work, in the order the program's modules are initialised.
+void startModules() {
+    ocenkStart();
+    tesStart();
+    seleStart();
+    mainStart();
+}
+
+void createWindows(platform::Application& application) {
+    application.CreateForm(Form1);
+    application.CreateForm(promt);
+    application.CreateForm(Option);
+    application.CreateForm(Test);
+    application.CreateForm(tester);
+    application.CreateForm(rezult);
+    application.CreateForm(Res);
+    application.CreateForm(FImage);
+    application.CreateForm(Creator);
+}
+
+}  // namespace
+
+Program::Program() {
+    startModules();
+    application_ = std::make_unique<platform::Application>();
+    application_->setTitle(QStringLiteral("Ekzamenator"));
+    application_->setIcon(QIcon(QStringLiteral(":/icon.png")));
+    createWindows(*application_);
+}
+
+Program::~Program() = default;
+
+int Program::Run() { return application_->Run(); }
+
+platform::Application& Program::application() { return *application_; }
+
+int run() {
+    Program program;
+    return program.Run();
+}
+
+}  // namespace shell

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+namespace platform {
+class Application;
+}
+
+namespace shell {
+
+// The program from its start to its end: the modules' start values, the application object
+// with its title and icon, and the nine windows, created hidden with the main menu first. The
+// windows live as long as the program object; Run shows the main menu and runs until it closes.
+class Program {
+  public:
+    Program();
+    ~Program();
+    int Run();
+    platform::Application& application();
+
+  private:
+    std::unique_ptr<platform::Application> application_;
+};
+
+// The program entry: needs the QApplication made by main().
+int run();
+
+}  // namespace shell

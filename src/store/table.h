@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The table layer: a table object is a cursor over one table file of a test folder, with the
+// record, state and hook semantics the windows rely on.
+namespace store {
+
+enum class FieldType { Integer, AutoInc, String, DateTime, Memo, Graphic };
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::Integer;
+    int size = 0;  // characters of a string; memo and graphic fields are made with size 1
+    bool required = false;
+};
+
+enum class IndexOption { None, Primary };
+
+struct IndexDef {
+    QString name;  // empty for the primary key
+    QString field;
+    IndexOption options = IndexOption::None;
+};
+
+enum class TableType { Default, Paradox };
+
+enum class TableState { Inactive, Browse, Edit, Insert };
+
+class Table;
+
+// One field of the current record (or of the record being edited or inserted).
+class Field {
+  public:
+    QString name() const;  // as the table file spells it
+    FieldType type() const;
+    int size() const;
+    bool required() const;
+
+    bool IsNull() const;
+    qint32 AsInteger() const;  // empty reads 0
+    QString AsString() const;  // empty reads ""; date-time as "YYYY-MM-DD HH:MM:SS"
+    QDateTime AsDateTime() const;
+    QByteArray AsBytes() const;  // graphic and memo values as stored
+    int PictureSize() const;     // bytes held by a graphic field; 0 when empty
+    QVariant value() const;      // the typed value, or a null QVariant when empty
+
+    // Writing needs the table in edit or insert state; otherwise EDatabaseError.
+    void SetAsInteger(qint32 value);
+    void SetAsString(const QString& value);  // strings are cut to their size in characters
+    void SetAsDateTime(const QDateTime& value);
+    void SetAsBytes(const QByteArray& value);
+    void SetValue(const QVariant& value);  // a null QVariant clears
+    void Clear();
+
+  private:
+    friend class Table;
+    Field(Table& table, int index) : table_(&table), index_(index) {}
+    Table* table_;
+    int index_;
+};
+
+class Table : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit Table(const QString& tableName = QString(), QObject* parent = nullptr);
+    ~Table() override;
+
+    // Settings; they survive Close and Open.
+    QString DatabaseName() const;
+    // Fails with EDatabaseError on an open table, unless the value is the one it holds.
+    void SetDatabaseName(const QString& folder);
+    QString TableName() const;
+    void SetTableName(const QString& fileName);
+    TableType tableType() const;
+    void SetTableType(TableType type);
+    QString IndexName() const;
+    // Orders by a secondary index of the table (name matched without regard to case); empty
+    // means primary-key order; a name the table lacks fails with EDatabaseError.
+    void SetIndexName(const QString& indexName);
+    QString Filter() const;
+    // Fails with EDatabaseError for a text that is not a valid condition; the old text stays.
+    void SetFilter(const QString& condition);
+    bool Filtered() const;
+    void SetFiltered(bool filtered);
+    // Links this table as a detail of master on the master's field (e.g. "QId"), matched with
+    // this table's field of the same name through the current index.
+    void SetMasterSource(Table* master, const QString& masterFields);
+
+    // Hooks run at the start of insert, edit and post; platform::Abort() in them stops the
+    // operation silently with the state unchanged.
+    std::function<void()> BeforeInsert;
+    std::function<void()> BeforeEdit;
+    std::function<void()> BeforePost;
+
+    // Operations.
+    void Open();
+    void Close();
+    bool Active() const;
+    TableState State() const;
+    int RecordCount() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Bof() const;
+    bool Eof() const;
+    int RecNo() const;  // 1-based; 0 when there is no visible record
+    void SetRecNo(int recordNumber);
+    Field FieldByName(const QString& name);
+    std::vector<FieldDef> fieldDefs() const;
+    QStringList indexNames() const;
+
+    void Insert();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    void Refresh();
+    // Whether the record being edited or inserted has been changed since Edit or Insert.
+    bool Modified() const;
+
+    // Makes an empty table file at DatabaseName() + TableName(), replacing one of that name.
+    void CreateTable(const std::vector<FieldDef>& fields, const std::vector<IndexDef>& indexes);
+
+  Q_SIGNALS:
+    // Another record became current, or the set of visible records changed (also Open, Close).
+    void recordChanged();
+    // The state changed (browse, edit, insert, inactive).
+    void stateChanged();
+    // A field of the record being edited changed value (field name as the file spells it).
+    void fieldChanged(const QString& field);
+    // Post and the moves that save a record ask bound controls to write their values now.
+    void updateRecord();
+    // Post refused a required field: the control bound to it takes the focus.
+    void focusField(const QString& field);
+
+  private:
+    friend class Field;
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace store

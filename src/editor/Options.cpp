@@ -1,12 +1,373 @@
 #include "editor/Options.h"
 
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/guarded.h"
+#include "selection/sele.h"
 #include "shell/main.h"
+#include "store/data_controls.h"
+#include "store/layout.h"
+#include "store/table.h"
 
 TOption* Option = nullptr;
+
+namespace {
+
+const QColor kAqua(0x00, 0xFF, 0xFF);
+const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kBlue(0x00, 0x00, 0xFF);
+const QColor kLime(0x00, 0xFF, 0x00);
+const QColor kBlack(0x00, 0x00, 0x00);
+
+QFont sansFont(int pixels) {
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QFont serifFont(int pixels) {
+    QFont font(QStringLiteral("Serif"));
+    font.setStyleHint(QFont::Serif);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+void setBackground(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Base, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+template <class Widget>
+Widget* place(Widget* widget, const QString& name, int left, int top, int width, int height) {
+    widget->setObjectName(name);
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& caption,
+              const QRect& geometry) {
+    auto* widget = place(new QLabel(caption, parent), name, geometry.x(), geometry.y(),
+                         geometry.width(), geometry.height());
+    widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setTextColour(widget, kGreen);
+    return widget;
+}
+
+QGroupBox* groupBox(QWidget* parent, const QString& name, const QString& caption,
+                    const QRect& geometry) {
+    auto* box = place(new QGroupBox(caption, parent), name, geometry.x(), geometry.y(),
+                      geometry.width(), geometry.height());
+    setTextColour(box, kGreen);
+    return box;
+}
+
+// Data-bound edits and the memo: blue with aqua text.
+template <class Control>
+Control* dataControl(Control* control, const QString& name, const QRect& geometry) {
+    place(control, name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
+    setBackground(control, kBlue);
+    setTextColour(control, kAqua);
+    return control;
+}
+
+// The sunken static texts of the grade page.
+QLabel* staticText(QWidget* parent, const QString& name, const QString& caption,
+                   const QRect& geometry) {
+    auto* widget = place(new QLabel(caption, parent), name, geometry.x(), geometry.y(),
+                         geometry.width(), geometry.height());
+    widget->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setTextColour(widget, kLime);
+    return widget;
+}
+
+// Hints of the navigator buttons, in the order first, prior, next, last, insert, delete, edit,
+// post, cancel, refresh.
+const QStringList kQuestionHints = {
+    QStringLiteral("К первому вопросу"),     QStringLiteral("К предыдущему вопросу"),
+    QStringLiteral("К Следующему  вопросу"), QStringLiteral("Последний вопрос"),
+    QStringLiteral("Вставить вопрос"),       QStringLiteral("Удалить вопрос"),
+    QStringLiteral("Редактировать вопрос"),  QStringLiteral("Сохранить"),
+    QStringLiteral("Отменить"),              QStringLiteral("Обновить")};
+const QStringList kAnswerHints = {
+    QStringLiteral("К первому варианту ответа"),    QStringLiteral("К предыдущему варианту ответа"),
+    QStringLiteral("Следующий вариант ответа"),     QStringLiteral("Последний вариант ответа"),
+    QStringLiteral("Вставить вариант ответа"),      QStringLiteral("Удалить вариант ответа"),
+    QStringLiteral("Редактировать вариант ответа"), QStringLiteral("Сохранить изменения"),
+    QStringLiteral("Отменить изменения"),           QStringLiteral("Обновить")};
+const QStringList kGradeHints = {
+    QStringLiteral("К первой оценке"),      QStringLiteral("К предыдущей оценке"),
+    QStringLiteral("Следующая оценка"),     QStringLiteral("Последняя оценка"),
+    QStringLiteral("Вставить оценку"),      QStringLiteral("Удалить оценку"),
+    QStringLiteral("Редактировать оценку"), QStringLiteral("Сохранить изменения"),
+    QStringLiteral("Отменить изменения"),   QStringLiteral("Обновить")};
+
+const QString kNoRights =
+    QStringLiteral("У вас нет прав на редактирование теста. Перезапустите программу");
+const QString kSaveQuestionFirst = QStringLiteral("Сначала сохраните вопрос!");
+const QString kEmptyField = QStringLiteral("Найдено пустое поле!");
+
+// Refuses a save: the message, the focus on the control to fill in, the silent abort.
+[[noreturn]] void refuseEmpty(QWidget* control) {
+    platform::Dialogs::current().message(kEmptyField);
+    control->setFocus();
+    platform::Abort();
+}
+
+}  // namespace
 
 TOption::TOption() : Form(QStringLiteral("Option"), QStringLiteral("Редактор теста")) {
     placeAt(192, 114);
     resize(390, 347);
+    setFont(sansFont(11));
+    setBackground(this, kBlack);
+    createTables();
+    createPages();
+    setHints();
+    setTabOrder();
+    connectHandlers();
 }
 
-void TOption::FormClose() { Form1->Show(); }
+void TOption::createTables() {
+    Table1 = new store::Table(QStringLiteral("QUESTION.DB"), this);
+    Table1->setObjectName(QStringLiteral("Table1"));
+    DataSource1 = new store::DataSource(Table1, this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+
+    Anse = new store::Table(QStringLiteral("ANSWER.DB"), this);
+    Anse->setObjectName(QStringLiteral("Anse"));
+    Anse->SetIndexName(QStringLiteral("Qid"));
+    Anse->SetMasterSource(Table1, QStringLiteral("QId"));
+    Ans = new store::DataSource(Anse, this);
+    Ans->setObjectName(QStringLiteral("Ans"));
+
+    Oce = new store::Table(QStringLiteral("VERIFY.DB"), this);
+    Oce->setObjectName(QStringLiteral("Oce"));
+    Ocenki = new store::DataSource(Oce, this);
+    Ocenki->setObjectName(QStringLiteral("Ocenki"));
+}
+
+void TOption::createPages() {
+    PageControl1 = place(new QTabWidget(this), QStringLiteral("PageControl1"), 0, 0, 390, 347);
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    for (QWidget* page : {TabSheet1, TabSheet2}) setBackground(page, kBlack);
+    PageControl1->addTab(TabSheet1, QStringLiteral("&Тест"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("&Оценки теста"));
+    for (int tab = 0; tab < PageControl1->count(); ++tab)
+        PageControl1->tabBar()->setTabTextColor(tab, kAqua);
+    createQuestionPage();
+    createGradePage();
+    // The grade page is on top at the first showing; afterwards the page the user chose last.
+    PageControl1->setCurrentWidget(TabSheet2);
+}
+
+void TOption::createQuestionPage() {
+    createQuestionFields();
+    createPictureBox();
+    createAnswerBox();
+    DBNavigator1 = place(new store::DBNavigator(TabSheet1), QStringLiteral("DBNavigator1"), 12,
+                         286, 370, 25);
+    DBNavigator1->bind(DataSource1);
+}
+
+void TOption::createQuestionFields() {
+    Label3 = label(TabSheet1, QStringLiteral("Label3"), QStringLiteral("№"), {8, 8, 53, 64});
+    Label3->setFont(serifFont(56));
+    DBText1 = place(new store::DBText(TabSheet1), QStringLiteral("DBText1"), 64, 8, 81, 73);
+    DBText1->bind(DataSource1, QStringLiteral("QId"));
+    DBText1->setFont(serifFont(56));
+    setTextColour(DBText1, kGreen);
+
+    Label1 = label(TabSheet1, QStringLiteral("Label1"), QStringLiteral("Номер вопроса по порядку"),
+                   {160, 0, 182, 19});
+    Label1->setFont(serifFont(16));
+    DBEdit1 = dataControl(new store::DBEdit(TabSheet1), QStringLiteral("DBEdit1"),
+                          {157, 24, 225, 21});
+    DBEdit1->bind(DataSource1, QStringLiteral("Number"));
+
+    Label4 = label(TabSheet1, QStringLiteral("Label4"), QStringLiteral("Текст вопроса"),
+                   {192, 48, 96, 19});
+    Label4->setFont(serifFont(16));
+    DBEdit3 = dataControl(new store::DBEdit(TabSheet1), QStringLiteral("DBEdit3"),
+                          {157, 72, 225, 21});
+    DBEdit3->bind(DataSource1, QStringLiteral("Text"));
+
+    Label2 = label(TabSheet1, QStringLiteral("Label2"), QStringLiteral("Время на ответ"),
+                   {192, 96, 98, 17});
+    Label2->setFont(serifFont(15));
+    DBEdit2 = dataControl(new store::DBEdit(TabSheet1), QStringLiteral("DBEdit2"),
+                          {157, 112, 225, 21});
+    DBEdit2->bind(DataSource1, QStringLiteral("SecForAnsw"));
+}
+
+void TOption::createPictureBox() {
+    GroupBox2 = groupBox(TabSheet1, QStringLiteral("GroupBox2"),
+                         QStringLiteral("Картинка к вопросу"), {8, 72, 145, 209});
+    BitBtn1 = place(new QPushButton(QIcon(QStringLiteral(":/glyph-ok.png")),
+                                    QStringLiteral("&Add"), GroupBox2),
+                    QStringLiteral("BitBtn1"), 8, 178, 65, 25);
+    BitBtn2 = place(new QPushButton(QIcon(QStringLiteral(":/glyph-cancel.png")),
+                                    QStringLiteral("&Del"), GroupBox2),
+                    QStringLiteral("BitBtn2"), 72, 178, 65, 25);
+    // The image lies on the page, inside the group box's frame, above the two buttons.
+    DBImage1 = place(new store::DBImage(TabSheet1), QStringLiteral("DBImage1"), 16, 88, 129, 161);
+    DBImage1->bind(DataSource1, QStringLiteral("Pict"));
+    setBackground(DBImage1, kBlack);
+    DBImage1->raise();
+}
+
+void TOption::createAnswerBox() {
+    GroupBox1 = groupBox(TabSheet1, QStringLiteral("GroupBox1"),
+                         QStringLiteral("Варианты Ответов"), {157, 136, 225, 145});
+    Label5 = label(GroupBox1, QStringLiteral("Label5"), QStringLiteral("Текст варианта"),
+                   {8, 16, 80, 13});
+    DBEdit4 =
+        dataControl(new store::DBEdit(GroupBox1), QStringLiteral("DBEdit4"), {8, 32, 209, 21});
+    DBEdit4->bind(Ans, QStringLiteral("Text"));
+    Label6 = label(GroupBox1, QStringLiteral("Label6"),
+                   QStringLiteral("Баллы за данный вариант ответа"), {8, 56, 170, 13});
+    DBEdit5 =
+        dataControl(new store::DBEdit(GroupBox1), QStringLiteral("DBEdit5"), {8, 72, 209, 21});
+    DBEdit5->bind(Ans, QStringLiteral("Value"));
+    DBNavigator2 =
+        place(new store::DBNavigator(GroupBox1), QStringLiteral("DBNavigator2"), 8, 112, 210, 25);
+    DBNavigator2->bind(Ans);
+}
+
+void TOption::createGradePage() {
+    StaticText1 = staticText(TabSheet2, QStringLiteral("StaticText1"),
+                             QStringLiteral("Максимальная граница оценки."), {0, 8, 167, 17});
+    ball = dataControl(new store::DBEdit(TabSheet2), QStringLiteral("ball"), {176, 8, 209, 21});
+    ball->bind(Ocenki, QStringLiteral("Ball"));
+    StaticText2 =
+        staticText(TabSheet2, QStringLiteral("StaticText2"),
+                   QStringLiteral("Минимальная определяется из других записей"), {0, 32, 245, 17});
+    setBackground(StaticText2, kBlack);
+    StaticText3 = staticText(
+        TabSheet2, QStringLiteral("StaticText3"),
+        QStringLiteral("Текст, выводимый тестируемому при попадании его оценки в интервал "),
+        {0, 56, 374, 17});
+    setBackground(StaticText3, kBlack);
+    text = dataControl(new store::DBMemo(TabSheet2), QStringLiteral("text"), {0, 72, 385, 225});
+    text->bind(Ocenki, QStringLiteral("Text"));
+    DBNavigator3 =
+        place(new store::DBNavigator(TabSheet2), QStringLiteral("DBNavigator3"), 0, 296, 380, 25);
+    DBNavigator3->bind(Ocenki);
+}
+
+void TOption::setHints() {
+    DBNavigator1->setHints(kQuestionHints);
+    DBNavigator2->setHints(kAnswerHints);
+    DBNavigator3->setHints(kGradeHints);
+}
+
+void TOption::setTabOrder() {
+    const std::initializer_list<QWidget*> questionPage = {
+        BitBtn1, BitBtn2, DBNavigator1, DBNavigator2, DBEdit4,
+        DBEdit5, DBEdit2, DBEdit3,      DBEdit1,      DBImage1};
+    QWidget::setTabOrder(questionPage);
+    QWidget::setTabOrder(ball, text);
+}
+
+void TOption::connectHandlers() {
+    Anse->BeforeInsert = [this] { AnseBeforeEdit(); };
+    Anse->BeforeEdit = [this] { AnseBeforeEdit(); };
+    Anse->BeforePost = [this] { AnseBeforePost(); };
+    Table1->BeforePost = [this] { Table1BeforePost(); };
+    connect(BitBtn1, &QPushButton::clicked, this, platform::guarded([this] { BitBtn1Click(); }));
+    connect(BitBtn2, &QPushButton::clicked, this, platform::guarded([this] { BitBtn2Click(); }));
+}
+
+void TOption::FormShow() {
+    const QString folder = store::testFolder(TestName);
+    Table1->SetDatabaseName(folder);
+    Anse->SetDatabaseName(folder);
+    Oce->SetDatabaseName(folder);
+    Table1->Open();
+    // Whether the test may be changed is learnt by trying: edit, or insert on an empty table.
+    try {
+        Table1->Edit();
+    } catch (const std::exception&) {
+        Table1->Close();
+        platform::Dialogs::current().message(kNoRights);
+        platform::Abort();
+    }
+    Table1->Cancel();
+    Anse->Open();
+    Oce->Open();
+}
+
+void TOption::FormClose() {
+    if (Table1->Active()) closeTables();
+    Form1->Show();
+}
+
+void TOption::FormHide() {
+    if (!Table1->Active()) return;
+    closeTables();
+    Form1->Show();
+}
+
+void TOption::closeTables() {
+    Table1->Close();
+    Anse->Close();
+    Oce->Close();
+}
+
+// A question that is being inserted has no key yet, so no answer can belong to it.
+void TOption::AnseBeforeEdit() {
+    if (Table1->State() != store::TableState::Insert) return;
+    platform::Dialogs::current().message(kSaveQuestionFirst);
+    platform::Abort();
+}
+
+void TOption::AnseBeforePost() {
+    if (Anse->FieldByName(QStringLiteral("Text")).IsNull()) refuseEmpty(DBEdit4);
+    if (Anse->FieldByName(QStringLiteral("Value")).IsNull()) refuseEmpty(DBEdit5);
+}
+
+void TOption::Table1BeforePost() {
+    if (Table1->FieldByName(QStringLiteral("Number")).IsNull()) refuseEmpty(DBEdit1);
+    if (Table1->FieldByName(QStringLiteral("Text")).IsNull()) refuseEmpty(DBEdit3);
+}
+
+void TOption::editQuestion() {
+    const store::TableState state = Table1->State();
+    if (state != store::TableState::Edit && state != store::TableState::Insert) Table1->Edit();
+}
+
+// The picked picture is stored as a bitmap whatever its kind; picking never moves the data root.
+void TOption::BitBtn1Click() {
+    const QString dataRoot = store::dataRoot();
+    const std::optional<QString> picture = platform::Dialogs::current().openPicture();
+    os::setCurrentDirectory(dataRoot);
+    if (!picture) return;
+    editQuestion();
+    DBImage1->LoadPicture(*picture);
+}
+
+void TOption::BitBtn2Click() {
+    editQuestion();
+    Table1->FieldByName(QStringLiteral("Pict")).Clear();
+}

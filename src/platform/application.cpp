@@ -57,6 +57,8 @@ void Application::setIcon(const QIcon& icon) { QApplication::setWindowIcon(icon)
 
 Form* Application::mainForm() const { return forms_.empty() ? nullptr : forms_.front().form; }
 
+bool Application::isMainForm(const Form* form) { return current && current->mainForm() == form; }
+
 void Application::adopt(Form* form, std::function<void()> forget) {
     forms_.push_back({form, std::move(forget)});
 }
@@ -88,16 +90,18 @@ void Application::DestroyForms() {
 // The desktop's requests to quit (session end, SIGTERM, SIGINT, SIGHUP) close the main window,
 // also while it is hidden, as the task-bar entry's close command does.
 void Application::installQuitRequests() {
+    if (quitRequests_) return;
     if (quitRequestPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, quitRequestPipe) != 0)
         return;
-    auto* notifier = new QSocketNotifier(quitRequestPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, guarded([this] {
+    quitRequests_ = std::make_unique<QSocketNotifier>(quitRequestPipe[0], QSocketNotifier::Read);
+    QObject::connect(quitRequests_.get(), &QSocketNotifier::activated, guarded([this] {
                          char byte = 0;
                          [[maybe_unused]] const ssize_t got = ::read(quitRequestPipe[0], &byte, 1);
                          if (Form* main = mainForm()) main->Close();
                      }));
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, onQuitSignal);
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, guarded([this] {
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, quitRequests_.get(),
+                     guarded([this] {
                          if (Form* main = mainForm()) main->Close();
                      }));
 }

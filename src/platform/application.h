@@ -3,7 +3,10 @@
 #include <QIcon>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QSocketNotifier;
 
 namespace platform {
 
@@ -34,6 +37,8 @@ class Application {
     }
 
     Form* mainForm() const;
+    // Whether the form is the main window of the running application, if there is one.
+    static bool isMainForm(const Form* form);
 
     // Shows the main window, runs the event loop until the main window is closed, then ends:
     // returns the exit code, 0.
@@ -54,6 +59,7 @@ class Application {
     void installQuitRequests();
 
     std::vector<Created> forms_;
+    std::unique_ptr<QSocketNotifier> quitRequests_;
     bool terminated_ = false;
 };
 

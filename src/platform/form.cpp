@@ -54,6 +54,6 @@ void Form::closeEvent(QCloseEvent* event) {
     dispatch([this] { Close(); });
 }
 
-bool Form::isMainForm() const { return Application::instance().mainForm() == this; }
+bool Form::isMainForm() const { return Application::isMainForm(this); }
 
 }  // namespace platform

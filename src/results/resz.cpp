@@ -1,14 +1,136 @@
 #include "results/resz.h"
 
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "platform/guarded.h"
+#include "selection/sele.h"
 #include "shell/main.h"
+#include "store/data_controls.h"
+#include "store/layout.h"
+#include "store/table.h"
 
 const std::array<QString, 3> IndexNames = {QStringLiteral("Nam"), QStringLiteral("DTA"),
                                            QStringLiteral("Bal")};
 TRes* Res = nullptr;
 
-TRes::TRes() : Form(QStringLiteral("Res"), QStringLiteral("Все результаты")) {
-    placeAt(207, 114);
-    resize(535, 404);
+namespace {
+
+const QColor kAqua(0x00, 0xFF, 0xFF);
+const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kBlue(0x00, 0x00, 0xFF);
+const QColor kLime(0x00, 0xFF, 0x00);
+const QColor kBlack(0x00, 0x00, 0x00);
+// The desktop colour of the classic window scheme, which the sort box takes.
+const QColor kDesktop(0x00, 0x80, 0x80);
+
+QFont sansFont(int pixels) {
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    return font;
 }
 
-void TRes::FormHide() { Form1->Show(); }
+void setColours(QWidget* widget, const QColor& background, const QColor& text) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Button, background);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, text);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+template <class Widget>
+Widget* place(Widget* widget, const QString& name, int left, int top, int width, int height) {
+    widget->setObjectName(name);
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+}  // namespace
+
+TRes::TRes() : Form(QStringLiteral("Res"), QStringLiteral("Все результаты")) {
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    placeAt(207, 114);
+    resize(535, 404);
+    setFont(sansFont(11));
+    createTable();
+    createGrid();
+    createSelectionBox();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(GroupBox1);
+    QWidget::setTabOrder({DBGrid1, ComboBox1, Edit1});
+    connectHandlers();
+}
+
+void TRes::createTable() {
+    Table1 = new store::Table(QStringLiteral("USER.DB"), this);
+    Table1->setObjectName(QStringLiteral("Table1"));
+    DataSource1 = new store::DataSource(Table1, this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+}
+
+void TRes::createGrid() {
+    DBGrid1 = place(new store::DBGrid(this), QStringLiteral("DBGrid1"), 0, 0, 535, 344);
+    DBGrid1->bind(DataSource1, {{QStringLiteral("Name"), QStringLiteral("Имя тестируемого")},
+                                {QStringLiteral("DT"), QStringLiteral("Дата/Время")},
+                                {QStringLiteral("Ball"), QStringLiteral("Набранные баллы"), 95}});
+}
+
+void TRes::createSelectionBox() {
+    GroupBox1 = place(new QGroupBox(QStringLiteral("Отбор и сортировка"), this),
+                      QStringLiteral("GroupBox1"), 0, 344, 535, 60);
+    GroupBox1->setFixedHeight(60);
+    setColours(GroupBox1, kBlack, kGreen);
+    Label1 = place(new QLabel(QStringLiteral("Сортировать по"), GroupBox1), QStringLiteral("Label1"),
+                   8, 24, 80, 13);
+    ComboBox1 = place(new QComboBox(GroupBox1), QStringLiteral("ComboBox1"), 96, 22, 145, 21);
+    ComboBox1->addItems({QStringLiteral("Имени"), QStringLiteral("Дате/Времени"),
+                         QStringLiteral("Набранным баллам")});
+    setColours(ComboBox1, kDesktop, kAqua);
+    Label2 = place(new QLabel(QStringLiteral("Баллов больше, чем "), GroupBox1),
+                   QStringLiteral("Label2"), 256, 24, 106, 13);
+    Edit1 = place(new QLineEdit(GroupBox1), QStringLiteral("Edit1"), 368, 22, 161, 21);
+    setColours(Edit1, kBlue, kAqua);
+}
+
+void TRes::connectHandlers() {
+    // Only a pick by the user changes the order; setting the item from code does not.
+    connect(ComboBox1, &QComboBox::activated, this,
+            platform::guarded([this] { ComboBox1Change(); }));
+    connect(Edit1, &QLineEdit::textChanged, this, platform::guarded([this] { Edit1Change(); }));
+}
+
+void TRes::FormShow() {
+    Table1->SetDatabaseName(store::testFolder(TestName));
+    Table1->Open();
+    // The order the table already has stays until the user picks one.
+    ComboBox1->setCurrentIndex(0);
+}
+
+void TRes::FormHide() {
+    Table1->Close();
+    Form1->Show();
+}
+
+void TRes::ComboBox1Change() {
+    Table1->SetIndexName(IndexNames.at(std::size_t(ComboBox1->currentIndex())));
+}
+
+// "Ball >=" and the text exactly as typed; an invalid text leaves the filter off.
+void TRes::Edit1Change() {
+    Table1->SetFiltered(false);
+    if (Edit1->text().isEmpty()) return;
+    Table1->SetFilter(QStringLiteral("Ball >=") + Edit1->text());
+    Table1->SetFiltered(true);
+}

@@ -1,6 +1,25 @@
 #include "selection/sele.h"
 
+#include <QApplication>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <initializer_list>
+
+#include "editor/Options.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/guarded.h"
+#include "platform/rich_text.h"
+#include "results/resz.h"
 #include "shell/main.h"
+#include "shell/os/os.h"
+#include "store/create/create.h"
+#include "store/layout.h"
+#include "testing/Teo.h"
+
+using namespace Qt::StringLiterals;
 
 std::uint8_t MenuMode = 0;
 QString TestName;
@@ -11,9 +30,168 @@ void seleStart() {
     TestName.clear();
 }
 
-Tpromt::Tpromt() : Form(QStringLiteral("promt"), QStringLiteral("Тест")) {
-    placeAt(195, 128);
-    resize(507, 372);
+namespace {
+
+const QColor kBlack{0x00, 0x00, 0x00};
+const QColor kLime{0x00, 0xFF, 0x00};
+const QColor kBlue{0x00, 0x00, 0xFF};
+const QColor kAqua{0x00, 0xFF, 0xFF};
+
+constexpr int kItemHeight = 13;
+
+// The frame of a group box around its one control, which fills the rest of it.
+constexpr int kGroupLeft = 2;
+constexpr int kGroupTop = 15;
+
+constexpr Qt::WindowFlags kSystemMenuOnly = Qt::Window | Qt::CustomizeWindowHint |
+                                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                            Qt::WindowCloseButtonHint;
+
+QFont sansFont(int pixelSize) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    return font;
 }
+
+// Background and text colours, also while the control is disabled.
+void setColours(QWidget* widget, const QColor& background, const QColor& text) {
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            palette.setColor(group, role, background);
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, text);
+    }
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QToolButton* makeSpeedButton(QWidget* parent, const QString& name, const QString& caption,
+                             const QRect& geometry) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(geometry);
+    return button;
+}
+
+QGroupBox* makeGroupBox(QWidget* parent, const QString& name, const QString& caption) {
+    auto* box = new QGroupBox(caption, parent);
+    box->setObjectName(name);
+    return box;
+}
+
+void fillGroupBox(QWidget* control, const QRect& box) {
+    control->setGeometry(kGroupLeft, kGroupTop, box.width() - 2 * kGroupLeft,
+                         box.height() - kGroupTop - kGroupLeft);
+}
+
+void loadDescription(QTextEdit* edit, const QString& path) {
+    platform::loadRichText(*edit->document(), os::resolve(path));
+}
+
+}  // namespace
+
+Tpromt::Tpromt() : Form(u"promt"_s, u"Тест"_s) {
+    setWindowFlags(kSystemMenuOnly);
+    setFont(sansFont(11));
+    setColours(this, kBlack, kLime);
+
+    GroupBox1 = makeGroupBox(this, u"GroupBox1"_s, u"Описание теста"_s);
+    Text = new QTextEdit(GroupBox1);
+    Text->setObjectName(u"Text"_s);
+    Text->setEnabled(false);
+    Text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setColours(Text, kBlue, kAqua);
+
+    GroupBox2 = makeGroupBox(this, u"GroupBox2"_s, u"Доступные тесты"_s);
+    Listtest = new QListWidget(GroupBox2);
+    Listtest->setObjectName(u"Listtest"_s);
+    Listtest->setSelectionMode(QAbstractItemView::SingleSelection);
+    Listtest->setSortingEnabled(false);
+    Listtest->setUniformItemSizes(true);
+    setColours(Listtest, kBlue, kAqua);
+
+    SpeedButton2 = makeSpeedButton(this, u"SpeedButton2"_s, u"Help"_s, {192, 128, 73, 25});
+    SpeedButton1 = makeSpeedButton(this, u"SpeedButton1"_s, u"Далее>>"_s, {192, 160, 73, 25});
+    Creat = makeSpeedButton(this, u"Creat"_s, u"Создать..."_s, {192, 192, 73, 22});
+
+    placeAt(195, 128);
+    resizeOuter(515, 400);
+    connectHandlers();
+}
+
+void Tpromt::connectHandlers() {
+    using platform::guarded;
+    connect(Listtest, &QListWidget::itemSelectionChanged, this, guarded([this] {
+                if (!Listtest->selectedItems().isEmpty()) ListtestClick();
+            }));
+    connect(SpeedButton2, &QToolButton::clicked, this, guarded([this] { SpeedButton2Click(); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { Button1Click(); }));
+    connect(Creat, &QToolButton::clicked, this, guarded([this] { CreatClick(); }));
+}
+
+// The group boxes keep to the left and right edges and fill the height; the buttons stay.
+void Tpromt::resizeEvent(QResizeEvent* event) {
+    GroupBox1->setGeometry(0, 0, 193, height());
+    GroupBox2->setGeometry(width() - 241, 0, 241, height());
+    fillGroupBox(Text, GroupBox1->geometry());
+    fillGroupBox(Listtest, GroupBox2->geometry());
+    Form::resizeEvent(event);
+}
+
+void Tpromt::FormShow() {
+    Creat->setVisible(MenuMode == 2);
+    Text->clear();
+    Listtest->clear();
+    listTests();
+}
+
+// The entries of the data root that are plain folders holding a question table, in the order
+// the folder listing gives them.
+void Tpromt::listTests() {
+    for (const os::Entry& entry : os::listFolder(store::dataRoot())) {
+        if (!store::isListedTest(entry)) continue;
+        auto* item = new QListWidgetItem(entry.name, Listtest);
+        item->setSizeHint({0, kItemHeight});
+    }
+}
+
+void Tpromt::ListtestClick() {
+    const QString ownDescription =
+        store::inTestFolder(Listtest->selectedItems().first()->text(), store::kDescriptionFile);
+    if (os::fileExists(ownDescription))
+        loadDescription(Text, ownDescription);
+    else if (os::fileExists(store::kDescriptionFile))
+        loadDescription(Text, store::kDescriptionFile);
+    else
+        platform::Dialogs::current().message(u"Файл описания не найдён"_s);
+}
+
+void Tpromt::Button1Click() {
+    const QList<QListWidgetItem*> selected = Listtest->selectedItems();
+    if (selected.isEmpty())
+        throw platform::EListError(u"Индекс списка (-1) выходит за допустимые границы"_s);
+    TestName = selected.first()->text();
+    if (!store::isUsableTest(TestName)) {
+        platform::Dialogs::current().message(u"Имя теста задано неверно"_s);
+        return;
+    }
+    if (MenuMode == 1) ::Test->Show();
+    if (MenuMode == 2) Option->Show();
+    if (MenuMode == 3) Res->Show();
+    Hide();
+}
+
+void Tpromt::CreatClick() {
+    Hide();
+    Creator->Show();
+}
+
+void Tpromt::SpeedButton2Click() { os::shellOpen(store::helpPage(u"index.html"_s)); }
 
 void Tpromt::FormClose() { Form1->Show(); }

@@ -5,6 +5,11 @@
 
 #include "platform/form.h"
 
+class QGroupBox;
+class QListWidget;
+class QTextEdit;
+class QToolButton;
+
 // The mode chosen on the main menu: 1 testing, 2 editing, 3 results; 0 until the first choice.
 extern std::uint8_t MenuMode;
 // The name of the chosen test folder under the data root.
@@ -12,15 +17,35 @@ extern QString TestName;
 
 void seleStart();
 
-// The test selection window.
+// The test selection window: lists the tests of the data root, previews the description of the
+// selected one and hands it on to the window of the chosen mode.
 class Tpromt : public platform::Form {
     Q_OBJECT
 
   public:
     Tpromt();
 
+    QGroupBox* GroupBox1;
+    QTextEdit* Text;
+    QGroupBox* GroupBox2;
+    QListWidget* Listtest;
+    QToolButton* SpeedButton2;
+    QToolButton* SpeedButton1;
+    QToolButton* Creat;
+
+    void ListtestClick();
+    void Button1Click();
+    void CreatClick();
+    void SpeedButton2Click();
+
   protected:
+    void FormShow() override;
     void FormClose() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void connectHandlers();
+    void listTests();
 };
 
 extern Tpromt* promt;

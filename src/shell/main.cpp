@@ -1,11 +1,304 @@
 #include "shell/main.h"
 
+#include <QApplication>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <initializer_list>
+
+#include "platform/error.h"
+#include "platform/guarded.h"
+#include "selection/sele.h"
+#include "shell/os/os.h"
+#include "store/layout.h"
+
+using namespace Qt::StringLiterals;
+
+bool Animating = true;
+int TestDX = 0, TestDY = 0;
+int OptionsDX = 0, OptionsDY = 0;
+int ExitDX = 0, ExitDY = 0;
+
 TForm1* Form1 = nullptr;
 
-void mainStart() {}
+void mainStart() {
+    Animating = true;
+    TestDX = +1;
+    TestDY = -1;
+    OptionsDX = -1;
+    OptionsDY = +1;
+    ExitDX = +1;
+    ExitDY = -1;
+}
 
-TForm1::TForm1() : Form(QStringLiteral("Form1"), QStringLiteral("Загрузка...")) {
-    setWindowFlag(Qt::FramelessWindowHint);
+namespace shell {
+
+Image::Image(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
+
+void Image::setPicture(const QImage& picture) {
+    picture_ = picture;
+    update();
+}
+
+void Image::setStretch(bool stretch) {
+    stretch_ = stretch;
+    update();
+}
+
+void Image::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (stretch_)
+        painter.drawImage(rect(), picture_);
+    else
+        painter.drawImage(0, 0, picture_);
+}
+
+void Image::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pressed_ = true;
+}
+
+void Image::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const bool click = pressed_ && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click) Q_EMIT clicked();
+}
+
+void Image::mouseMoveEvent(QMouseEvent*) { Q_EMIT mouseMoved(); }
+
+Shape::Shape(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
+
+void Shape::setPenMode(PenMode mode) {
+    mode_ = mode;
+    update();
+}
+
+void Shape::paintEvent(QPaintEvent*) {
+    if (mode_ == PenMode::Mask) return;
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter.fillRect(rect(), Qt::white);
+}
+
+void Shape::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange)
+        setAttribute(Qt::WA_TransparentForMouseEvents, !isEnabled());
+    QWidget::changeEvent(event);
+}
+
+void Shape::mousePressEvent(QMouseEvent*) { Q_EMIT pressed(); }
+void Shape::mouseMoveEvent(QMouseEvent*) { Q_EMIT moved(); }
+void Shape::mouseReleaseEvent(QMouseEvent*) { Q_EMIT released(); }
+
+}  // namespace shell
+
+namespace {
+
+using shell::Shape;
+
+// A timer asked for 1 ms got its ticks at the pace of the system clock; the animation keeps a
+// pace like that.
+constexpr int kTickInterval = 12;
+// How close to the client area's edges a zone may come before it bounces.
+constexpr int kBounceMargin = 5;
+constexpr int kLabelWidth = 89;
+
+const QString kPictureHint = u"Нажмите \"H\" для получения справки"_s;
+const QString kTestHint = u"Кликни, выбери тест, просмотри теорию, и протестируйся"_s;
+const QString kOptionsHint = u"Здесь вы можете отредактировать тест"_s;
+const QString kResultsHint = u"Кликни для просмотра сводных результатов"_s;
+const QString kExitHint = u"Кликни для выхода"_s;
+
+// Latin H and Y and Cyrillic ER, in both cases.
+const QString kHelpKeys = u"HhYy\u0420\u0440"_s;
+
+constexpr Qt::WindowFlags kSplashBorder = Qt::Window | Qt::FramelessWindowHint;
+// A fixed frame with a title bar and the close box only.
+constexpr Qt::WindowFlags kSingleBorder = Qt::Window | Qt::CustomizeWindowHint |
+                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                          Qt::WindowCloseButtonHint;
+
+QFont sansFont(int pixelSize) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+Shape* makeZone(QWidget* parent, const QString& name, const QRect& geometry) {
+    auto* zone = new Shape(parent);
+    zone->setObjectName(name);
+    zone->setGeometry(geometry);
+    zone->setEnabled(false);
+    return zone;
+}
+
+// The file as a JPEG picture, whatever its name says.
+QImage loadJpeg(const QString& name) {
+    const QString path = os::resolve(name);
+    if (!os::fileExists(path))
+        throw platform::EInOutError(u"Не удаётся открыть файл «%1»"_s.arg(name));
+    QImageReader reader(path, "jpeg");
+    reader.setAutoDetectImageFormat(false);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        throw platform::EInvalidGraphic(u"Файл «%1» не является рисунком JPEG"_s.arg(name));
+    return picture;
+}
+
+}  // namespace
+
+TForm1::TForm1() : Form(u"Form1"_s, u"Загрузка..."_s) {
+    setWindowFlags(kSplashBorder);
+    setFont(sansFont(11));
     placeAt(229, 132);
-    resize(320, 265);
+
+    Image1 = new shell::Image(this);
+    Image1->setObjectName(u"Image1"_s);
+    Image1->setGeometry(0, 0, 320, 265);
+    Image1->setPicture(QImage(u":/splash.jpg"_s));
+
+    Label1 = new QLabel(kPictureHint, this);
+    Label1->setObjectName(u"Label1"_s);
+    Label1->move(0, 216);
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setAutoFillBackground(true);
+    QPalette red = Label1->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    Label1->setPalette(red);
+
+    Exit = makeZone(this, u"Exit"_s, {27, 149, 159, 65});
+    Test = makeZone(this, u"Test"_s, {52, 57, 159, 65});
+    Options = makeZone(this, u"Options"_s, {27, 110, 159, 63});
+    re = makeZone(this, u"re"_s, {92, 137, 159, 65});
+    re->setPenMode(Shape::PenMode::Mask);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(u"Timer1"_s);
+    Timer1->setInterval(kTickInterval);
+
+    connectHandlers();
+    setHint(kPictureHint);
+    Timer1->start();
+}
+
+void TForm1::connectHandlers() {
+    using platform::guarded;
+    connect(Image1, &shell::Image::clicked, this, guarded([this] { Image1Click(); }));
+    connect(Image1, &shell::Image::mouseMoved, this, guarded([this] { Image1MouseMove(); }));
+    connect(Exit, &Shape::pressed, this, guarded([this] { ExitMouseDown(); }));
+    connect(Exit, &Shape::moved, this, guarded([this] { ExitMouseMove(); }));
+    connect(Exit, &Shape::released, this, guarded([this] { ExitMouseUp(); }));
+    connect(Test, &Shape::pressed, this, guarded([this] { TestMouseDown(); }));
+    connect(Test, &Shape::moved, this, guarded([this] { TestMouseMove(); }));
+    connect(Test, &Shape::released, this, guarded([this] { TestMouseUp(); }));
+    connect(Options, &Shape::pressed, this, guarded([this] { OptionsMouseDown(); }));
+    connect(Options, &Shape::moved, this, guarded([this] { OptionsMouseMove(); }));
+    connect(Options, &Shape::released, this, guarded([this] { OptionsMouseUp(); }));
+    connect(re, &Shape::pressed, this, guarded([this] { reMouseDown(); }));
+    connect(re, &Shape::moved, this, guarded([this] { reMouseMove(); }));
+    connect(re, &Shape::released, this, guarded([this] { reMouseUp(); }));
+    connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
+}
+
+void TForm1::Timer1Timer() {
+    if (!Animating) {
+        Timer1->stop();
+        return;
+    }
+    bounce(Test, TestDX, TestDY);
+    bounce(Options, OptionsDX, OptionsDY);
+    bounce(Exit, ExitDX, ExitDY);
+}
+
+// Reverses a step when the zone, where it stands before this move, lies closer to an edge than
+// the margin; then moves it.
+void TForm1::bounce(Shape* zone, int& dx, int& dy) {
+    if (zone->x() < kBounceMargin || zone->x() > width() - zone->width() - kBounceMargin) dx = -dx;
+    if (zone->y() < kBounceMargin || zone->y() > height() - zone->height() - kBounceMargin)
+        dy = -dy;
+    zone->move(zone->x() + dx, zone->y() + dy);
+}
+
+void TForm1::Image1Click() {
+    Animating = false;
+    Image1->setPicture(loadJpeg(store::kMenuPicture));
+    setSingleBorder();
+    Test->move(91, 1);
+    Options->move(91, 62);
+    Exit->move(91, 205);
+    for (Shape* zone : {Exit, Test, Options}) zone->setPenMode(Shape::PenMode::Mask);
+    for (Shape* zone : {Exit, Options, Test, re}) zone->setEnabled(true);
+    autoSize();
+}
+
+void TForm1::setSingleBorder() {
+    if (!windowFlags().testFlag(Qt::FramelessWindowHint)) return;
+    const QPoint place = pos();
+    const bool shown = isVisible();
+    reframing_ = true;
+    setWindowFlags(kSingleBorder);
+    move(place);
+    if (shown) setVisible(true);
+    reframing_ = false;
+}
+
+void TForm1::setVisible(bool visible) {
+    if (reframing_)
+        QWidget::setVisible(visible);
+    else
+        Form::setVisible(visible);
+}
+
+void TForm1::ExitMouseDown() { Exit->setPenMode(Shape::PenMode::Not); }
+void TForm1::TestMouseDown() { Test->setPenMode(Shape::PenMode::Not); }
+void TForm1::OptionsMouseDown() { Options->setPenMode(Shape::PenMode::Not); }
+void TForm1::reMouseDown() { re->setPenMode(Shape::PenMode::Not); }
+
+void TForm1::ExitMouseUp() { Close(); }
+void TForm1::TestMouseUp() { openSelection(Test, 1); }
+void TForm1::OptionsMouseUp() { openSelection(Options, 2); }
+void TForm1::reMouseUp() { openSelection(re, 3); }
+
+void TForm1::openSelection(Shape* zone, std::uint8_t mode) {
+    zone->setPenMode(Shape::PenMode::Mask);
+    Hide();
+    MenuMode = mode;
+    promt->Show();
+}
+
+void TForm1::ExitMouseMove() { setHint(kExitHint); }
+void TForm1::OptionsMouseMove() { setHint(kOptionsHint); }
+void TForm1::reMouseMove() { setHint(kResultsHint); }
+void TForm1::TestMouseMove() { setHint(kTestHint); }
+void TForm1::Image1MouseMove() { setHint(kPictureHint); }
+
+void TForm1::FormKeyPress(QChar key) {
+    if (kHelpKeys.contains(key)) os::shellOpen(store::helpPage(u"main.html"_s));
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    for (const QChar key : event->text()) platform::dispatch([this, key] { FormKeyPress(key); });
+}
+
+// The label keeps its width and takes the height of its wrapped text.
+void TForm1::setHint(const QString& text) {
+    Label1->setText(text);
+    Label1->resize(kLabelWidth, Label1->heightForWidth(kLabelWidth));
+    autoSize();
+}
+
+// The client area is the bounding box of the visible controls.
+void TForm1::autoSize() {
+    QSize extent;
+    const std::initializer_list<const QWidget*> controls = {Image1, Label1,  Exit,
+                                                            Test,   Options, re};
+    for (const QWidget* control : controls)
+        if (!control->isHidden())
+            extent = extent.expandedTo(
+                {control->x() + control->width(), control->y() + control->height()});
+    setFixedSize(extent);
 }

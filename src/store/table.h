@@ -92,8 +92,13 @@ class Table : public QObject {
     bool Filtered() const;
     void SetFiltered(bool filtered);
     // Links this table as a detail of master on the master's field (e.g. "QId"), matched with
-    // this table's field of the same name through the current index.
+    // this table's field of the same name through the current index. Several fields are
+    // separated by ";". While both are open the detail shows only the records whose fields equal
+    // the master's current record, and restarts at its first record whenever the master's
+    // current record changes; a record inserted into the detail takes the master's values.
     void SetMasterSource(Table* master, const QString& masterFields);
+    Table* MasterSource() const;
+    QString MasterFields() const;
 
     // Hooks run at the start of insert, edit and post; platform::Abort() in them stops the
     // operation silently with the state unchanged.
@@ -108,17 +113,28 @@ class Table : public QObject {
     TableState State() const;
     int RecordCount() const;
     bool IsEmpty() const { return RecordCount() == 0; }
+    // Moves save a changed record being edited or inserted (Post) and drop an unchanged one
+    // (Cancel) before they move.
     void First();
     void Next();
     void Prior();
     void Last();
+    // Bof: First, or a Prior that found no earlier record; Eof: Last, or a Next that found no
+    // further record; both with no visible record. So `First(); while (!Eof()) { ...; Next(); }`
+    // visits every record.
     bool Bof() const;
     bool Eof() const;
-    int RecNo() const;  // 1-based; 0 when there is no visible record
+    int RecNo() const;  // 1-based; 0 when there is no visible record and while inserting
+    // A number equal to the current one or outside 1..RecordCount() changes nothing.
     void SetRecNo(int recordNumber);
+    // Fields are known while the table is open; a name the table lacks fails with EDatabaseError.
     Field FieldByName(const QString& name);
+    int fieldIndex(const QString& name) const;
     std::vector<FieldDef> fieldDefs() const;
     QStringList indexNames() const;
+    // The stored value of a field of the visible record at a 0-based position (the record being
+    // edited shows its edited values), read in blocks so that a grid's rows cost a few queries.
+    QVariant valueAt(int position, int field) const;
 
     void Insert();
     void Edit();
@@ -128,13 +144,24 @@ class Table : public QObject {
     void Refresh();
     // Whether the record being edited or inserted has been changed since Edit or Insert.
     bool Modified() const;
+    // Whether the open table may be changed (the file and its folder are writable).
+    bool CanModify() const;
 
-    // Makes an empty table file at DatabaseName() + TableName(), replacing one of that name.
+    // Bound controls hand their pending input to the record through these before it is saved
+    // (Post, and moves that save); an error a writer throws stops the save.
+    void addRecordWriter(const QObject* owner, std::function<void()> write);
+    void removeRecordWriters(const QObject* owner);
+
+    // Makes an empty table file at DatabaseName() + TableName(), replacing one of that name
+    // (matched without regard to case); the folder must exist.
     void CreateTable(const std::vector<FieldDef>& fields, const std::vector<IndexDef>& indexes);
 
   Q_SIGNALS:
     // Another record became current, or the set of visible records changed (also Open, Close).
     void recordChanged();
+    // The set of visible records or their stored values changed: open, close, filter, index,
+    // master record, post, delete, refresh. Emitted before the matching recordChanged.
+    void dataSetChanged();
     // The state changed (browse, edit, insert, inactive).
     void stateChanged();
     // A field of the record being edited changed value (field name as the file spells it).

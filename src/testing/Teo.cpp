@@ -1,12 +1,100 @@
 #include "testing/Teo.h"
 
+#include <QMouseEvent>
+#include <QPixmap>
+
+#include "platform/guarded.h"
+#include "selection/sele.h"
 #include "shell/main.h"
+#include "shell/os/os.h"
+#include "store/layout.h"
+#include "testing/look.h"
+#include "testing/page_view.h"
+#include "testing/tes.h"
 
 TTest* Test = nullptr;
 
-TTest::TTest() : Form(QStringLiteral("Test"), QStringLiteral("Теория")) {
+namespace {
+
+constexpr int kLeftWidth = 65;
+constexpr int kRightWidth = 62;
+constexpr int kBrowserLeft = 64;
+// The browser ends this far above the window's outer bottom edge.
+constexpr int kBrowserBottomGap = 30;
+
+// The help folder as the viewer names it; names are matched without regard to case.
+const QString kViewerHelpFolder = QStringLiteral("HTMLHelp");
+
+ClickablePicture* arrow(QWidget* parent, const QString& name, const QString& resource) {
+    auto* picture = new ClickablePicture(parent);
+    picture->setObjectName(name);
+    picture->setPixmap(QPixmap(resource));
+    picture->setScaledContents(true);
+    return picture;
+}
+
+}  // namespace
+
+void ClickablePicture::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+}
+
+TTest::TTest()
+    : Form(QStringLiteral("Test"), QStringLiteral("Теория")),
+      left(arrow(this, QStringLiteral("left"), QStringLiteral(":/arrow-left.jpg"))),
+      WebBrowser1(new WebPageView(this)),
+      right(arrow(this, QStringLiteral("right"), QStringLiteral(":/arrow-right.jpg"))),
+      view_(WebBrowser1) {
+    look::setBackground(this, look::kBlack);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setGeometry(kBrowserLeft, 0, 369, 321);
     placeAt(190, 114);
     resizeOuter(516, 349);
+    alignArrows();
+    connectHandlers();
+}
+
+void TTest::connectHandlers() {
+    connect(left, &ClickablePicture::clicked, this, platform::guarded([this] { leftClick(); }));
+    connect(right, &ClickablePicture::clicked, this, platform::guarded([this] { rightClick(); }));
+}
+
+void TTest::usePageView(PageView* view) { view_ = view ? view : WebBrowser1; }
+
+void TTest::FormShow() {
+    const QString root = os::currentDirectory();
+    const bool hasTheory = os::fileExists(store::relativeToRoot(TestName, store::kTheoryIndex));
+    const QString folder = hasTheory ? TestName : kViewerHelpFolder;
+    view_->navigate(os::resolve(os::join(os::join(root, folder), store::kTheoryIndex)));
+}
+
+void TTest::FormResize() {
+    WebBrowser1->resize(right->x() - left->x() - left->width(),
+                        outerSize().height() - kBrowserBottomGap);
+}
+
+void TTest::leftClick() {
+    Close();
+    Form1->Show();
+}
+
+void TTest::rightClick() {
+    Close();
+    tester->Show();
 }
 
 void TTest::FormClose() { Form1->Show(); }
+
+void TTest::resizeEvent(QResizeEvent* event) {
+    Form::resizeEvent(event);
+    alignArrows();
+    platform::dispatch([this] { FormResize(); });
+}
+
+// The arrows keep to the window's left and right edges, full height.
+void TTest::alignArrows() {
+    left->setGeometry(0, 0, kLeftWidth, height());
+    right->setGeometry(width() - kRightWidth, 0, kRightWidth, height());
+}

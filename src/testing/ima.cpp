@@ -1,8 +1,25 @@
 #include "testing/ima.h"
 
+#include <QVBoxLayout>
+
+#include "store/data_controls.h"
+#include "testing/look.h"
+#include "testing/tes.h"
+
 TFImage* FImage = nullptr;
 
-TFImage::TFImage() : Form(QStringLiteral("FImage"), QStringLiteral("Картинка к вопросу")) {
+TFImage::TFImage()
+    : Form(QStringLiteral("FImage"), QStringLiteral("Картинка к вопросу")),
+      DBImage1(new store::DBImage(this)) {
+    look::setBackground(this, look::kBlack);
     placeAt(192, 114);
     resizeOuter(544, 375);
+    DBImage1->setObjectName(QStringLiteral("DBImage1"));
+    look::setBackground(DBImage1, look::kBlack);
+    DBImage1->setCentred(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(DBImage1);
+    // The runner is made first, so its question source exists here.
+    DBImage1->bind(tester->Question, QStringLiteral("Pict"));
 }

@@ -2,12 +2,19 @@
 
 #include "platform/form.h"
 
-// The picture of the current question.
+namespace store {
+class DBImage;
+}
+
+// The picture of the question on screen in the test runner; it follows the runner's current
+// question and stays open until the user closes it.
 class TFImage : public platform::Form {
     Q_OBJECT
 
   public:
     TFImage();
+
+    store::DBImage* DBImage1;
 };
 
 extern TFImage* FImage;

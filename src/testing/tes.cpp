@@ -1,8 +1,27 @@
 #include "testing/tes.h"
 
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTime>
+#include <QTimer>
+
+#include "platform/dialogs.h"
+#include "platform/guarded.h"
+#include "selection/sele.h"
+#include "shell/main.h"
+#include "store/data_controls.h"
+#include "store/layout.h"
+#include "store/table.h"
+#include "testing/ima.h"
+#include "testing/look.h"
+#include "testing/ocenk.h"
 
 std::int32_t TotalBall = 0;
+std::int32_t QuestionNo = 0;
+std::int32_t MaxNumber = 0;
+std::int32_t SecLeft = 0;
+std::array<answ, kAnswerSlots> Answers;
 Ttester* tester = nullptr;
 
 std::mt19937& RandomGenerator() {
@@ -12,11 +31,273 @@ std::mt19937& RandomGenerator() {
 
 void tesStart() {
     TotalBall = 0;
+    QuestionNo = 0;
+    MaxNumber = 0;
+    SecLeft = 0;
     RandomGenerator().seed(
         static_cast<std::mt19937::result_type>(QTime::currentTime().msecsSinceStartOfDay()));
 }
 
-Ttester::Ttester() : Form(QStringLiteral("tester"), QStringLiteral("Пройдите тестирование")) {
+namespace {
+
+constexpr int kTickMilliseconds = 1000;
+constexpr int kStatusPanelWidth = 170;
+
+QPushButton* flatButton(QWidget* parent, const QString& name, const QString& caption,
+                        const QRect& geometry, const QColor& colour) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFont(look::sans(11));
+    button->setGeometry(geometry);
+    look::setTextColour(button, colour);
+    return button;
+}
+
+QPushButton* answerButton(QWidget* parent, int slot, const QString& caption) {
+    // The first button is 3 pixels lower than the others.
+    const QRect geometry = slot == 1 ? QRect(16, 80, 400, 22) : QRect(16, 48 + 32 * slot, 400, 25);
+    return flatButton(parent, QStringLiteral("SpeedButton%1").arg(slot), caption, geometry,
+                      look::kAqua);
+}
+
+QString defaultCaption(int slot) {
+    return slot == 1 ? QStringLiteral("Следующий вопрос") : QStringLiteral("Кнопка%1").arg(slot);
+}
+
+// The name box comes back until the learner confirms a name that is not blank: the result
+// table refuses a record without one, and the result would be lost.
+void askUserName() {
+    for (;;) {
+        const std::optional<QString> typed = platform::Dialogs::current().input(
+            QStringLiteral("Введите своё имя"), QStringLiteral("Ваше имя:"), UserName);
+        if (typed && !typed->trimmed().isEmpty()) {
+            UserName = *typed;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+Ttester::Ttester()
+    : Form(QStringLiteral("tester"), QStringLiteral("Пройдите тестирование")),
+      Table1(new store::Table(QStringLiteral("QUESTION.DB"), this)),
+      Table2(new store::Table(QStringLiteral("ANSWER.DB"), this)),
+      Question(new store::DataSource(Table1, this)),
+      Answer(new store::DataSource(Table2, this)) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    look::setBackground(this, look::kBlack);
+    setFont(look::sans(11));
     placeAt(261, 103);
-    resize(429, 386);
+    setFixedSize(429, 386);
+    Table1->setObjectName(QStringLiteral("Table1"));
+    Table2->setObjectName(QStringLiteral("Table2"));
+    Question->setObjectName(QStringLiteral("Question"));
+    Answer->setObjectName(QStringLiteral("Answer"));
+    Table2->SetIndexName(QStringLiteral("Qid"));
+    Table2->SetMasterSource(Table1, QStringLiteral("QId"));
+    makeControls();
+    connectHandlers();
+}
+
+void Ttester::makeControls() {
+    DBText1 = new store::DBText(this);
+    DBText1->setObjectName(QStringLiteral("DBText1"));
+    DBText1->setGeometry(16, 0, 401, 41);
+    DBText1->setWordWrap(true);
+    DBText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    DBText1->setFont(look::serif(16));
+    look::setTextColour(DBText1, look::kYellow);
+    DBText1->bind(Question, QStringLiteral("Text"));
+
+    Counter = new QLabel(QStringLiteral("2"), this);
+    Counter->setObjectName(QStringLiteral("Counter"));
+    Counter->move(18, 44);
+    Counter->setFont(look::serif(16, true));
+    look::setTextColour(Counter, look::kYellow);
+    Counter->adjustSize();
+
+    SpeedButton1 = answerButton(this, 1, defaultCaption(1));
+    SpeedButton2 = answerButton(this, 2, defaultCaption(2));
+    SpeedButton3 = answerButton(this, 3, defaultCaption(3));
+    SpeedButton4 = answerButton(this, 4, defaultCaption(4));
+    SpeedButton5 = answerButton(this, 5, defaultCaption(5));
+    SpeedButton6 = answerButton(this, 6, defaultCaption(6));
+    SpeedButton7 = answerButton(this, 7, defaultCaption(7));
+    SpeedButton8 = answerButton(this, 8, defaultCaption(8));
+    ImaButton = flatButton(this, QStringLiteral("ImaButton"),
+                           QStringLiteral("Показать картинку к вопросу"), QRect(16, 336, 401, 25),
+                           look::kLime);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setGeometry(0, 367, 429, 19);
+    StatusBar1->setAutoFillBackground(true);
+    StatusBar1->setPalette(QPalette());
+    statusPanel_ = new QLabel(QStringLiteral("Баллов набрано 0 "), StatusBar1);
+    statusPanel_->setFixedWidth(kStatusPanelWidth);
+    StatusBar1->addWidget(statusPanel_);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kTickMilliseconds);
+}
+
+void Ttester::connectHandlers() {
+    using platform::guarded;
+    connect(SpeedButton1, &QPushButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
+    connect(SpeedButton2, &QPushButton::clicked, this, guarded([this] { SpeedButton2Click(); }));
+    connect(SpeedButton3, &QPushButton::clicked, this, guarded([this] { SpeedButton3Click(); }));
+    connect(SpeedButton4, &QPushButton::clicked, this, guarded([this] { SpeedButton4Click(); }));
+    connect(SpeedButton5, &QPushButton::clicked, this, guarded([this] { SpeedButton5Click(); }));
+    connect(SpeedButton6, &QPushButton::clicked, this, guarded([this] { SpeedButton6Click(); }));
+    connect(SpeedButton7, &QPushButton::clicked, this, guarded([this] { SpeedButton7Click(); }));
+    connect(SpeedButton8, &QPushButton::clicked, this, guarded([this] { SpeedButton8Click(); }));
+    connect(ImaButton, &QPushButton::clicked, this, guarded([this] { ImaButtonClick(); }));
+    connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
+}
+
+QString Ttester::StatusText() const { return statusPanel_->text(); }
+
+std::array<QPushButton*, kAnswerSlots> Ttester::answerButtons() const {
+    return {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,
+            SpeedButton5, SpeedButton6, SpeedButton7, SpeedButton8};
+}
+
+void Ttester::FormShow() {
+    const QString folder = store::testFolder(TestName);
+    // A run sees every question, whatever number the last run stopped at.
+    Table1->SetFiltered(false);
+    Table1->SetDatabaseName(folder);
+    Table1->Open();
+    Table2->Close();
+    Table2->SetDatabaseName(folder);
+    Table2->Open();
+    FindMaxNumber();
+    const auto buttons = answerButtons();
+    for (int k = 0; k < kAnswerSlots; ++k) Answers[k].Button = buttons[k];
+    QuestionNo = 1;
+    TotalBall = 0;
+    showScore();
+    ShowQuestion();
+}
+
+void Ttester::FindMaxNumber() {
+    std::int32_t max = 0;
+    Table1->First();
+    for (int record = 1; record <= Table1->RecordCount(); ++record) {
+        max = std::max(max, Table1->FieldByName(QStringLiteral("Number")).AsInteger());
+        Table1->Next();
+    }
+    Table1->First();
+    MaxNumber = max;
+}
+
+void Ttester::ShowQuestion() {
+    int count = 0;
+    for (;;) {
+        Table1->SetFilter(QStringLiteral("Number = ") + QString::number(QuestionNo));
+        Table1->SetFiltered(true);
+        count = Table1->RecordCount();
+        if (count >= 1) break;
+        // No question has this number: on to the next one, until the numbers run out.
+        if (++QuestionNo > MaxNumber) return;
+    }
+    std::uniform_int_distribution<int> draw(1, count);
+    Table1->SetRecNo(draw(RandomGenerator()));
+    SecLeft = Table1->FieldByName(QStringLiteral("SecForAnsw")).AsInteger();
+    LoadAnswers();
+    ImaButton->setVisible(Table1->FieldByName(QStringLiteral("pict")).PictureSize() > 0);
+    if (SecLeft == 0) {
+        Timer1->stop();
+        Counter->clear();
+        Counter->adjustSize();
+    } else if (!Timer1->isActive()) {
+        // A countdown already running keeps its period.
+        Timer1->start();
+    }
+}
+
+void Ttester::LoadAnswers() {
+    const int count = std::min(Table2->RecordCount(), kAnswerSlots);
+    Table2->First();
+    for (int k = 0; k < count; ++k) {
+        Answers[k].Text = Table2->FieldByName(QStringLiteral("text")).AsString();
+        Answers[k].Value = Table2->FieldByName(QStringLiteral("value")).AsInteger();
+        Table2->Next();
+    }
+    ShowAnswers(count);
+}
+
+void Ttester::ShowAnswers(int count) {
+    for (int k = 0; k < kAnswerSlots; ++k) {
+        if (k < count) Answers[k].Button->setText(Answers[k].Text);
+        Answers[k].Button->setVisible(k < count);
+    }
+}
+
+void Ttester::Timer1Timer() {
+    if (SecLeft > 0) {
+        --SecLeft;
+        Counter->setText(QStringLiteral("Времени осталось ") + QString::number(SecLeft));
+        Counter->adjustSize();
+        return;
+    }
+    Timer1->stop();
+    platform::Dialogs::current().message(QStringLiteral("Время вышло"));
+    NextQuestion(0);
+}
+
+void Ttester::NextQuestion(int slot) {
+    if (slot > 0) TotalBall += Answers[slot - 1].Value;
+    if (QuestionNo < MaxNumber) {
+        ++QuestionNo;
+        ShowQuestion();
+    } else {
+        Close();
+    }
+    showScore();
+}
+
+void Ttester::showScore() {
+    statusPanel_->setText(QStringLiteral("Баллов набрано ") + QString::number(TotalBall));
+}
+
+void Ttester::FinishTest() {
+    Timer1->stop();
+    if (QuestionNo != MaxNumber) {
+        platform::Dialogs::current().message(QStringLiteral("Тест прерван."));
+        Form1->Show();
+        return;
+    }
+    platform::Dialogs::current().message(QStringLiteral("Тест окончен. Баллов набрано") +
+                                         QString::number(TotalBall));
+    UserName = QStringLiteral("Аноним");
+    askUserName();
+    ResultBall = TotalBall;
+    if (rezult->ChooseGrade(TotalBall)) {
+        rezult->Show();
+    } else {
+        // No band fits the score, but the result is kept all the same; the main menu, shown
+        // when the viewer closed, stays on screen.
+        platform::dispatch([] { rezult->RecordResult(); });
+    }
+}
+
+void Ttester::ImaButtonClick() { FImage->Show(); }
+
+void Ttester::FormClose() {
+    FinishTest();
+    closeTables();
+}
+
+void Ttester::FormHide() { closeTables(); }
+
+void Ttester::closeTables() {
+    Table1->Close();
+    Table2->Close();
 }

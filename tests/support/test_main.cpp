@@ -19,9 +19,18 @@ void dropRootRights() {
         std::abort();
 }
 
+QtMessageHandler standardMessages = nullptr;
+
+// The offscreen platform cannot raise windows and says so at every Show.
+void dropRaiseWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text == QStringLiteral("This plugin does not support raise()")) return;
+    standardMessages(type, context, text);
+}
+
 }  // namespace
 
 void prepareProcess() {
+    standardMessages = qInstallMessageHandler(dropRaiseWarnings);
     dropRootRights();
     ::qputenv("QT_QPA_PLATFORM", "offscreen");
     // The sandbox of the page engine cannot start inside the test machines' containers.

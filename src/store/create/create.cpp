@@ -1,12 +1,269 @@
 #include "store/create/create.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/guarded.h"
+#include "platform/rich_text.h"
+#include "selection/sele.h"
 #include "shell/main.h"
+#include "shell/os/os.h"
+#include "store/layout.h"
+#include "store/schema.h"
+#include "store/table.h"
+
+using namespace Qt::StringLiterals;
 
 TCreator* Creator = nullptr;
 
-TCreator::TCreator() : Form(QStringLiteral("Creator"), QStringLiteral("Создание теста")) {
+namespace {
+
+const QColor kBlack{0x00, 0x00, 0x00};
+const QColor kGreen{0x00, 0x80, 0x00};
+const QColor kLime{0x00, 0xFF, 0x00};
+const QColor kBlue{0x00, 0x00, 0xFF};
+const QColor kAqua{0x00, 0xFF, 0xFF};
+const QColor kRed{0xFF, 0x00, 0x00};
+const QColor kYellow{0xFF, 0xFF, 0x00};
+
+const QString kDescriptionFilter = u"Файлы RTF|*.rtf|Файлы TXT|*.txt"_s;
+
+QFont sansFont(int pixelSize) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QFont serifFont(int pixelSize) {
+    QFont font(u"serif"_s);
+    font.setStyleHint(QFont::Serif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+void setColours(QWidget* widget, const QColor& background, const QColor& text) {
+    QPalette palette = widget->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
+        palette.setColor(role, background);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, text);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void setTextColour(QWidget* widget, const QColor& text) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, text);
+    widget->setPalette(palette);
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption,
+                  const QRect& geometry) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    return label;
+}
+
+// A line of the instruction block: together the five read as one yellow panel.
+QLabel* makeInstruction(QWidget* parent, const QString& name, const QString& caption,
+                        const QRect& geometry) {
+    QLabel* label = makeLabel(parent, name, caption, geometry);
+    label->setFont(serifFont(16));
+    setColours(label, kYellow, kRed);
+    return label;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const QString& name, const QRect& geometry) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(geometry);
+    setColours(edit, kBlue, kLime);
+    return edit;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption,
+                        const QRect& geometry) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    return button;
+}
+
+// A name that makes a folder directly below the data root, and nowhere else.
+bool isPlainFolderName(const QString& name) {
+    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0)) &&
+           name != u"."_s && name != u".."_s;
+}
+
+void makeTestFolder(const QString& folder, const QString& name) {
+    if (!isPlainFolderName(name))
+        throw platform::EInOutError(
+            u"Не удаётся создать папку «%1»: недопустимое имя папки"_s.arg(folder));
+    os::makeFolder(folder);
+}
+
+}  // namespace
+
+TCreator::TCreator() : Form(u"Creator"_s, u"Создание теста"_s) {
+    setFont(sansFont(11));
+    setColours(this, kBlack, kGreen);
+    makeLabels();
+    makeControls();
     placeAt(192, 114);
     resizeOuter(468, 357);
+    connectHandlers();
 }
+
+void TCreator::makeLabels() {
+    Labe = makeLabel(this, u"Labe"_s, u"Создание теста"_s, {368, 160, 80, 13});
+    Label3 = makeLabel(this, u"Label3"_s, u"Путь к файлу описания теста (файл будет скопирован )"_s,
+                       {0, 184, 281, 13});
+    Label5 = makeLabel(this, u"Label5"_s, u"Имя папки, которая будет содержать тест"_s,
+                       {0, 160, 216, 13});
+    Label6 = makeInstruction(
+        this, u"Label6"_s, u"Если поля заполнены правильно, откроется окошко"_s, {0, 248, 351, 19});
+    Label7 = makeInstruction(this, u"Label7"_s,
+                             u"Скопируйте туда файлы теории (html-формат),          "_s,
+                             {0, 264, 353, 19});
+    Label8 =
+        makeInstruction(this, u"Label8"_s,
+                        u"связанные друг с другом                                               "_s,
+                        {0, 280, 354, 19});
+    Label4 = makeInstruction(
+        this, u"Label4"_s, u"Для прикрепления  к тесту  теории нажмите сюда>"_s, {0, 232, 348, 19});
+    Label9 = makeInstruction(this, u"Label9"_s,
+                             u"Имя первого отображаемого файла index.html             "_s,
+                             {0, 296, 354, 19});
+}
+
+void TCreator::makeControls() {
+    Image1 = new shell::Image(this);
+    Image1->setObjectName(u"Image1"_s);
+    Image1->setGeometry(368, 248, 81, 73);
+    Image1->setStretch(true);
+    Image1->setPicture(QImage(u":/arrow-create.bmp"_s));
+
+    GroupBox2 = new QGroupBox(u"Файл описания теста"_s, this);
+    GroupBox2->setObjectName(u"GroupBox2"_s);
+    RECaption = new QTextEdit(GroupBox2);
+    RECaption->setObjectName(u"RECaption"_s);
+    setColours(RECaption, kBlue, kAqua);
+    RECaption->setFont(sansFont(11));
+    RECaption->setPlainText(
+        u"Выводится при выборе теста.\n"
+        u"Содержит ИМЯ автора, Название теста и т. д.\n"
+        u"Представляет собой файл *.rtf"_s);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(u"ProgressBar1"_s);
+    ProgressBar1->setGeometry(368, 176, 81, 13);
+    ProgressBar1->setRange(0, 4);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    // The hints are kept but not shown: the window does not turn hint display on.
+    BitBtn1 = makeButton(this, u"BitBtn1"_s, u"&Create"_s, {368, 192, 81, 25});
+    BitBtn1->setIcon(QIcon(u":/glyph-retry.png"_s));
+    BitBtn1->setStatusTip(u"Нажмите для создания теста"_s);
+    BitBtn2 = makeButton(this, u"BitBtn2"_s, u"&Close"_s, {368, 224, 81, 25});
+    BitBtn2->setIcon(QIcon(u":/glyph-close.png"_s));
+    BitBtn2->setStatusTip(u"Перход в главное меню"_s);
+
+    Edit3 = makeEdit(this, u"Edit3"_s, {0, 200, 337, 21});
+    Button1 = makeButton(this, u"Button1"_s, u"..."_s, {336, 200, 25, 21});
+    Dir = makeEdit(this, u"Dir"_s, {224, 160, 129, 21});
+    Dir->setStatusTip(u"НЕ может быть пустым и содержать пробелы"_s);
+
+    for (QPushButton* button : {BitBtn1, BitBtn2, Button1}) setTextColour(button, kGreen);
+    setTabOrder(RECaption, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, Edit3);
+    setTabOrder(Edit3, Button1);
+    setTabOrder(Button1, Dir);
+
+    Table1 = new store::Table(QString(), this);
+    Table1->setObjectName(u"Table1"_s);
+}
+
+void TCreator::connectHandlers() {
+    using platform::guarded;
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
+    connect(Edit3, &QLineEdit::textChanged, this, guarded([this] { Edit3Change(); }));
+    connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { Close(); }));
+    connect(Image1, &shell::Image::clicked, this, guarded([this] { Image1Click(); }));
+}
+
+// The description box keeps to the top and spans the width.
+void TCreator::resizeEvent(QResizeEvent* event) {
+    GroupBox2->setGeometry(0, 0, width(), 153);
+    RECaption->setGeometry(2, 15, GroupBox2->width() - 4, GroupBox2->height() - 17);
+    Form::resizeEvent(event);
+}
+
+// The file dialog may move the current directory, which is the data root: it is set back in
+// every case, also when the load fails.
+void TCreator::Button1Click() {
+    const QString dataRoot = os::currentDirectory();
+    try {
+        chooseDescription();
+    } catch (...) {
+        os::setCurrentDirectory(dataRoot);
+        throw;
+    }
+    os::setCurrentDirectory(dataRoot);
+}
+
+void TCreator::chooseDescription() {
+    const std::optional<QString> chosen = platform::Dialogs::current().openFile(kDescriptionFilter);
+    if (!chosen) return;
+    const QString path = QDir::toNativeSeparators(*chosen);
+    loadDescription(path);
+    Edit3->setText(path);
+}
+
+void TCreator::Edit3Change() {
+    if (os::fileExists(Edit3->text())) loadDescription(Edit3->text());
+}
+
+void TCreator::loadDescription(const QString& path) {
+    platform::loadRichText(*RECaption->document(), os::resolve(path));
+}
+
+void TCreator::BitBtn1Click() {
+    const QString name = Dir->text();
+    if (name.isEmpty()) {
+        platform::Dialogs::current().message(u"Имя тесто не существует"_s);
+        return;
+    }
+    if (os::fileExists(os::join(name, store::kAnswerTable))) {
+        platform::Dialogs::current().message(u"Тест уже существует"_s);
+        return;
+    }
+    const QString folder = os::join(store::dataRoot(), name);
+    makeTestFolder(folder, name);
+    Table1->SetDatabaseName(folder);
+    Table1->SetTableType(store::TableType::Paradox);
+    // Answer.db comes last: a folder that holds it counts as a complete test.
+    for (const store::TableDefinition& table : store::testTables()) {
+        Table1->SetTableName(table.fileName);
+        Table1->CreateTable(table.fields, table.indexes);
+        ProgressBar1->setValue(ProgressBar1->value() + 1);
+    }
+    platform::saveRichText(*RECaption->document(), os::join(folder, store::kDescriptionFile));
+    platform::Dialogs::current().message(u"Тест создан!"_s);
+    promt->Show();
+}
+
+void TCreator::Image1Click() { os::shellOpen(store::testFolderForShell(Dir->text())); }
 
 void TCreator::FormClose() { Form1->Show(); }

@@ -1,0 +1,55 @@
+#include "platform/rich_text.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QTextDocument>
+
+#include "platform/codepages.h"
+#include "platform/error.h"
+#include "platform/rtf_reader.h"
+#include "platform/rtf_writer.h"
+
+namespace platform {
+namespace {
+
+QString decodePlainText(const QByteArray& data) {
+    // Notepad's "Unicode" files announce themselves with a byte order mark.
+    const std::optional<QStringConverter::Encoding> marked =
+        QStringConverter::encodingForData(data);
+    QStringDecoder decoder(marked.value_or(QStringConverter::Utf8));
+    QString text = decoder(data);
+    if (decoder.hasError()) text = decodeBytes(CodePage::Cp1251, data);
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+}
+
+void readPlainText(const QByteArray& data, QTextDocument& document) {
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);  // loading is not an edit to undo
+    document.setPlainText(decodePlainText(data));
+    document.setUndoRedoEnabled(undo);
+}
+
+}  // namespace
+
+void loadRichText(QTextDocument& document, const QString& path) {
+    QFile file(path);
+    QByteArray data;
+    if (file.open(QIODevice::ReadOnly)) data = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Не удаётся прочитать файл «%1»").arg(path));
+    if (isRtf(data))
+        readRtf(data, document);
+    else
+        readPlainText(data, document);
+    document.setModified(false);
+}
+
+void saveRichText(const QTextDocument& document, const QString& path) {
+    const QByteArray rtf = writeRtf(document);
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         file.write(rtf) == rtf.size() && file.flush();
+    if (!written) throw EInOutError(QStringLiteral("Не удаётся записать файл «%1»").arg(path));
+}
+
+}  // namespace platform

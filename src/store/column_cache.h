@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <span>
+#include <vector>
+
+namespace store {
+
+namespace sqlite {
+class Connection;
+}
+
+// Values of the visible records, read one column at a time in blocks of neighbouring records.
+// A scan or a grid that walks the records reads ever larger blocks (1, 4, 16, ... records), so
+// it costs a few queries instead of one per record; a jump reads a single value. Columns that
+// hold large values (pictures, memos) are always read one value at a time.
+class ColumnCache {
+public:
+    struct Column {
+        QString name;
+        bool bulky = false;
+    };
+    void setColumns(std::vector<Column> columns);
+    // Drops every value read; the next read of a column starts with a single value again.
+    void clear();
+
+    QVariant value(sqlite::Connection& db, const QString& table, std::span<const qint64> keys,
+                   int position, int column);
+
+private:
+    struct Block {
+        int first = 0;
+        std::vector<QVariant> values;
+        int readAhead = 1;
+    };
+    std::vector<QVariant> fetch(sqlite::Connection& db, const QString& table,
+                                std::span<const qint64> keys, int column, int blockSize);
+
+    std::vector<Column> columns_;
+    std::vector<Block> blocks_;
+};
+
+}  // namespace store

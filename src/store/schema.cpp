@@ -1,0 +1,70 @@
+#include "store/schema.h"
+
+#include "store/layout.h"
+
+namespace store {
+namespace {
+
+FieldDef field(const QString& name, FieldType type, int size = 0, bool required = false) {
+    return FieldDef{name, type, size, required};
+}
+
+IndexDef primaryKey(const QString& field) { return IndexDef{QString(), field, IndexOption::Primary}; }
+
+IndexDef secondary(const QString& name, const QString& field) {
+    return IndexDef{name, field, IndexOption::None};
+}
+
+constexpr bool kRequired = true;
+
+}  // namespace
+
+std::vector<FieldDef> gradeFields() {
+    return {field(QStringLiteral("Ball"), FieldType::Integer, 0, kRequired),
+            field(QStringLiteral("Text"), FieldType::Memo, 1)};
+}
+
+std::vector<IndexDef> gradeIndexes() { return {primaryKey(QStringLiteral("Ball"))}; }
+
+std::vector<FieldDef> resultFields() {
+    return {field(QStringLiteral("ID"), FieldType::AutoInc),
+            field(QStringLiteral("Name"), FieldType::String, 40, kRequired),
+            field(QStringLiteral("DT"), FieldType::DateTime),
+            field(QStringLiteral("Ball"), FieldType::Integer)};
+}
+
+std::vector<IndexDef> resultIndexes() {
+    return {primaryKey(QStringLiteral("ID")), secondary(QStringLiteral("Nam"), QStringLiteral("Name")),
+            secondary(QStringLiteral("DTA"), QStringLiteral("DT")),
+            secondary(QStringLiteral("Bal"), QStringLiteral("Ball"))};
+}
+
+std::vector<FieldDef> questionFields() {
+    return {field(QStringLiteral("Qid"), FieldType::AutoInc),
+            field(QStringLiteral("Text"), FieldType::String, 255),
+            field(QStringLiteral("Number"), FieldType::Integer, 0, kRequired),
+            field(QStringLiteral("SecForAnsw"), FieldType::Integer),
+            field(QStringLiteral("Pict"), FieldType::Graphic, 1)};
+}
+
+std::vector<IndexDef> questionIndexes() { return {primaryKey(QStringLiteral("Qid"))}; }
+
+std::vector<FieldDef> answerFields() {
+    return {field(QStringLiteral("Aid"), FieldType::AutoInc),
+            field(QStringLiteral("Qid"), FieldType::Integer),
+            field(QStringLiteral("Value"), FieldType::Integer),
+            field(QStringLiteral("Text"), FieldType::String, 255, kRequired)};
+}
+
+std::vector<IndexDef> answerIndexes() {
+    return {secondary(QStringLiteral("Qid"), QStringLiteral("Qid")), primaryKey(QStringLiteral("Aid"))};
+}
+
+std::vector<TableDefinition> testTables() {
+    return {{kGradeTable, gradeFields(), gradeIndexes()},
+            {kResultTable, resultFields(), resultIndexes()},
+            {kQuestionTable, questionFields(), questionIndexes()},
+            {kAnswerTable, answerFields(), answerIndexes()}};
+}
+
+}  // namespace store

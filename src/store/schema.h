@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "store/table.h"
+
+// The field and index definitions of the four tables of a test, as the creation window
+// hands them to Table::CreateTable.
+namespace store {
+
+struct TableDefinition {
+    QString fileName;
+    std::vector<FieldDef> fields;
+    std::vector<IndexDef> indexes;
+};
+
+std::vector<FieldDef> gradeFields();
+std::vector<IndexDef> gradeIndexes();
+std::vector<FieldDef> resultFields();
+std::vector<IndexDef> resultIndexes();
+std::vector<FieldDef> questionFields();
+std::vector<IndexDef> questionIndexes();
+std::vector<FieldDef> answerFields();
+std::vector<IndexDef> answerIndexes();
+
+// The four tables in the order in which a new test is made: Verify.db, user.db, Question.db
+// and, last, Answer.db, whose presence marks a finished test.
+std::vector<TableDefinition> testTables();
+
+}  // namespace store

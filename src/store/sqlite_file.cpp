@@ -1,0 +1,216 @@
+#include "store/sqlite_file.h"
+
+#include <QFile>
+#include <sqlite3.h>
+#include <stdexcept>
+
+#include "platform/error.h"
+
+namespace store::sqlite {
+namespace {
+
+// Long enough for another copy of the program to finish its post; short enough that a
+// table left locked reports an error instead of freezing the window.
+constexpr int kBusyTimeoutMs = 10000;
+
+QString describe(int code, const QString& path, const char* engineMessage) {
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("Таблица «%1» занята другой программой").arg(path);
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_FORMAT:
+            return QStringLiteral("Файл «%1» повреждён или не является таблицей программы")
+                .arg(path);
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            return QStringLiteral("Таблицу «%1» нельзя изменить: нет прав на запись").arg(path);
+        case SQLITE_CANTOPEN:
+            return QStringLiteral("Не удаётся открыть таблицу «%1»").arg(path);
+        case SQLITE_FULL:
+            return QStringLiteral("Нет места на диске для таблицы «%1»").arg(path);
+        case SQLITE_IOERR:
+            return QStringLiteral("Ошибка чтения или записи таблицы «%1»").arg(path);
+        default:
+            break;
+    }
+    if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE)
+        return QStringLiteral("В таблице «%1» уже есть запись с таким ключом").arg(path);
+    return QStringLiteral("Ошибка таблицы «%1»: %2").arg(path, QString::fromUtf8(engineMessage));
+}
+
+}  // namespace
+
+QString quoted(const QString& identifier) {
+    QString text = identifier;
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// --- Query ---------------------------------------------------------------------------------
+
+Query::Query(Connection& connection, sqlite3_stmt* statement)
+    : connection_(connection), statement_(statement) {}
+
+Query::~Query() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
+Query& Query::bind(int index, const QVariant& value) {
+    int code = SQLITE_OK;
+    switch (value.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            code = sqlite3_bind_null(statement_, index);
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            code = sqlite3_bind_blob64(statement_, index, bytes.constData(),
+                                       sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QString: {
+            const QByteArray text = value.toString().toUtf8();
+            code = sqlite3_bind_text64(statement_, index, text.constData(),
+                                       sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case QMetaType::Double:
+            code = sqlite3_bind_double(statement_, index, value.toDouble());
+            break;
+        default:
+            code = value.isNull() ? sqlite3_bind_null(statement_, index)
+                                  : sqlite3_bind_int64(statement_, index, value.toLongLong());
+    }
+    if (code != SQLITE_OK) connection_.fail(code);
+    return *this;
+}
+
+Query& Query::bind(int index, qint64 value) {
+    const int code = sqlite3_bind_int64(statement_, index, value);
+    if (code != SQLITE_OK) connection_.fail(code);
+    return *this;
+}
+
+Query& Query::bindAll(const std::vector<QVariant>& values, int firstIndex) {
+    for (const QVariant& value : values) bind(firstIndex++, value);
+    return *this;
+}
+
+bool Query::next() {
+    const int code = sqlite3_step(statement_);
+    if (code == SQLITE_ROW) return true;
+    if (code == SQLITE_DONE) return false;
+    connection_.fail(code);
+}
+
+void Query::run() {
+    while (next()) {
+    }
+}
+
+QVariant Query::value(int column) const {
+    switch (sqlite3_column_type(statement_, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(statement_, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(statement_, column));
+        case SQLITE_TEXT:
+            return QVariant(text(column));
+        case SQLITE_BLOB: {
+            const void* bytes = sqlite3_column_blob(statement_, column);
+            return QVariant(QByteArray(static_cast<const char*>(bytes),
+                                       sqlite3_column_bytes(statement_, column)));
+        }
+        default:
+            return QVariant();
+    }
+}
+
+qint64 Query::integer(int column) const { return sqlite3_column_int64(statement_, column); }
+
+QString Query::text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement_, column));
+}
+
+// --- Connection ----------------------------------------------------------------------------
+
+Connection::Connection(const QString& path, Mode mode) : path_(path) {
+    int flags = SQLITE_OPEN_READWRITE;
+    if (mode == Mode::Create) flags |= SQLITE_OPEN_CREATE;
+    const int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
+    if (code != SQLITE_OK) {
+        const QString text = describe(code, path_, db_ ? sqlite3_errmsg(db_) : "");
+        sqlite3_close(db_);
+        throw platform::EDatabaseError(text);
+    }
+    try {
+        configure();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::close() noexcept {
+    for (sqlite3_stmt* statement : std::as_const(statements_)) sqlite3_finalize(statement);
+    statements_.clear();
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+void Connection::configure() {
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Every post must survive a power cut; the rollback journal (the default) is kept because
+    // it needs no companion files to read a table in a read-only folder.
+    run(QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
+bool Connection::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
+
+qint64 Connection::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+
+int Connection::changes() const { return sqlite3_changes(db_); }
+
+bool Connection::isAutoIncrement(const QString& table, const QString& column) const {
+    int autoIncrement = 0;
+    const int code = sqlite3_table_column_metadata(
+        db_, "main", table.toUtf8().constData(), column.toUtf8().constData(), nullptr, nullptr,
+        nullptr, nullptr, &autoIncrement);
+    if (code != SQLITE_OK) fail(code);
+    return autoIncrement != 0;
+}
+
+Query Connection::query(const QString& sql) {
+    sqlite3_stmt*& statement = statements_[sql];
+    if (!statement) {
+        const QByteArray text = sql.toUtf8();
+        const int code = sqlite3_prepare_v3(db_, text.constData(), int(text.size()),
+                                            SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+        if (code != SQLITE_OK) {
+            statements_.remove(sql);
+            fail(code);
+        }
+    } else if (sqlite3_stmt_busy(statement)) {
+        throw std::logic_error("a cached statement is used while it runs");
+    }
+    return Query(*this, statement);
+}
+
+void Connection::run(const QString& sql) { query(sql).run(); }
+
+void Connection::fail(int code) const {
+    throw platform::EDatabaseError(describe(code, path_, sqlite3_errmsg(db_)));
+}
+
+void Connection::rollback() noexcept {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+}  // namespace store::sqlite

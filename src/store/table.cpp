@@ -1,0 +1,654 @@
+#include "store/table.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+#include "platform/error.h"
+#include "shell/os/os.h"
+#include "store/table_impl.h"
+
+namespace store {
+namespace {
+
+using sqlite::quoted;
+
+bool writablePath(const QString& path) { return ::access(QFile::encodeName(path).constData(), W_OK) == 0; }
+
+QString folderOf(const QString& file) {
+    const QString folder = QFileInfo(file).path();
+    return folder.isEmpty() ? QStringLiteral(".") : folder;
+}
+
+QString joinedConditions(const QStringList& conditions) {
+    return conditions.isEmpty() ? QString()
+                                : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+}  // namespace
+
+// --- names and errors ----------------------------------------------------------------------
+
+QString Table::Impl::displayPath() const {
+    return db ? path : os::join(databaseName, tableName);
+}
+
+void Table::Impl::fail(const QString& text) const { throw platform::EDatabaseError(text); }
+
+void Table::Impl::requireActive() const {
+    if (!db) fail(QStringLiteral("Таблица «%1» закрыта").arg(displayPath()));
+}
+
+void Table::Impl::requireEditing() const {
+    requireActive();
+    if (!editing())
+        fail(QStringLiteral("Таблица «%1» не в режиме правки или вставки").arg(displayPath()));
+}
+
+void Table::Impl::requireWritable() const {
+    if (!writable)
+        fail(QStringLiteral("Таблицу «%1» нельзя изменить: нет прав на запись").arg(displayPath()));
+}
+
+int Table::Impl::fieldIndex(const QString& name) const {
+    requireActive();
+    const int field = schema.fieldIndex(name);
+    if (field < 0) fail(QStringLiteral("В таблице «%1» нет поля «%2»").arg(displayPath(), name));
+    return field;
+}
+
+// --- opening -------------------------------------------------------------------------------
+
+QString Table::Impl::resolveFile() const {
+    if (!databaseName.isEmpty() && !os::folderExists(databaseName))
+        fail(QStringLiteral("Папка «%1» не найдена").arg(databaseName));
+    const QString file = os::resolve(os::join(databaseName, tableName));
+    if (!os::fileExists(file)) fail(QStringLiteral("Таблица «%1» не найдена").arg(file));
+    return file;
+}
+
+SqlCondition Table::Impl::compiled(const FilterCondition& condition, const QString& text) const {
+    return compileFilter(condition, text, [this](const QString& name) -> std::optional<QString> {
+        const int field = schema.fieldIndex(name);
+        if (field < 0) return std::nullopt;
+        return schema.fields[size_t(field)].name;
+    });
+}
+
+QStringList Table::Impl::orderFor(const QString& index) const {
+    QStringList columns;
+    if (!index.isEmpty()) {
+        const IndexInfo* info = schema.index(index);
+        if (!info) fail(QStringLiteral("В таблице «%1» нет индекса «%2»").arg(displayPath(), index));
+        columns = info->columns;
+    }
+    columns += schema.primaryOrder;
+    return columns;
+}
+
+void Table::Impl::openFile() {
+    path = resolveFile();
+    db = std::make_unique<sqlite::Connection>(path, sqlite::Connection::Mode::Existing);
+    try {
+        schema = readSchema(*db);
+        order = orderFor(indexName);
+        filterSql = compiled(filter, filterText);
+        linkFields();
+        writable = !db->readOnly() && writablePath(path) && writablePath(folderOf(path));
+        if (writable) {
+            try {
+                addPrivateIndexes(*db, schema);
+            } catch (const platform::EDatabaseError&) {
+                // Without them the table works the same, only its filters are slower.
+            }
+        }
+        cache.setColumns([this] {
+            std::vector<ColumnCache::Column> columns;
+            for (const FieldDef& field : schema.fields)
+                columns.push_back({field.name, field.type == FieldType::Graphic || field.type == FieldType::Memo});
+            return columns;
+        }());
+        state = TableState::Browse;
+        cursor.resetToFirst();
+        cursor.count();  // reads the records once, so that a damaged file fails here
+    } catch (...) {
+        closeFile();
+        throw;
+    }
+}
+
+void Table::Impl::closeFile() {
+    db.reset();
+    schema = TableSchema();
+    path.clear();
+    writable = false;
+    filterSql = SqlCondition();
+    order.clear();
+    cursor.clear();
+    cache.setColumns({});
+    buffer.clear();
+    modified = false;
+    state = TableState::Inactive;
+}
+
+// --- the visible records -------------------------------------------------------------------
+
+bool Table::Impl::linked() const { return master && master->Active() && !masterFields.isEmpty(); }
+
+std::vector<std::pair<int, int>> Table::Impl::linkFields() const {
+    std::vector<std::pair<int, int>> fields;
+    if (!linked()) return fields;
+    for (const QString& name : masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString trimmed = name.trimmed();
+        fields.emplace_back(master->d->fieldIndex(trimmed), fieldIndex(trimmed));
+    }
+    return fields;
+}
+
+std::vector<qint64> Table::Impl::loadKeys() {
+    QStringList conditions;
+    std::vector<QVariant> parameters;
+    if (filtered && !filterSql.sql.isEmpty()) {
+        conditions << filterSql.sql;
+        parameters = filterSql.parameters;
+    }
+    for (const auto& [masterField, field] : linkFields()) {
+        conditions << quoted(fieldDef(field).name) + QStringLiteral(" = ?");
+        parameters.push_back(master->d->currentValue(masterField));
+    }
+    QStringList orderBy;
+    for (const QString& column : order) orderBy << quoted(column);
+    orderBy << QStringLiteral("rowid");
+    const QString sql = QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3")
+                            .arg(quoted(schema.table), joinedConditions(conditions),
+                                 orderBy.join(QStringLiteral(", ")));
+    std::vector<qint64> keys;
+    auto query = db->query(sql);
+    query.bindAll(parameters);
+    while (query.next()) keys.push_back(query.integer(0));
+    return keys;
+}
+
+void Table::Impl::resetKeeping(std::optional<qint64> key, int fallback) {
+    cursor.resetKeeping(key, fallback);
+    cache.clear();
+}
+
+void Table::Impl::resetToFirst() {
+    cursor.resetToFirst();
+    cache.clear();
+}
+
+// --- values --------------------------------------------------------------------------------
+
+QVariant Table::Impl::storedValue(int position, int field) {
+    return cache.value(*db, schema.table, cursor.keys(), position, field);
+}
+
+QVariant Table::Impl::currentValue(int field) {
+    requireActive();
+    if (editing()) return buffer.at(size_t(field));
+    const int position = cursor.position();
+    return position < 0 ? QVariant() : storedValue(position, field);
+}
+
+void Table::Impl::setValue(int field, const QVariant& stored) {
+    requireEditing();
+    if (fieldDef(field).type == FieldType::AutoInc)
+        fail(QStringLiteral("Поле «%1» заполняет сама таблица").arg(fieldDef(field).name));
+    buffer.at(size_t(field)) = stored;
+    modified = true;
+    Q_EMIT q.fieldChanged(fieldDef(field).name);
+}
+
+std::vector<QVariant> Table::Impl::readRecord(qint64 key) {
+    auto query = db->query(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(schema.table)));
+    if (!query.bind(1, key).next())
+        fail(QStringLiteral("Запись таблицы «%1» удалена другой программой").arg(displayPath()));
+    std::vector<QVariant> record;
+    for (int i = 0; i < int(schema.fields.size()); ++i) record.push_back(query.value(i));
+    return record;
+}
+
+// --- changes -------------------------------------------------------------------------------
+
+void Table::Impl::writeControls() {
+    Q_EMIT q.updateRecord();
+    const auto current = writers;
+    for (const auto& writer : current) writer.second();
+}
+
+// Before the current record changes: a changed record is saved, an unchanged one dropped.
+void Table::Impl::saveOrDrop() {
+    if (!editing()) return;
+    writeControls();
+    if (modified)
+        postRecord();
+    else
+        dropRecord();
+}
+
+void Table::Impl::settleDetails() {
+    for (Table* detail : details)
+        if (detail->Active()) detail->d->settle();
+}
+
+void Table::Impl::settle() {
+    saveOrDrop();
+    settleDetails();
+}
+
+void Table::Impl::requireRequiredFields() {
+    for (size_t i = 0; i < schema.fields.size(); ++i) {
+        const FieldDef& field = schema.fields[i];
+        if (!field.required || !buffer[i].isNull()) continue;
+        Q_EMIT q.focusField(field.name);
+        fail(QStringLiteral("Field '%1' must have a value").arg(field.name));
+    }
+}
+
+void Table::Impl::postRecord() {
+    requireRequiredFields();
+    if (q.BeforePost) q.BeforePost();
+    settleDetails();
+    const int position = cursor.position();
+    const bool inserting = state == TableState::Insert;
+    const std::optional<qint64> before = cursor.key();
+    const bool changed = modified || inserting;
+    const std::optional<qint64> key = changed ? std::optional(writeRecord()) : before;
+    buffer.clear();
+    modified = false;
+    setState(TableState::Browse);
+    if (!changed) {
+        Q_EMIT q.recordChanged();
+        return;
+    }
+    resetKeeping(key, position);
+    if (inserting)
+        announceDataSet();
+    else
+        announceKept(before);
+}
+
+qint64 Table::Impl::writeRecord() {
+    qint64 key = 0;
+    db->writeTransaction([&] { key = state == TableState::Insert ? insertRecord() : updateRecord(); });
+    return key;
+}
+
+qint64 Table::Impl::insertRecord() {
+    QStringList columns;
+    QStringList marks;
+    std::vector<QVariant> values;
+    for (size_t i = 0; i < schema.fields.size(); ++i) {
+        if (schema.fields[i].type == FieldType::AutoInc) continue;
+        columns << quoted(schema.fields[i].name);
+        marks << QStringLiteral("?");
+        values.push_back(buffer[i]);
+    }
+    const QString sql =
+        columns.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(schema.table))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoted(schema.table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    db->query(sql).bindAll(values).run();
+    return db->lastInsertRowid();
+}
+
+qint64 Table::Impl::updateRecord() {
+    const qint64 key = *cursor.key();
+    QStringList assignments;
+    std::vector<QVariant> values;
+    for (size_t i = 0; i < schema.fields.size(); ++i) {
+        if (schema.fields[i].type == FieldType::AutoInc) continue;
+        assignments << quoted(schema.fields[i].name) + QStringLiteral(" = ?");
+        values.push_back(buffer[i]);
+    }
+    auto query = db->query(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                               .arg(quoted(schema.table), assignments.join(QStringLiteral(", "))));
+    query.bindAll(values).bind(int(values.size()) + 1, key).run();
+    if (db->changes() == 0)
+        fail(QStringLiteral("Запись таблицы «%1» удалена другой программой").arg(displayPath()));
+    // A changed integer primary key is the record's new row id.
+    return schema.rowidField >= 0 ? buffer[size_t(schema.rowidField)].toLongLong() : key;
+}
+
+void Table::Impl::dropRecord() {
+    const bool inserting = state == TableState::Insert;
+    buffer.clear();
+    modified = false;
+    setState(TableState::Browse);
+    if (inserting)
+        announceRecord();
+    else
+        Q_EMIT q.recordChanged();
+}
+
+void Table::Impl::beginInsert() {
+    requireWritable();
+    if (q.BeforeInsert) q.BeforeInsert();
+    settleDetails();
+    const auto links = linkFields();
+    std::vector<QVariant> record(schema.fields.size());
+    for (const auto& [masterField, field] : links) record[size_t(field)] = master->d->currentValue(masterField);
+    buffer = std::move(record);
+    modified = false;
+    setState(TableState::Insert);
+    announceRecord();
+}
+
+void Table::Impl::move(const std::function<void()>& step) {
+    requireActive();
+    settle();
+    const int before = cursor.position();
+    step();
+    if (cursor.position() != before) announceRecord();
+}
+
+// --- telling the others --------------------------------------------------------------------
+
+void Table::Impl::setState(TableState next) {
+    if (state == next) return;
+    state = next;
+    Q_EMIT q.stateChanged();
+}
+
+void Table::Impl::announceRecord() {
+    Q_EMIT q.recordChanged();
+    for (Table* detail : details) detail->d->masterChanged();
+}
+
+void Table::Impl::announceDataSet() {
+    Q_EMIT q.dataSetChanged();
+    announceRecord();
+}
+
+// The visible set was read anew around the record that was current: the details follow only
+// when another record became current.
+void Table::Impl::announceKept(std::optional<qint64> before) {
+    Q_EMIT q.dataSetChanged();
+    Q_EMIT q.recordChanged();
+    if (details.empty() || cursor.key() == before) return;
+    for (Table* detail : details) detail->d->masterChanged();
+}
+
+// The master's current record changed: the detail shows that record's details, from the first.
+void Table::Impl::masterChanged() {
+    if (!db) return;
+    if (editing()) {
+        buffer.clear();
+        modified = false;
+        setState(TableState::Browse);
+    }
+    resetToFirst();
+    announceDataSet();
+}
+
+// --- Table ---------------------------------------------------------------------------------
+
+Table::Table(const QString& tableName, QObject* parent)
+    : QObject(parent), d(std::make_unique<Impl>(*this)) {
+    d->tableName = tableName;
+}
+
+Table::~Table() {
+    if (d->master) std::erase(d->master->d->details, this);
+    for (Table* detail : d->details) detail->d->master = nullptr;
+}
+
+QString Table::DatabaseName() const { return d->databaseName; }
+
+void Table::SetDatabaseName(const QString& folder) {
+    if (folder == d->databaseName) return;
+    if (Active())
+        d->fail(QStringLiteral("Нельзя сменить папку открытой таблицы «%1»").arg(d->displayPath()));
+    d->databaseName = folder;
+}
+
+QString Table::TableName() const { return d->tableName; }
+
+void Table::SetTableName(const QString& fileName) {
+    if (fileName == d->tableName) return;
+    if (Active())
+        d->fail(QStringLiteral("Нельзя сменить файл открытой таблицы «%1»").arg(d->displayPath()));
+    d->tableName = fileName;
+}
+
+TableType Table::tableType() const { return d->tableType; }
+
+void Table::SetTableType(TableType type) { d->tableType = type; }
+
+QString Table::IndexName() const { return d->indexName; }
+
+void Table::SetIndexName(const QString& indexName) {
+    if (!Active()) {
+        d->indexName = indexName;
+        return;
+    }
+    const QStringList order = d->orderFor(indexName);
+    d->settle();
+    d->indexName = indexName;
+    d->order = order;
+    const std::optional<qint64> current = d->cursor.key();
+    d->resetKeeping(current, d->cursor.position());
+    d->announceKept(current);
+}
+
+QString Table::Filter() const { return d->filterText; }
+
+void Table::SetFilter(const QString& condition) {
+    const FilterCondition parsed = parseFilter(condition);
+    if (!Active()) {
+        d->filterText = condition;
+        d->filter = parsed;
+        return;
+    }
+    const SqlCondition sql = d->compiled(parsed, condition);
+    if (d->filtered) d->settle();
+    d->filterText = condition;
+    d->filter = parsed;
+    d->filterSql = sql;
+    if (!d->filtered) return;
+    d->resetToFirst();
+    d->announceDataSet();
+}
+
+bool Table::Filtered() const { return d->filtered; }
+
+void Table::SetFiltered(bool filtered) {
+    if (filtered == d->filtered) return;
+    if (Active()) d->settle();
+    d->filtered = filtered;
+    if (!Active()) return;
+    d->resetToFirst();
+    d->announceDataSet();
+}
+
+void Table::SetMasterSource(Table* master, const QString& masterFields) {
+    if (master == d->master && masterFields == d->masterFields) return;
+    if (Active()) d->settle();
+    if (d->master) std::erase(d->master->d->details, this);
+    d->master = master;
+    d->masterFields = masterFields;
+    if (master) master->d->details.push_back(this);
+    if (Active()) d->masterChanged();
+}
+
+Table* Table::MasterSource() const { return d->master; }
+
+QString Table::MasterFields() const { return d->masterFields; }
+
+void Table::Open() {
+    if (Active()) return;
+    d->openFile();
+    Q_EMIT stateChanged();
+    d->announceDataSet();
+}
+
+void Table::Close() {
+    if (!Active()) return;
+    d->closeFile();
+    Q_EMIT stateChanged();
+    Q_EMIT dataSetChanged();
+    Q_EMIT recordChanged();
+}
+
+bool Table::Active() const { return d->db != nullptr; }
+
+TableState Table::State() const { return d->state; }
+
+int Table::RecordCount() const { return Active() ? d->cursor.count() : 0; }
+
+void Table::First() {
+    d->move([this] { d->cursor.first(); });
+}
+
+void Table::Next() {
+    d->move([this] { d->cursor.next(); });
+}
+
+void Table::Prior() {
+    d->move([this] { d->cursor.prior(); });
+}
+
+void Table::Last() {
+    d->move([this] { d->cursor.last(); });
+}
+
+bool Table::Bof() const { return !Active() || d->cursor.bof(); }
+
+bool Table::Eof() const { return !Active() || d->cursor.eof(); }
+
+int Table::RecNo() const {
+    if (!Active() || d->state == TableState::Insert) return 0;
+    return d->cursor.position() + 1;
+}
+
+void Table::SetRecNo(int recordNumber) {
+    d->requireActive();
+    if (recordNumber < 1 || recordNumber > RecordCount() || recordNumber == RecNo()) return;
+    d->move([&] { d->cursor.moveTo(recordNumber - 1); });
+}
+
+Field Table::FieldByName(const QString& name) { return Field(*this, d->fieldIndex(name)); }
+
+int Table::fieldIndex(const QString& name) const { return d->fieldIndex(name); }
+
+std::vector<FieldDef> Table::fieldDefs() const { return d->schema.fields; }
+
+QStringList Table::indexNames() const {
+    QStringList names;
+    for (const IndexInfo& index : d->schema.indexes) names << index.name;
+    return names;
+}
+
+QVariant Table::valueAt(int position, int field) const {
+    d->requireActive();
+    if (d->state == TableState::Edit && position == d->cursor.position())
+        return d->buffer.at(size_t(field));
+    return d->storedValue(position, field);
+}
+
+void Table::Insert() {
+    d->requireActive();
+    d->saveOrDrop();
+    d->beginInsert();
+}
+
+void Table::Edit() {
+    d->requireActive();
+    if (d->editing()) return;
+    if (d->cursor.count() == 0) {
+        d->beginInsert();
+        return;
+    }
+    d->requireWritable();
+    if (BeforeEdit) BeforeEdit();
+    d->buffer = d->readRecord(*d->cursor.key());
+    d->modified = false;
+    d->setState(TableState::Edit);
+    Q_EMIT recordChanged();
+}
+
+void Table::Post() {
+    d->requireActive();
+    if (!d->editing()) return;
+    d->writeControls();
+    d->postRecord();
+}
+
+void Table::Cancel() {
+    if (!Active() || !d->editing()) return;
+    d->dropRecord();
+}
+
+void Table::Delete() {
+    d->requireActive();
+    if (d->state == TableState::Insert) {
+        d->dropRecord();
+        return;
+    }
+    if (d->cursor.count() == 0)
+        d->fail(QStringLiteral("В таблице «%1» нет записи для удаления").arg(d->displayPath()));
+    d->requireWritable();
+    d->settleDetails();
+    const qint64 key = *d->cursor.key();
+    const int position = d->cursor.position();
+    d->db->writeTransaction([&] {
+        d->db->query(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(d->schema.table)))
+            .bind(1, key)
+            .run();
+    });
+    d->buffer.clear();
+    d->modified = false;
+    d->setState(TableState::Browse);
+    d->resetKeeping(std::nullopt, position);
+    d->announceDataSet();
+}
+
+void Table::Refresh() {
+    d->requireActive();
+    d->settle();
+    const std::optional<qint64> current = d->cursor.key();
+    d->resetKeeping(current, d->cursor.position());
+    d->announceKept(current);
+}
+
+bool Table::Modified() const { return d->editing() && d->modified; }
+
+bool Table::CanModify() const { return Active() && d->writable; }
+
+void Table::addRecordWriter(const QObject* owner, std::function<void()> write) {
+    d->writers.emplace_back(owner, std::move(write));
+}
+
+void Table::removeRecordWriters(const QObject* owner) {
+    std::erase_if(d->writers, [owner](const auto& writer) { return writer.first == owner; });
+}
+
+void Table::CreateTable(const std::vector<FieldDef>& fields, const std::vector<IndexDef>& indexes) {
+    if (Active()) d->fail(QStringLiteral("Таблица «%1» открыта").arg(d->displayPath()));
+    if (!d->databaseName.isEmpty() && !os::folderExists(d->databaseName))
+        d->fail(QStringLiteral("Папка «%1» не найдена").arg(d->databaseName));
+    const QString target = os::resolve(os::join(d->databaseName, d->tableName));
+    const QString draft = target + QStringLiteral(".new");
+    QFile::remove(draft);
+    try {
+        sqlite::Connection db(draft, sqlite::Connection::Mode::Create);
+        createSchema(db, QFileInfo(d->tableName).completeBaseName(), fields, indexes);
+    } catch (const platform::EDatabaseError& error) {
+        QFile::remove(draft);
+        QFile::remove(draft + QStringLiteral("-journal"));
+        d->fail(QStringLiteral("Не удаётся создать таблицу «%1»: %2").arg(target, error.text()));
+    }
+    // A journal left beside the replaced file would otherwise be played into the new one.
+    QFile::remove(target + QStringLiteral("-journal"));
+    if (std::rename(QFile::encodeName(draft).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(draft);
+        d->fail(QStringLiteral("Не удаётся создать таблицу «%1»").arg(target));
+    }
+}
+
+}  // namespace store

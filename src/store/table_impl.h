@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "store/column_cache.h"
+#include "store/filter.h"
+#include "store/record_cursor.h"
+#include "store/sqlite_file.h"
+#include "store/table.h"
+#include "store/table_schema.h"
+
+// The inside of a table object, shared by the table and its fields.
+namespace store {
+
+struct Table::Impl {
+    explicit Impl(Table& owner) : q(owner) {}
+
+    // Settings; they survive Close and Open.
+    Table& q;
+    QString databaseName;
+    QString tableName;
+    TableType tableType = TableType::Default;
+    QString indexName;
+    QString filterText;
+    FilterCondition filter;
+    bool filtered = false;
+    QPointer<Table> master;
+    QString masterFields;
+    std::vector<Table*> details;
+    std::vector<std::pair<const QObject*, std::function<void()>>> writers;
+
+    // What an open table holds; nothing of it outlives a close.
+    std::unique_ptr<sqlite::Connection> db;
+    TableSchema schema;
+    QString path;
+    bool writable = false;
+    SqlCondition filterSql;
+    QStringList order;
+    RecordCursor cursor{[this] { return loadKeys(); }};
+    ColumnCache cache;
+    TableState state = TableState::Inactive;
+    std::vector<QVariant> buffer;  // the record being edited or inserted
+    bool modified = false;
+
+    // Names and errors.
+    QString displayPath() const;
+    [[noreturn]] void fail(const QString& text) const;
+    void requireActive() const;
+    void requireEditing() const;
+    void requireWritable() const;
+    int fieldIndex(const QString& name) const;
+    const FieldDef& fieldDef(int field) const { return schema.fields.at(size_t(field)); }
+    bool editing() const { return state == TableState::Edit || state == TableState::Insert; }
+
+    // Opening.
+    QString resolveFile() const;
+    void openFile();
+    SqlCondition compiled(const FilterCondition& condition, const QString& text) const;
+    QStringList orderFor(const QString& index) const;
+    void closeFile();
+
+    // The visible records.
+    std::vector<qint64> loadKeys();
+    std::vector<std::pair<int, int>> linkFields() const;  // (master field, own field)
+    bool linked() const;
+    void resetKeeping(std::optional<qint64> key, int fallback);
+    void resetToFirst();
+
+    // Values.
+    QVariant currentValue(int field);
+    QVariant storedValue(int position, int field);
+    void setValue(int field, const QVariant& stored);
+    std::vector<QVariant> readRecord(qint64 key);
+
+    // Changes.
+    void writeControls();
+    void saveOrDrop();
+    void settleDetails();
+    void settle();
+    void requireRequiredFields();
+    void postRecord();
+    qint64 writeRecord();
+    qint64 insertRecord();
+    qint64 updateRecord();
+    void dropRecord();
+    void beginInsert();
+    void move(const std::function<void()>& step);
+
+    // Telling the others.
+    void setState(TableState next);
+    void announceRecord();
+    void announceDataSet();
+    void announceKept(std::optional<qint64> before);
+    void masterChanged();
+};
+
+}  // namespace store

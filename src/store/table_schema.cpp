@@ -1,0 +1,266 @@
+#include "store/table_schema.h"
+
+#include <QRegularExpression>
+
+#include "platform/error.h"
+#include "store/sqlite_file.h"
+
+namespace store {
+namespace {
+
+using sqlite::quoted;
+
+// Indexes of the engine's own that answer the windows' filters from the index alone: the
+// runner's "Number = k" on questions, and the results window's "Ball >=k" under the orders of
+// "Nam" and "DTA" (the row id in the middle keeps equal keys in primary-key order). Their names
+// start with a character that no index of a schema uses, so they are never offered as index
+// names.
+const QChar kPrivatePrefix = QLatin1Char('~');
+
+struct PrivateIndex {
+    QString table;
+    QStringList columns;
+};
+
+const std::vector<PrivateIndex>& privateIndexes() {
+    static const std::vector<PrivateIndex> indexes = {
+        {QStringLiteral("Question"), {QStringLiteral("Number")}},
+        {QStringLiteral("user"), {QStringLiteral("Name"), QStringLiteral("ID"), QStringLiteral("Ball")}},
+        {QStringLiteral("user"), {QStringLiteral("DT"), QStringLiteral("ID"), QStringLiteral("Ball")}},
+    };
+    return indexes;
+}
+
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+[[noreturn]] void notATable(const sqlite::Connection& db) {
+    throw platform::EDatabaseError(
+        QStringLiteral("Файл «%1» не является таблицей программы").arg(db.path()));
+}
+
+QString onlyTable(sqlite::Connection& db) {
+    auto query = db.query(QStringLiteral(
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+        "ESCAPE '\\'"));
+    if (!query.next()) notATable(db);
+    const QString table = query.text(0);
+    if (query.next()) notATable(db);
+    return table;
+}
+
+int declaredSize(const QString& type) {
+    static const QRegularExpression size(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+    const auto match = size.match(type);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+FieldType typeOf(const QString& declared, bool rowidAlias, bool autoIncrement) {
+    const QString type = declared.trimmed().toUpper();
+    if (rowidAlias && autoIncrement) return FieldType::AutoInc;
+    if (type.contains(QLatin1String("INT"))) return FieldType::Integer;
+    if (type.startsWith(QLatin1String("DATE")) || type.startsWith(QLatin1String("TIME")))
+        return FieldType::DateTime;
+    if (type == QLatin1String("TEXT") || type.contains(QLatin1String("CLOB")))
+        return FieldType::Memo;
+    if (type.isEmpty() || type.contains(QLatin1String("BLOB"))) return FieldType::Graphic;
+    return FieldType::String;
+}
+
+int sizeOf(FieldType type, const QString& declared) {
+    switch (type) {
+        case FieldType::String:
+            return declaredSize(declared);
+        case FieldType::Memo:
+        case FieldType::Graphic:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+struct Column {
+    QString name;
+    QString type;
+    bool notNull;
+    int primaryKeyPosition;
+};
+
+std::vector<Column> columnsOf(sqlite::Connection& db, const QString& table) {
+    std::vector<Column> columns;
+    auto query = db.query(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
+    while (query.next())
+        columns.push_back({query.text(1), query.text(2), query.integer(3) != 0, int(query.integer(5))});
+    return columns;
+}
+
+void readFields(sqlite::Connection& db, const std::vector<Column>& columns, TableSchema& schema) {
+    int keyColumns = 0;
+    for (const Column& column : columns) keyColumns += column.primaryKeyPosition > 0 ? 1 : 0;
+    for (const Column& column : columns) {
+        const bool rowidAlias = column.primaryKeyPosition > 0 && keyColumns == 1 &&
+                                sameName(column.type.trimmed(), QStringLiteral("INTEGER"));
+        const bool autoIncrement = rowidAlias && db.isAutoIncrement(schema.table, column.name);
+        const FieldType type = typeOf(column.type, rowidAlias, autoIncrement);
+        schema.fields.push_back({column.name, type, sizeOf(type, column.type),
+                                 column.notNull && type != FieldType::AutoInc});
+        if (rowidAlias) schema.rowidField = int(schema.fields.size()) - 1;
+        if (column.primaryKeyPosition > 0 && !rowidAlias) schema.primaryOrder << column.name;
+    }
+}
+
+QStringList indexColumns(sqlite::Connection& db, const QString& index) {
+    QStringList columns;
+    auto query = db.query(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index)));
+    while (query.next()) {
+        const QVariant name = query.value(2);
+        if (name.isNull()) return {};  // an index on an expression orders nothing we know
+        columns << name.toString();
+    }
+    return columns;
+}
+
+std::vector<IndexInfo> namedIndexes(sqlite::Connection& db, const QString& table) {
+    QStringList names;
+    {
+        auto query = db.query(QStringLiteral("PRAGMA index_list(%1)").arg(quoted(table)));
+        while (query.next())
+            if (query.text(3) == QLatin1String("c") && !query.text(1).startsWith(kPrivatePrefix))
+                names << query.text(1);
+    }
+    std::vector<IndexInfo> indexes;
+    for (const QString& name : names) {
+        const QStringList columns = indexColumns(db, name);
+        if (!columns.isEmpty()) indexes.push_back({name, columns});
+    }
+    return indexes;
+}
+
+void requireRowidTable(sqlite::Connection& db, const QString& table) {
+    try {
+        db.query(QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(quoted(table))).run();
+    } catch (const platform::EDatabaseError&) {
+        notATable(db);
+    }
+}
+
+QString privateIndexName(const QStringList& columns) { return kPrivatePrefix + columns.join(kPrivatePrefix); }
+
+QString indexStatement(const QString& name, const QString& table, const QStringList& columns) {
+    QStringList quotedColumns;
+    for (const QString& column : columns) quotedColumns << quoted(column);
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+        .arg(quoted(name), quoted(table), quotedColumns.join(QStringLiteral(", ")));
+}
+
+QStringList existingIndexes(sqlite::Connection& db) {
+    QStringList names;
+    auto query = db.query(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index'"));
+    while (query.next()) names << query.text(0);
+    return names;
+}
+
+// The private indexes of this table, with the columns spelled as in the file; an index whose
+// columns the table lacks is left out.
+std::vector<IndexInfo> privateIndexesOf(const QString& table, const std::vector<FieldDef>& fields) {
+    std::vector<IndexInfo> indexes;
+    for (const PrivateIndex& index : privateIndexes()) {
+        if (!sameName(index.table, table)) continue;
+        QStringList columns;
+        for (const QString& wanted : index.columns)
+            for (const FieldDef& field : fields)
+                if (sameName(field.name, wanted)) columns << field.name;
+        if (columns.size() == index.columns.size())
+            indexes.push_back({privateIndexName(columns), columns});
+    }
+    return indexes;
+}
+
+QString columnType(const FieldDef& field) {
+    switch (field.type) {
+        case FieldType::AutoInc:
+        case FieldType::Integer:
+            return QStringLiteral("INTEGER");
+        case FieldType::String:
+            return QStringLiteral("VARCHAR(%1)").arg(field.size);
+        case FieldType::DateTime:
+            return QStringLiteral("DATETIME");
+        case FieldType::Memo:
+            return QStringLiteral("TEXT");
+        case FieldType::Graphic:
+            return QStringLiteral("BLOB");
+    }
+    return QString();
+}
+
+QString columnDefinition(const FieldDef& field, bool primaryKey) {
+    QString definition = quoted(field.name) + QLatin1Char(' ') + columnType(field);
+    if (field.type == FieldType::AutoInc) return definition + QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+    if (field.required) definition += QStringLiteral(" NOT NULL");
+    if (primaryKey) definition += QStringLiteral(" PRIMARY KEY");
+    return definition;
+}
+
+QString primaryField(const std::vector<IndexDef>& indexes) {
+    for (const IndexDef& index : indexes)
+        if (index.options == IndexOption::Primary) return index.field;
+    return QString();
+}
+
+QString tableStatement(const QString& table, const std::vector<FieldDef>& fields,
+                       const std::vector<IndexDef>& indexes) {
+    const QString key = primaryField(indexes);
+    QStringList columns;
+    for (const FieldDef& field : fields) columns << columnDefinition(field, sameName(field.name, key));
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table), columns.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+int TableSchema::fieldIndex(const QString& name) const {
+    for (int i = 0; i < int(fields.size()); ++i)
+        if (sameName(fields[i].name, name)) return i;
+    return -1;
+}
+
+const IndexInfo* TableSchema::index(const QString& name) const {
+    for (const IndexInfo& info : indexes)
+        if (sameName(info.name, name)) return &info;
+    return nullptr;
+}
+
+TableSchema readSchema(sqlite::Connection& db) {
+    TableSchema schema;
+    schema.table = onlyTable(db);
+    const std::vector<Column> columns = columnsOf(db, schema.table);
+    if (columns.empty()) notATable(db);
+    requireRowidTable(db, schema.table);
+    readFields(db, columns, schema);
+    schema.indexes = namedIndexes(db, schema.table);
+    return schema;
+}
+
+void createSchema(sqlite::Connection& db, const QString& table, const std::vector<FieldDef>& fields,
+                  const std::vector<IndexDef>& indexes) {
+    db.writeTransaction([&] {
+        db.run(tableStatement(table, fields, indexes));
+        for (const IndexDef& index : indexes)
+            if (index.options != IndexOption::Primary)
+                db.run(indexStatement(index.name, table, {index.field}));
+        for (const IndexInfo& index : privateIndexesOf(table, fields))
+            db.run(indexStatement(index.name, table, index.columns));
+    });
+}
+
+void addPrivateIndexes(sqlite::Connection& db, const TableSchema& schema) {
+    const QStringList existing = existingIndexes(db);
+    std::vector<IndexInfo> missing;
+    for (const IndexInfo& index : privateIndexesOf(schema.table, schema.fields))
+        if (!existing.contains(index.name)) missing.push_back(index);
+    if (missing.empty()) return;
+    db.writeTransaction([&] {
+        for (const IndexInfo& index : missing)
+            db.run(indexStatement(index.name, schema.table, index.columns));
+    });
+}
+
+}  // namespace store

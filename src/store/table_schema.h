@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "store/table.h"
+
+namespace store {
+
+namespace sqlite {
+class Connection;
+}
+
+struct IndexInfo {
+    QString name;
+    QStringList columns;
+};
+
+// What a table file holds, read back from the file itself: its one table, its fields and its
+// named secondary indexes.
+struct TableSchema {
+    QString table;  // as the file spells it
+    std::vector<FieldDef> fields;
+    std::vector<IndexInfo> indexes;
+    // Columns of the primary-key order; empty when the primary key is the row id.
+    QStringList primaryOrder;
+    // The field that is the row id (an integer primary key), or -1.
+    int rowidField = -1;
+
+    // Names are matched without regard to case; -1 or nullptr when missing.
+    int fieldIndex(const QString& name) const;
+    const IndexInfo* index(const QString& name) const;
+};
+
+// Fails with EDatabaseError for a file that is not a table of this program.
+TableSchema readSchema(sqlite::Connection& db);
+
+// Makes the table, its indexes and the engine's private indexes in an empty file.
+void createSchema(sqlite::Connection& db, const QString& table, const std::vector<FieldDef>& fields,
+                  const std::vector<IndexDef>& indexes);
+
+// Adds the private indexes that the file lacks.
+void addPrivateIndexes(sqlite::Connection& db, const TableSchema& schema);
+
+}  // namespace store

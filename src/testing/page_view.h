@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QWebEngineView;
+
+// Where the theory viewer shows its pages.
+class PageView {
+  public:
+    virtual ~PageView() = default;
+    // Shows the page of a local file, given by its full path.
+    virtual void navigate(const QString& path) = 0;
+};
+
+// Pages shown by the web engine. The engine is made at the first navigation, so that the rest
+// of the program does not pay for it at start-up.
+class WebPageView : public QWidget, public PageView {
+    Q_OBJECT
+
+  public:
+    explicit WebPageView(QWidget* parent = nullptr);
+    void navigate(const QString& path) override;
+    // The engine's view; none before the first navigation.
+    QWebEngineView* engine() const { return engine_; }
+
+  private:
+    QWebEngineView* engine_ = nullptr;
+};

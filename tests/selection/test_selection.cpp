@@ -1,0 +1,264 @@
+#include <QFile>
+#include <QListWidget>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include "data_root.h"
+#include "editor/Options.h"
+#include "results/resz.h"
+#include "scripted_dialogs.h"
+#include "selection/sele.h"
+#include "shell/main.h"
+#include "shell/os/os.h"
+#include "shell/program.h"
+#include "store/create/create.h"
+#include "store/schema.h"
+#include "store/table.h"
+#include "test_main.h"
+#include "testing/Teo.h"
+
+using namespace Qt::StringLiterals;
+using testsupport::errorBox;
+using testsupport::messageBox;
+
+namespace {
+
+QByteArray rtf(const QByteArray& text) { return "{\\rtf1\\ansi " + text + "}"; }
+
+QStringList listed() {
+    QStringList names;
+    for (int row = 0; row < promt->Listtest->count(); ++row)
+        names << promt->Listtest->item(row)->text();
+    return names;
+}
+
+// The names of the data root's entries in the order the folder listing gives them, kept when
+// they are among the wanted ones.
+QStringList inListingOrder(const QStringList& wanted) {
+    QStringList names;
+    for (const os::Entry& entry : os::listFolder(os::currentDirectory()))
+        if (wanted.contains(entry.name)) names << entry.name;
+    return names;
+}
+
+void select(const QString& name) {
+    const QList<QListWidgetItem*> items = promt->Listtest->findItems(name, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    promt->Listtest->setCurrentItem(items.first());
+}
+
+}  // namespace
+
+class SelectionTest : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        testsupport::TemporaryDataRoot root;
+        testsupport::ScriptedDialogs dialogs;
+        testsupport::ShellOpenRecorder shell;
+        shell::Program program;
+
+        // A folder that passes for a test by its file names alone.
+        void makeListed(const QString& name, bool usable = true) const {
+            root.writeFile(name + u"/Question.db"_s);
+            if (usable) root.writeFile(name + u"/Answer.db"_s);
+        }
+        // A test folder with the four real, empty tables, which the next windows can open.
+        void makeComplete(const QString& name) const {
+            root.makeFolder(name);
+            store::Table table;
+            table.SetDatabaseName(root.file(name));
+            for (const store::TableDefinition& definition : store::testTables()) {
+                table.SetTableName(definition.fileName);
+                table.CreateTable(definition.fields, definition.indexes);
+            }
+        }
+        void showIn(int mode) const {
+            MenuMode = std::uint8_t(mode);
+            promt->Show();
+        }
+    };
+
+  private Q_SLOTS:
+    void listsPlainFoldersHoldingQuestions() {
+        Fixture fixture;
+        fixture.makeListed(u"Геометрия"_s);
+        fixture.makeListed(u"no answers"_s, false);
+        fixture.makeListed(u"zeta"_s);
+        fixture.makeListed(u"alpha"_s);
+        fixture.root.makeFolder(u"empty"_s);
+        fixture.root.writeFile(u"answers only/Answer.db"_s);
+        fixture.makeListed(u".hidden"_s);
+        fixture.makeListed(u"read-only"_s);
+        QFile::setPermissions(fixture.root.file(u"read-only"_s),
+                              QFile::ReadOwner | QFile::ExeOwner);
+        fixture.root.writeFile(u"plain file"_s);
+        fixture.showIn(1);
+        QCOMPARE(listed(),
+                 inListingOrder({u"Геометрия"_s, u"no answers"_s, u"zeta"_s, u"alpha"_s}));
+        QFile::setPermissions(fixture.root.file(u"read-only"_s),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void listsTheDotEntriesByTheSameRule() {
+        Fixture fixture;
+        fixture.root.writeFile(u"Question.db"_s);
+        fixture.root.makeFolder(u"inner"_s);
+        fixture.showIn(1);
+        QCOMPARE(listed(), QStringList{u"."_s});
+
+        os::setCurrentDirectory(fixture.root.file(u"inner"_s));
+        promt->Hide();
+        fixture.showIn(1);
+        QCOMPARE(listed(), QStringList{u".."_s});
+    }
+
+    void createButtonOnlyInEditingMode_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("testing") << 1 << false;
+        QTest::newRow("editing") << 2 << true;
+        QTest::newRow("results") << 3 << false;
+    }
+    void createButtonOnlyInEditingMode() {
+        QFETCH(int, mode);
+        QFETCH(bool, present);
+        Fixture fixture;
+        fixture.showIn(mode);
+        QCOMPARE(promt->Creat->isVisibleTo(promt), present);
+    }
+
+    void everyShowingStartsAfresh() {
+        Fixture fixture;
+        fixture.makeListed(u"first"_s);
+        fixture.root.writeFile(u"first/c.rtf"_s, rtf("About the first"));
+        fixture.showIn(1);
+        select(u"first"_s);
+        QVERIFY(!promt->Text->toPlainText().isEmpty());
+        promt->Hide();
+        fixture.makeListed(u"second"_s);
+        fixture.showIn(1);
+        QCOMPARE(listed(), inListingOrder({u"first"_s, u"second"_s}));
+        QVERIFY(promt->Listtest->selectedItems().isEmpty());
+        QCOMPARE(promt->Text->toPlainText(), QString());
+    }
+
+    void previewsTheDescription() {
+        Fixture fixture;
+        fixture.makeListed(u"own"_s);
+        fixture.root.writeFile(u"own/c.rtf"_s, rtf("Own description"));
+        fixture.makeListed(u"shared"_s);
+        fixture.root.writeFile(u"c.rtf"_s, "Shared description, plain text");
+        fixture.showIn(1);
+        select(u"own"_s);
+        QCOMPARE(promt->Text->toPlainText(), u"Own description"_s);
+        select(u"shared"_s);
+        QCOMPARE(promt->Text->toPlainText(), u"Shared description, plain text"_s);
+    }
+
+    void keyboardSelectionPreviewsToo() {
+        Fixture fixture;
+        fixture.makeListed(u"a"_s);
+        fixture.makeListed(u"b"_s);
+        fixture.root.writeFile(u"a/c.rtf"_s, rtf("About a"));
+        fixture.root.writeFile(u"b/c.rtf"_s, rtf("About b"));
+        fixture.showIn(1);
+        promt->Listtest->setCurrentRow(0);
+        QTest::keyClick(promt->Listtest, Qt::Key_Down);
+        QCOMPARE(promt->Text->toPlainText(), u"About "_s + listed().at(1));
+    }
+
+    void withoutAnyDescriptionThePreviewStays() {
+        Fixture fixture;
+        fixture.makeListed(u"described"_s);
+        fixture.root.writeFile(u"described/c.rtf"_s, rtf("Described"));
+        fixture.makeListed(u"bare"_s);
+        fixture.showIn(1);
+        select(u"described"_s);
+        select(u"bare"_s);
+        QCOMPARE(fixture.dialogs.takeBoxes(),
+                 std::vector{messageBox(u"Файл описания не найдён"_s)});
+        QCOMPARE(promt->Text->toPlainText(), u"Described"_s);
+    }
+
+    void nextOpensTheWindowOfTheMode_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("testing: theory viewer") << 1 << "Test";
+        QTest::newRow("editing: test editor") << 2 << "Option";
+        QTest::newRow("results: results browser") << 3 << "Res";
+        QTest::newRow("no mode: no window") << 0 << QString();
+    }
+    void nextOpensTheWindowOfTheMode() {
+        QFETCH(int, mode);
+        QFETCH(QString, window);
+        Fixture fixture;
+        fixture.makeComplete(u"Тест"_s);
+        fixture.showIn(mode);
+        select(u"Тест"_s);
+        promt->SpeedButton1->click();
+        QCOMPARE(TestName, u"Тест"_s);
+        QVERIFY(!promt->isVisible());
+        QVERIFY(!Form1->isVisible());
+        const std::vector<std::pair<QString, QWidget*>> windows = {
+            {u"Test"_s, ::Test}, {u"Option"_s, Option}, {u"Res"_s, Res}, {u"Creator"_s, Creator}};
+        for (const auto& [name, form] : windows) QCOMPARE(form->isVisible(), name == window);
+    }
+
+    void nextRefusesAFolderWithoutAnswers() {
+        Fixture fixture;
+        fixture.makeListed(u"half"_s, false);
+        fixture.root.writeFile(u"c.rtf"_s, "shared");
+        fixture.showIn(2);
+        select(u"half"_s);
+        promt->SpeedButton1->click();
+        QCOMPARE(fixture.dialogs.takeBoxes(),
+                 std::vector{messageBox(u"Имя теста задано неверно"_s)});
+        QCOMPARE(TestName, u"half"_s);
+        QVERIFY(promt->isVisible());
+        QVERIFY(!Option->isVisible());
+        QVERIFY(!Form1->isVisible());
+    }
+
+    void nextWithoutASelectionIsAListIndexError() {
+        Fixture fixture;
+        fixture.showIn(1);
+        TestName = u"before"_s;
+        promt->SpeedButton1->click();
+        QCOMPARE(fixture.dialogs.takeBoxes(),
+                 std::vector{errorBox(u"Индекс списка (-1) выходит за допустимые границы"_s)});
+        QCOMPARE(TestName, u"before"_s);
+        QVERIFY(promt->isVisible());
+        QVERIFY(!::Test->isVisible());
+    }
+
+    void createLeadsToTheCreationWindow() {
+        Fixture fixture;
+        fixture.showIn(2);
+        promt->Creat->click();
+        QVERIFY(!promt->isVisible());
+        QVERIFY(Creator->isVisible());
+        QVERIFY(!Form1->isVisible());
+    }
+
+    void helpOpensTheHelpIndex() {
+        Fixture fixture;
+        fixture.root.writeFile(u"HtmlHelp/index.html"_s);
+        fixture.showIn(1);
+        promt->SpeedButton2->click();
+        QCOMPARE(fixture.shell.opened,
+                 QStringList{os::join(os::currentDirectory(), u"HtmlHelp/index.html"_s)});
+        QVERIFY(promt->isVisible());
+    }
+
+    void closingShowsTheMainMenu() {
+        Fixture fixture;
+        fixture.showIn(1);
+        promt->close();
+        QVERIFY(!promt->isVisible());
+        QVERIFY(Form1->isVisible());
+    }
+};
+
+EKZ_TEST_MAIN(SelectionTest)
+#include "test_selection.moc"

@@ -1,0 +1,107 @@
+#include <QDir>
+
+#include "data_root.h"
+#include "platform/error.h"
+#include "shell/os/os.h"
+#include "test_main.h"
+
+using testsupport::TemporaryDataRoot;
+
+class OsTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void attributeWord_data() {
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<uint>("word");
+        QTest::newRow("folder") << true << true << "Тест" << 16u;
+        QTest::newRow("read-only folder") << true << false << "Тест" << 17u;
+        QTest::newRow("hidden folder") << true << true << ".git" << 18u;
+        QTest::newRow("dot") << true << true << "." << 16u;
+        QTest::newRow("dot dot") << true << true << ".." << 16u;
+        QTest::newRow("read-only dot dot") << true << false << ".." << 17u;
+        QTest::newRow("file") << false << true << "c.rtf" << 0u;
+        QTest::newRow("hidden read-only file") << false << false << ".rc" << 3u;
+    }
+    void attributeWord() {
+        QFETCH(bool, directory);
+        QFETCH(bool, writable);
+        QFETCH(QString, name);
+        QFETCH(uint, word);
+        QCOMPARE(uint(os::attributeWord(directory, writable, name)), word);
+    }
+
+    void listingHasDotEntriesAndRealAttributes() {
+        TemporaryDataRoot root;
+        root.makeFolder("open");
+        root.makeFolder("locked");
+        root.writeFile("file.txt");
+        QFile::setPermissions(root.file("locked"), QFile::ReadOwner | QFile::ExeOwner);
+        QMap<QString, uint> words;
+        for (const os::Entry& entry : os::listFolder(root.path()))
+            words[entry.name] = entry.attributes;
+        QCOMPARE(words.keys(), (QStringList{".", "..", "file.txt", "locked", "open"}));
+        QCOMPARE(words["open"], 16u);
+        QCOMPARE(words["locked"], 17u);
+        QCOMPARE(words["file.txt"], 0u);
+        QVERIFY(os::listFolder(root.file("missing")).empty());
+    }
+
+    void namesMatchWithoutRegardToCase_data() {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("as written") << "Тест/Question.db"
+                                    << "Тест/Question.db";
+        QTest::newRow("upper-case file") << "Тест/QUESTION.DB"
+                                         << "Тест/Question.db";
+        QTest::newRow("cyrillic folder") << "ТЕСТ/question.db"
+                                         << "Тест/Question.db";
+        QTest::newRow("help folder") << "HTMLHelp/index.html"
+                                     << "HtmlHelp/index.html";
+        QTest::newRow("missing keeps the rest") << "Нет/Question.db"
+                                                << "Нет/Question.db";
+        QTest::newRow("trailing separator") << "тест/"
+                                            << "Тест/";
+    }
+    void namesMatchWithoutRegardToCase() {
+        QFETCH(QString, asked);
+        QFETCH(QString, found);
+        TemporaryDataRoot root;
+        root.writeFile("Тест/Question.db");
+        root.writeFile("HtmlHelp/index.html");
+        QCOMPARE(os::resolve(asked), found);
+        QCOMPARE(os::resolve(root.path() + "/" + asked), root.path() + "/" + found);
+    }
+
+    void fileExistsIsFalseForFolders() {
+        TemporaryDataRoot root;
+        root.writeFile("Тест/index.html/page.html");
+        root.writeFile("Тест/c.rtf");
+        QVERIFY(os::fileExists("тест/C.RTF"));
+        QVERIFY(!os::fileExists("Тест/index.html"));
+        QVERIFY(os::folderExists("Тест/index.html"));
+        QVERIFY(!os::fileExists("Тест/missing"));
+    }
+
+    void makeFolderRefusesExistingAndImpossibleFolders() {
+        TemporaryDataRoot root;
+        os::makeFolder(root.file("new"));
+        QVERIFY(QDir(root.file("new")).exists());
+        QVERIFY_THROWS_EXCEPTION(platform::EInOutError, os::makeFolder(root.file("new")));
+        QVERIFY_THROWS_EXCEPTION(platform::EInOutError, os::makeFolder(root.file("a/b")));
+    }
+
+    void currentDirectoryIsReadAfresh() {
+        TemporaryDataRoot root;
+        root.makeFolder("inner");
+        os::setCurrentDirectory(root.file("inner"));
+        QCOMPARE(os::currentDirectory(), root.file("inner"));
+        QVERIFY_THROWS_EXCEPTION(platform::EInOutError, os::setCurrentDirectory(root.file("no")));
+        QCOMPARE(os::currentDirectory(), root.file("inner"));
+    }
+};
+
+EKZ_TEST_MAIN(OsTest)
+#include "test_os.moc"

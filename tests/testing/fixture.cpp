@@ -1,0 +1,84 @@
+#include "fixture.h"
+
+#include <QDir>
+#include <QImage>
+
+#include "store/graphic.h"
+#include "store/layout.h"
+#include "store/schema.h"
+#include "store/table.h"
+
+namespace {
+
+// A table of the test folder, open for the lifetime of the object.
+class OpenTable {
+  public:
+    OpenTable(const QString& testName, const QString& file) : table_(file) {
+        table_.SetDatabaseName(store::testFolder(testName));
+        table_.Open();
+    }
+    store::Table* operator->() { return &table_; }
+
+  private:
+    store::Table table_;
+};
+
+}  // namespace
+
+TestFolder::TestFolder(const QString& name) : name_(name) {
+    QDir().mkpath(name);
+    for (const store::TableDefinition& schema : store::testTables()) {
+        store::Table table(schema.fileName);
+        table.SetDatabaseName(store::testFolder(name));
+        table.SetTableType(store::TableType::Paradox);
+        table.CreateTable(schema.fields, schema.indexes);
+    }
+}
+
+int TestFolder::addQuestion(int number, const QString& text, std::optional<int> seconds,
+                            const QByteArray& picture) {
+    OpenTable table(name_, store::kQuestionTable);
+    table->Insert();
+    table->FieldByName(QStringLiteral("Text")).SetAsString(text);
+    table->FieldByName(QStringLiteral("Number")).SetAsInteger(number);
+    if (seconds) table->FieldByName(QStringLiteral("SecForAnsw")).SetAsInteger(*seconds);
+    if (!picture.isEmpty()) table->FieldByName(QStringLiteral("Pict")).SetAsBytes(picture);
+    table->Post();
+    return table->FieldByName(QStringLiteral("Qid")).AsInteger();
+}
+
+void TestFolder::addAnswer(int qid, const QString& text, std::optional<int> value) {
+    OpenTable table(name_, store::kAnswerTable);
+    table->Insert();
+    table->FieldByName(QStringLiteral("Qid")).SetAsInteger(qid);
+    table->FieldByName(QStringLiteral("Text")).SetAsString(text);
+    if (value) table->FieldByName(QStringLiteral("Value")).SetAsInteger(*value);
+    table->Post();
+}
+
+void TestFolder::addBand(int bound, const QString& text) {
+    OpenTable table(name_, store::kGradeTable);
+    table->Insert();
+    table->FieldByName(QStringLiteral("Ball")).SetAsInteger(bound);
+    table->FieldByName(QStringLiteral("Text")).SetAsString(text);
+    table->Post();
+}
+
+std::vector<TestFolder::Result> TestFolder::results() const {
+    OpenTable table(name_, store::kResultTable);
+    std::vector<Result> results;
+    table->First();
+    for (int record = 1; record <= table->RecordCount(); ++record) {
+        results.push_back({table->FieldByName(QStringLiteral("Name")).AsString(),
+                           table->FieldByName(QStringLiteral("DT")).AsDateTime(),
+                           table->FieldByName(QStringLiteral("Ball")).AsInteger()});
+        table->Next();
+    }
+    return results;
+}
+
+QByteArray storedPicture(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    return store::graphicValue(picture);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// A test folder made in the current data root with the four empty tables, filled by the test.
+class TestFolder {
+  public:
+    explicit TestFolder(const QString& name);
+
+    QString name() const { return name_; }
+    // A question; its Qid. No limit leaves SecForAnsw empty.
+    int addQuestion(int number, const QString& text, std::optional<int> seconds = std::nullopt,
+                    const QByteArray& picture = {});
+    void addAnswer(int qid, const QString& text, std::optional<int> value);
+    void addBand(int bound, const QString& text);
+
+    struct Result {
+        QString name;
+        QDateTime time;
+        int ball = 0;
+    };
+    // The recorded results in the order they were recorded.
+    std::vector<Result> results() const;
+
+  private:
+    QString name_;
+};
+
+// A small bitmap in the stored form of a picture field.
+QByteArray storedPicture(int width, int height);

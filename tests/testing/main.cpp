@@ -1,0 +1,4 @@
+#include "testing_test.h"
+#include "test_main.h"
+
+EKZ_TEST_MAIN(TestingTest)

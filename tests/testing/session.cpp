@@ -1,0 +1,38 @@
+#include "session.h"
+
+#include "selection/sele.h"
+#include "store/data_controls.h"
+#include "testing/Teo.h"
+#include "testing/tes.h"
+
+Session::Session() { Test->usePageView(&pages); }
+
+Session::~Session() { Test->usePageView(nullptr); }
+
+QString questionText() { return tester->DBText1->text(); }
+
+QPushButton* answerButton(int slot) {
+    return tester->findChild<QPushButton*>(QStringLiteral("SpeedButton%1").arg(slot));
+}
+
+QStringList offeredAnswers() {
+    QStringList captions;
+    for (int slot = 1; slot <= kAnswerSlots; ++slot)
+        if (!answerButton(slot)->isHidden()) captions << answerButton(slot)->text();
+    return captions;
+}
+
+void startRun(const TestFolder& test) {
+    TestName = test.name();
+    tester->Show();
+}
+
+ScriptedDialogs::Box nameBox() {
+    return {ScriptedDialogs::Kind::Input, QStringLiteral("Введите своё имя"),
+            QStringLiteral("Ваше имя:")};
+}
+
+std::vector<ScriptedDialogs::Box> finishBoxes(int score) {
+    return {messageBox(QStringLiteral("Тест окончен. Баллов набрано") + QString::number(score)),
+            nameBox()};
+}

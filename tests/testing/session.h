@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPushButton>
+#include <QStringList>
+
+#include "data_root.h"
+#include "fixture.h"
+#include "scripted_dialogs.h"
+#include "shell/program.h"
+#include "testing/page_view.h"
+
+// Stands in for the theory viewer's browser: keeps the paths it was asked to show.
+class RecordingPageView : public PageView {
+  public:
+    void navigate(const QString& path) override { paths << path; }
+    QStringList paths;
+};
+
+// One test's world: a fresh data root, scripted boxes, the program's nine windows and a
+// viewer that records its pages instead of showing them.
+struct Session {
+    Session();
+    ~Session();
+
+    testsupport::TemporaryDataRoot root;
+    testsupport::ScriptedDialogs dialogs;
+    shell::Program program;
+    RecordingPageView pages;
+};
+
+using testsupport::messageBox;
+using testsupport::ScriptedDialogs;
+
+// The runner's view of a run.
+QString questionText();
+// Captions of the answer buttons that are not hidden, in button order.
+QStringList offeredAnswers();
+QPushButton* answerButton(int slot);
+// Starts a run of the test as the viewer's right arrow does.
+void startRun(const TestFolder& test);
+// The boxes a finished run shows: the score, then the name box.
+std::vector<ScriptedDialogs::Box> finishBoxes(int score);
+ScriptedDialogs::Box nameBox();

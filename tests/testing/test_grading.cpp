@@ -1,0 +1,175 @@
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "selection/sele.h"
+#include "session.h"
+#include "shell/main.h"
+#include "store/data_controls.h"
+#include "store/table.h"
+#include "testing/Teo.h"
+#include "testing/ocenk.h"
+#include "testing/tes.h"
+#include "testing_test.h"
+
+namespace {
+
+QString bandText(int bound) { return "Граница " + QString::number(bound); }
+
+TestFolder testWithBands(const QList<int>& bounds) {
+    TestFolder test("Тест");
+    for (int bound : bounds) test.addBand(bound, bandText(bound));
+    TestName = test.name();
+    return test;
+}
+
+}  // namespace
+
+void TestingTest::gradeChoosesSmallestBoundNotBelowScore_data() {
+    QTest::addColumn<QList<int>>("bounds");
+    QTest::addColumn<int>("score");
+    QTest::addColumn<QVariant>("band");
+
+    const QList<int> bands{20, 5, 10};
+    QTest::newRow("7 in 10") << bands << 7 << QVariant(10);
+    QTest::newRow("10 in 10") << bands << 10 << QVariant(10);
+    QTest::newRow("5 in 5") << bands << 5 << QVariant(5);
+    QTest::newRow("-3 in 5") << bands << -3 << QVariant(5);
+    QTest::newRow("21 in none") << bands << 21 << QVariant();
+    QTest::newRow("no bands") << QList<int>{} << 0 << QVariant();
+    QTest::newRow("bound 100000") << QList<int>{100, 100000} << 50000 << QVariant(100000);
+    QTest::newRow("bound above 100000") << QList<int>{2000000} << 100001 << QVariant(2000000);
+    QTest::newRow("negative bounds") << QList<int>{-10, -5} << -7 << QVariant(-5);
+}
+
+void TestingTest::gradeChoosesSmallestBoundNotBelowScore() {
+    QFETCH(QList<int>, bounds);
+    QFETCH(int, score);
+    QFETCH(QVariant, band);
+    Session session;
+    testWithBands(bounds);
+
+    QCOMPARE(rezult->ChooseGrade(score), band.isValid());
+
+    QCOMPARE(rezult->Ball->text(), QString::number(score));
+    QCOMPARE(rezult->ocenk->Active(), band.isValid());
+    QVERIFY(!rezult->Insert->Active());
+    if (band.isValid()) {
+        QCOMPARE(rezult->ocenk->FieldByName("Ball").AsInteger(), band.toInt());
+        QCOMPARE(rezult->DBMemo1->toPlainText(), bandText(band.toInt()));
+    }
+}
+
+void TestingTest::gradeRecordsResult() {
+    Session session;
+    TestFolder test = testWithBands({10});
+    UserName = "Константин Константинопольский-Кондратьев";  // 41 characters
+    UserName += "ABCDEFGHI";
+    QCOMPARE(UserName.size(), 50);
+    ResultBall = 7;
+    QVERIFY(rezult->ChooseGrade(7));
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
+
+    rezult->Show();
+    rezult->Show();  // already shown: no second record
+
+    const QDateTime after = QDateTime::currentDateTime();
+    const auto results = test.results();
+    QCOMPARE(results.size(), std::size_t{1});
+    QCOMPARE(results.front().name, UserName.left(40));
+    QCOMPARE(results.front().ball, 7);
+    QVERIFY2(results.front().time >= before && results.front().time <= after,
+             qPrintable(results.front().time.toString(Qt::ISODate)));
+    QVERIFY(!rezult->Insert->Active());
+    QVERIFY(rezult->ocenk->Active());
+    QCOMPARE(rezult->DBMemo1->toPlainText(), bandText(10));
+    QVERIFY(session.dialogs.takeBoxes().empty());
+}
+
+// A finished run whose score fits no band still keeps the result; the learner is left with
+// the main menu, and a later run of another test is graded as usual.
+void TestingTest::gradeRecordsScoreOutsideEveryBand() {
+    Session session;
+    TestFolder low("Низкий");
+    low.addBand(5, "Мало");
+    low.addAnswer(low.addQuestion(1, "Вопрос"), "Ответ", 21);
+    TestFolder other("Другой");
+    other.addBand(50, "Хватит");
+    other.addAnswer(other.addQuestion(1, "Вопрос"), "Ответ", 21);
+    TestName = low.name();
+    Test->Show();
+    Test->rightClick();
+    session.dialogs.willInput("Ира");
+
+    answerButton(1)->click();
+
+    QCOMPARE(session.dialogs.takeBoxes(), finishBoxes(21));
+    QVERIFY(!rezult->isVisible());
+    QVERIFY(!rezult->ocenk->Active());
+    QVERIFY(Form1->isVisible());
+    QCOMPARE(low.results().size(), std::size_t{1});
+    QCOMPARE(low.results().front().name, QString("Ира"));
+    QCOMPARE(low.results().front().ball, 21);
+
+    startRun(other);
+    session.dialogs.willInput("Оля");
+    answerButton(1)->click();
+
+    QCOMPARE(session.dialogs.takeBoxes(), finishBoxes(21));
+    QVERIFY(rezult->isVisible());
+    QCOMPARE(rezult->DBMemo1->toPlainText(), QString("Хватит"));
+    QCOMPARE(other.results().size(), std::size_t{1});
+    QCOMPARE(other.results().front().name, QString("Оля"));
+    QCOMPARE(low.results().size(), std::size_t{1});
+}
+
+void TestingTest::gradeRejectedRecordLeavesTableUsable() {
+    Session session;
+    TestFolder test = testWithBands({10});
+    UserName.clear();
+    ResultBall = 3;
+    QVERIFY(rezult->ChooseGrade(3));
+
+    rezult->Show();
+
+    QCOMPARE(session.dialogs.takeBoxes(),
+             {testsupport::errorBox("Field 'Name' must have a value")});
+    QVERIFY(rezult->isVisible());
+    QVERIFY(!rezult->Insert->Active());
+    QVERIFY(test.results().empty());
+
+    rezult->Close();
+    UserName = "Оля";
+    QVERIFY(rezult->ChooseGrade(3));
+    rezult->Show();
+
+    QCOMPARE(test.results().size(), std::size_t{1});
+    QCOMPARE(test.results().front().name, QString("Оля"));
+}
+
+void TestingTest::gradeClosesToMainMenu_data() {
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("Закрыть") << true;
+    QTest::newRow("close box") << false;
+}
+
+void TestingTest::gradeClosesToMainMenu() {
+    QFETCH(bool, byButton);
+    Session session;
+    testWithBands({10});
+    UserName = "Ира";
+    QVERIFY(rezult->ChooseGrade(1));
+    rezult->Show();
+    QVERIFY(!Form1->isVisible());
+
+    if (byButton) {
+        QCOMPARE(rezult->SpeedButton1->text(), QString("Закрыть"));
+        QTest::mouseClick(rezult->SpeedButton1, Qt::LeftButton);
+    } else {
+        rezult->close();
+    }
+
+    QVERIFY(!rezult->isVisible());
+    QVERIFY(!rezult->ocenk->Active());
+    QVERIFY(Form1->isVisible());
+}

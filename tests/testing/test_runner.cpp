@@ -1,0 +1,377 @@
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <map>
+
+#include "selection/sele.h"
+#include "session.h"
+#include "shell/main.h"
+#include "store/table.h"
+#include "testing/ima.h"
+#include "testing/ocenk.h"
+#include "testing/tes.h"
+#include "testing_test.h"
+
+namespace {
+
+// A test whose questions carry the given numbers; question n reads "Вопрос n" and has one
+// answer "Ответ n" worth n points.
+void addNumberedQuestions(TestFolder& test, const QList<int>& numbers) {
+    for (int number : numbers) {
+        const QString n = QString::number(number);
+        test.addAnswer(test.addQuestion(number, "Вопрос " + n), "Ответ " + n, number);
+    }
+}
+
+}  // namespace
+
+void TestingTest::runnerWalksNumbersWithGaps_data() {
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<int>("maxNumber");
+
+    QTest::newRow("numbers 2 and 5") << QList<int>{5, 2} << QStringList{"Вопрос 2", "Вопрос 5"}
+                                     << 5;
+    QTest::newRow("numbers 0 and below never shown")
+        << QList<int>{-4, 0, 3, 1} << QStringList{"Вопрос 1", "Вопрос 3"} << 3;
+    QTest::newRow("one question") << QList<int>{1} << QStringList{"Вопрос 1"} << 1;
+}
+
+void TestingTest::runnerWalksNumbersWithGaps() {
+    QFETCH(QList<int>, numbers);
+    QFETCH(QStringList, shown);
+    QFETCH(int, maxNumber);
+    Session session;
+    TestFolder test("Тест");
+    addNumberedQuestions(test, numbers);
+
+    startRun(test);
+    QCOMPARE(MaxNumber, maxNumber);
+    QCOMPARE(tester->StatusText(), QString("Баллов набрано 0"));
+    QStringList seen;
+    int score = 0;
+    for (int step = 0; step < shown.size(); ++step) {
+        seen << questionText();
+        QCOMPARE(offeredAnswers(), QStringList{"Ответ" + questionText().mid(6)});
+        score += questionText().mid(7).toInt();
+        if (step == shown.size() - 1) session.dialogs.willInput("Ира");
+        answerButton(1)->click();
+        if (step < shown.size() - 1) {
+            QVERIFY(session.dialogs.takeBoxes().empty());
+            QCOMPARE(tester->StatusText(), "Баллов набрано " + QString::number(score));
+        }
+    }
+
+    QCOMPARE(seen, shown);
+    QCOMPARE(session.dialogs.takeBoxes(), finishBoxes(score));
+    QVERIFY(!tester->isVisible());
+    QCOMPARE(ResultBall, score);
+}
+
+void TestingTest::runnerDrawsEvenlyAmongSharedNumber() {
+    Session session;
+    TestFolder test("Тест");
+    for (const char* text : {"Первый", "Второй", "Третий"})
+        test.addAnswer(test.addQuestion(4, text), "Ответ", 1);
+    RandomGenerator().seed(20240601);
+    startRun(test);
+    QCOMPARE(QuestionNo, 4);
+
+    constexpr int kDraws = 600;
+    std::map<QString, int> drawn;
+    for (int draw = 0; draw < kDraws; ++draw) {
+        QuestionNo = 4;
+        tester->ShowQuestion();
+        ++drawn[questionText()];
+    }
+
+    QCOMPARE(drawn.size(), std::size_t{3});
+    for (const auto& [text, times] : drawn) {
+        QVERIFY2(times > kDraws / 3 - 60 && times < kDraws / 3 + 60,
+                 qPrintable(text + ": " + QString::number(times)));
+    }
+}
+
+void TestingTest::runnerInterruptedRecordsNothing_data() {
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::addColumn<int>("answered");
+    QTest::addColumn<bool>("byClick");
+
+    // With nothing numbered 1 or above the buttons keep their first captions and stay usable.
+    QTest::newRow("no question numbered 1 or above, button") << QList<int>{0, -2} << 0 << true;
+    QTest::newRow("no question numbered 1 or above, close") << QList<int>{0, -2} << 0 << false;
+    QTest::newRow("closed before the last question") << QList<int>{1, 2, 3} << 1 << false;
+}
+
+void TestingTest::runnerInterruptedRecordsNothing() {
+    QFETCH(QList<int>, numbers);
+    QFETCH(int, answered);
+    QFETCH(bool, byClick);
+    Session session;
+    TestFolder test("Тест");
+    test.addBand(1000, "Все");
+    addNumberedQuestions(test, numbers);
+    startRun(test);
+    for (int step = 0; step < answered; ++step) answerButton(1)->click();
+    if (answered == 0) {
+        QCOMPARE(questionText(), QString());
+        QCOMPARE(QuestionNo, 2);
+        QCOMPARE(MaxNumber, 0);
+        QCOMPARE(offeredAnswers().first(), QString("Следующий вопрос"));
+    }
+
+    if (byClick)
+        answerButton(1)->click();
+    else
+        tester->close();
+
+    QCOMPARE(session.dialogs.takeBoxes(), {messageBox("Тест прерван.")});
+    QVERIFY(!tester->isVisible());
+    QVERIFY(Form1->isVisible());
+    QVERIFY(!rezult->isVisible());
+    QVERIFY(!tester->Table1->Active());
+    QVERIFY(!tester->Table2->Active());
+    QVERIFY(test.results().empty());
+}
+
+void TestingTest::runnerOffersAtMostEightAnswers() {
+    Session session;
+    TestFolder test("Тест");
+    const int many = test.addQuestion(1, "Много");
+    const int few = test.addQuestion(2, "Мало");
+    // Variants of the two questions interleaved: each question sees only its own.
+    for (int k = 1; k <= 11; ++k) {
+        test.addAnswer(many, QString("М%1").arg(k), k);
+        if (k % 4 == 0) test.addAnswer(few, QString("Н%1").arg(k / 4), 10 * k);
+    }
+
+    startRun(test);
+    QCOMPARE(offeredAnswers(), (QStringList{"М1", "М2", "М3", "М4", "М5", "М6", "М7", "М8"}));
+    answerButton(8)->click();
+    QCOMPARE(tester->StatusText(), QString("Баллов набрано 8"));
+    QCOMPARE(offeredAnswers(), (QStringList{"Н1", "Н2"}));
+    QVERIFY(answerButton(3)->isHidden());
+    session.dialogs.willInput("Ира");
+    answerButton(2)->click();
+
+    QCOMPARE(session.dialogs.takeBoxes(), finishBoxes(88));
+}
+
+void TestingTest::runnerCountsDown() {
+    Session session;
+    TestFolder test("Тест");
+    test.addAnswer(test.addQuestion(1, "С отсчётом", 5), "Ответ", 7);
+    test.addAnswer(test.addQuestion(2, "Без отсчёта"), "Ответ", 1);
+    startRun(test);
+    QVERIFY(tester->Timer1->isActive());
+    QCOMPARE(tester->Timer1->interval(), 1000);
+    // Until the first tick the counter keeps what it showed before.
+    QCOMPARE(tester->Counter->text(), QString("2"));
+
+    QStringList counted;
+    for (int tick = 0; tick < 5; ++tick) {
+        tester->Timer1Timer();
+        counted << tester->Counter->text();
+    }
+    QCOMPARE(counted, (QStringList{"Времени осталось 4", "Времени осталось 3",
+                                   "Времени осталось 2", "Времени осталось 1",
+                                   "Времени осталось 0"}));
+    QVERIFY(session.dialogs.takeBoxes().empty());
+
+    tester->Timer1Timer();
+
+    QCOMPARE(session.dialogs.takeBoxes(), {messageBox("Время вышло")});
+    QCOMPARE(questionText(), QString("Без отсчёта"));
+    QCOMPARE(TotalBall, 0);
+    QCOMPARE(tester->StatusText(), QString("Баллов набрано 0"));
+    QVERIFY(!tester->Timer1->isActive());
+    QCOMPARE(tester->Counter->text(), QString());
+}
+
+void TestingTest::runnerTimerFollowsLimit_data() {
+    QTest::addColumn<QVariant>("limit");
+    QTest::addColumn<bool>("counting");
+    QTest::newRow("empty limit") << QVariant() << false;
+    QTest::newRow("zero") << QVariant(0) << false;
+    QTest::newRow("negative: the first tick times out") << QVariant(-3) << true;
+    QTest::newRow("one second on the last question") << QVariant(1) << true;
+}
+
+void TestingTest::runnerTimerFollowsLimit() {
+    QFETCH(QVariant, limit);
+    QFETCH(bool, counting);
+    Session session;
+    TestFolder test("Тест");
+    const std::optional<int> seconds =
+        limit.isValid() ? std::optional<int>(limit.toInt()) : std::nullopt;
+    test.addAnswer(test.addQuestion(1, "Вопрос", seconds), "Ответ", 4);
+    startRun(test);
+
+    QCOMPARE(tester->Timer1->isActive(), counting);
+    if (!counting) {
+        QCOMPARE(tester->Counter->text(), QString());
+        return;
+    }
+    const int ticksBeforeTimeOut = std::max(limit.toInt(), 0);
+    for (int tick = 0; tick < ticksBeforeTimeOut; ++tick) tester->Timer1Timer();
+    QVERIFY(session.dialogs.takeBoxes().empty());
+    session.dialogs.willInput("Ира");
+
+    tester->Timer1Timer();
+
+    // A time-out on the last question finishes the run, with nothing for that question.
+    std::vector<ScriptedDialogs::Box> expected{messageBox("Время вышло")};
+    for (const ScriptedDialogs::Box& box : finishBoxes(0)) expected.push_back(box);
+    QCOMPARE(session.dialogs.takeBoxes(), expected);
+    QVERIFY(!tester->isVisible());
+    QVERIFY(!tester->Timer1->isActive());
+}
+
+void TestingTest::runnerFinishesOnLastQuestion_data() {
+    QTest::addColumn<bool>("timeOut");
+    QTest::newRow("closed on the last question") << false;
+    QTest::newRow("time-out on the last question") << true;
+}
+
+void TestingTest::runnerFinishesOnLastQuestion() {
+    QFETCH(bool, timeOut);
+    Session session;
+    TestFolder test("Тест");
+    test.addBand(20, "Хорошо");
+    test.addAnswer(test.addQuestion(1, "Первый"), "Ответ", 12);
+    test.addAnswer(test.addQuestion(2, "Последний", 1), "Ответ", 100);
+    startRun(test);
+    answerButton(1)->click();
+    session.dialogs.willInput("Ира");
+
+    if (timeOut) {
+        tester->Timer1Timer();
+        tester->Timer1Timer();
+        QCOMPARE(session.dialogs.takeBoxes().front(), messageBox("Время вышло"));
+    } else {
+        tester->close();
+    }
+
+    QCOMPARE(session.dialogs.takeBoxes(),
+             (std::vector<ScriptedDialogs::Box>{messageBox("Тест окончен. Баллов набрано12"),
+                                                nameBox()}));
+    QCOMPARE(UserName, QString("Ира"));
+    QCOMPARE(ResultBall, 12);
+    QVERIFY(!tester->isVisible());
+    QVERIFY(!tester->Timer1->isActive());
+    QVERIFY(rezult->isVisible());
+    QCOMPARE(rezult->Ball->text(), QString("12"));
+    QCOMPARE(test.results().size(), std::size_t{1});
+    QCOMPARE(test.results().front().ball, 12);
+}
+
+void TestingTest::runnerScoresNegativeValues() {
+    Session session;
+    TestFolder test("Тест");
+    const int first = test.addQuestion(1, "Первый");
+    test.addAnswer(first, "Плохо", -2);
+    test.addAnswer(first, "Пусто", std::nullopt);
+    test.addAnswer(test.addQuestion(2, "Второй"), "Совсем плохо", -5);
+    startRun(test);
+
+    answerButton(1)->click();
+    QCOMPARE(tester->StatusText(), QString("Баллов набрано -2"));
+    session.dialogs.willInput("Ира");
+    answerButton(1)->click();
+
+    QCOMPARE(session.dialogs.takeBoxes(), finishBoxes(-7));
+    QCOMPARE(ResultBall, -7);
+}
+
+void TestingTest::runnerShowsPictureButtonOnlyWithPicture() {
+    Session session;
+    TestFolder test("Тест");
+    test.addAnswer(test.addQuestion(1, "С картинкой", std::nullopt, storedPicture(30, 20)), "Да",
+                   1);
+    test.addAnswer(test.addQuestion(2, "Без картинки"), "Да", 1);
+    startRun(test);
+    QVERIFY(!tester->ImaButton->isHidden());
+    QCOMPARE(tester->ImaButton->text(), QString("Показать картинку к вопросу"));
+
+    answerButton(1)->click();
+
+    QVERIFY(tester->ImaButton->isHidden());
+}
+
+void TestingTest::runnerNameBoxComesBackUntilNamed() {
+    Session session;
+    TestFolder test("Тест");
+    addNumberedQuestions(test, {1});
+    startRun(test);
+    // Cancel, an empty name and a blank one all bring the box back.
+    session.dialogs.willInput(std::nullopt);
+    session.dialogs.willInput("");
+    session.dialogs.willInput("   ");
+    session.dialogs.willInput("Иван Петров");
+
+    answerButton(1)->click();
+
+    std::vector<ScriptedDialogs::Box> expected = finishBoxes(1);
+    for (int again = 0; again < 3; ++again) expected.push_back(nameBox());
+    QCOMPARE(session.dialogs.takeBoxes(), expected);
+    QCOMPARE(UserName, QString("Иван Петров"));
+    QCOMPARE(test.results().front().name, QString("Иван Петров"));
+}
+
+void TestingTest::runnerSecondRunStartsAfresh_data() {
+    QTest::addColumn<bool>("finishFirst");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("after an interrupted run") << false << "Первый";
+    QTest::newRow("after a finished run") << true << "Первый";
+    QTest::newRow("on another test") << false << "Второй";
+}
+
+void TestingTest::runnerSecondRunStartsAfresh() {
+    QFETCH(bool, finishFirst);
+    QFETCH(QString, second);
+    Session session;
+    TestFolder first("Первый");
+    addNumberedQuestions(first, {1, 2, 3});
+    TestFolder other("Второй");
+    addNumberedQuestions(other, {1, 2, 3, 4});
+    startRun(first);
+    answerButton(1)->click();
+    if (finishFirst) {
+        answerButton(1)->click();
+        session.dialogs.willInput("Ира");
+        answerButton(1)->click();
+    } else {
+        // The question view is left filtered to number 2.
+        tester->close();
+    }
+    session.dialogs.takeBoxes();
+
+    startRun(second == first.name() ? first : other);
+
+    QCOMPARE(TotalBall, 0);
+    QCOMPARE(tester->StatusText(), QString("Баллов набрано 0"));
+    QCOMPARE(QuestionNo, 1);
+    QCOMPARE(MaxNumber, second == first.name() ? 3 : 4);
+    QCOMPARE(questionText(), QString("Вопрос 1"));
+}
+
+void TestingTest::pictureWindowFollowsQuestion() {
+    Session session;
+    TestFolder test("Тест");
+    test.addAnswer(test.addQuestion(1, "С картинкой", std::nullopt, storedPicture(30, 20)), "Да",
+                   1);
+    test.addAnswer(test.addQuestion(2, "Без картинки"), "Да", 1);
+    startRun(test);
+
+    tester->ImaButton->click();
+    QVERIFY(FImage->isVisible());
+    QCOMPARE(FImage->DBImage1->picture().size(), QSize(30, 20));
+    answerButton(1)->click();
+    QVERIFY(FImage->DBImage1->picture().isNull());
+    session.dialogs.willInput("Ира");
+    answerButton(1)->click();
+
+    session.dialogs.takeBoxes();
+    QVERIFY(!tester->isVisible());
+    QVERIFY(FImage->isVisible());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+
+// The testing road: theory viewer, test runner with its picture window, grading.
+class TestingTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    // Theory viewer.
+    void viewerChoosesPage_data();
+    void viewerChoosesPage();
+    void viewerSizesBrowserBetweenArrows_data();
+    void viewerSizesBrowserBetweenArrows();
+    void viewerArrowsAndCloseBox_data();
+    void viewerArrowsAndCloseBox();
+    void viewerRendersRealPage();
+
+    // Test runner.
+    void runnerWalksNumbersWithGaps_data();
+    void runnerWalksNumbersWithGaps();
+    void runnerDrawsEvenlyAmongSharedNumber();
+    void runnerInterruptedRecordsNothing_data();
+    void runnerInterruptedRecordsNothing();
+    void runnerOffersAtMostEightAnswers();
+    void runnerCountsDown();
+    void runnerTimerFollowsLimit_data();
+    void runnerTimerFollowsLimit();
+    void runnerFinishesOnLastQuestion_data();
+    void runnerFinishesOnLastQuestion();
+    void runnerScoresNegativeValues();
+    void runnerShowsPictureButtonOnlyWithPicture();
+    void runnerNameBoxComesBackUntilNamed();
+    void runnerSecondRunStartsAfresh_data();
+    void runnerSecondRunStartsAfresh();
+    void pictureWindowFollowsQuestion();
+
+    // Grading.
+    void gradeChoosesSmallestBoundNotBelowScore_data();
+    void gradeChoosesSmallestBoundNotBelowScore();
+    void gradeRecordsResult();
+    void gradeRecordsScoreOutsideEveryBand();
+    void gradeRejectedRecordLeavesTableUsable();
+    void gradeClosesToMainMenu_data();
+    void gradeClosesToMainMenu();
+
+    // The whole road.
+    void learnerTakesTestFromMainMenuToRecord();
+};

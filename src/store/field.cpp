@@ -1,0 +1,196 @@
+#include <QLocale>
+#include <limits>
+
+#include "platform/error.h"
+#include "store/table.h"
+#include "store/table_impl.h"
+
+// Fields: the conversions between what the windows read and write and the stored form of each
+// field type (integers, text cut to the field's size, date-time as "YYYY-MM-DD HH:MM:SS" local
+// time, memo text with CR LF line breaks, pictures as bytes).
+namespace store {
+namespace {
+
+const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+[[noreturn]] void refuse(const QString& text) { throw platform::EDatabaseError(text); }
+
+bool isInteger(FieldType type) { return type == FieldType::Integer || type == FieldType::AutoInc; }
+bool isText(FieldType type) { return type == FieldType::String || type == FieldType::Memo; }
+
+QString cutToSize(const QString& text, int size) {
+    if (size <= 0 || text.size() <= size) return text;
+    // A surrogate pair counts as one character: never cut it in half.
+    return text.left(text.at(size - 1).isHighSurrogate() ? size - 1 : size);
+}
+
+QString withCrLf(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+qint32 parseInteger(const QString& text, const FieldDef& field) {
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        refuse(QStringLiteral("Поле «%1»: «%2» не является целым числом").arg(field.name, text));
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        refuse(QStringLiteral("Поле «%1»: число %2 вне допустимых границ").arg(field.name, text));
+    return qint32(value);
+}
+
+QDateTime parseDateTime(const QString& text) {
+    for (const QString& format : {kDateTimeFormat, QStringLiteral("yyyy-MM-dd HH:mm"),
+                                  QStringLiteral("yyyy-MM-dd")}) {
+        const QDateTime value = QDateTime::fromString(text.trimmed(), format);
+        if (value.isValid()) return value;
+    }
+    return QLocale().toDateTime(text.trimmed(), QLocale::ShortFormat);
+}
+
+[[noreturn]] void cannotRead(const FieldDef& field, const QString& kind) {
+    refuse(QStringLiteral("Поле «%1» нельзя прочитать как %2").arg(field.name, kind));
+}
+
+[[noreturn]] void cannotHold(const FieldDef& field) {
+    refuse(QStringLiteral("Поле «%1» не может хранить такое значение").arg(field.name));
+}
+
+}  // namespace
+
+QString Field::name() const { return table_->d->fieldDef(index_).name; }
+FieldType Field::type() const { return table_->d->fieldDef(index_).type; }
+int Field::size() const { return table_->d->fieldDef(index_).size; }
+bool Field::required() const { return table_->d->fieldDef(index_).required; }
+
+bool Field::IsNull() const { return table_->d->currentValue(index_).isNull(); }
+
+qint32 Field::AsInteger() const {
+    const QVariant stored = table_->d->currentValue(index_);
+    const FieldDef& field = table_->d->fieldDef(index_);
+    if (stored.isNull()) return 0;
+    if (isInteger(field.type)) return qint32(stored.toLongLong());
+    if (isText(field.type)) return parseInteger(stored.toString(), field);
+    cannotRead(field, QStringLiteral("целое число"));
+}
+
+QString Field::AsString() const {
+    const QVariant stored = table_->d->currentValue(index_);
+    if (stored.isNull()) return QString();
+    if (type() == FieldType::Graphic) return QString::fromLatin1(stored.toByteArray());
+    return stored.toString();
+}
+
+QDateTime Field::AsDateTime() const {
+    const QVariant stored = table_->d->currentValue(index_);
+    const FieldDef& field = table_->d->fieldDef(index_);
+    if (stored.isNull()) return QDateTime();
+    if (field.type != FieldType::DateTime && field.type != FieldType::String)
+        cannotRead(field, QStringLiteral("дату и время"));
+    const QDateTime value = parseDateTime(stored.toString());
+    if (!value.isValid()) cannotRead(field, QStringLiteral("дату и время"));
+    return value;
+}
+
+QByteArray Field::AsBytes() const {
+    const QVariant stored = table_->d->currentValue(index_);
+    if (stored.typeId() == QMetaType::QByteArray) return stored.toByteArray();
+    return stored.isNull() ? QByteArray() : stored.toString().toUtf8();
+}
+
+int Field::PictureSize() const { return int(AsBytes().size()); }
+
+QVariant Field::value() const {
+    if (IsNull()) return QVariant();
+    switch (type()) {
+        case FieldType::Integer:
+        case FieldType::AutoInc:
+            return QVariant(AsInteger());
+        case FieldType::DateTime:
+            return QVariant(AsDateTime());
+        case FieldType::Graphic:
+            return QVariant(AsBytes());
+        default:
+            return QVariant(AsString());
+    }
+}
+
+void Field::SetAsInteger(qint32 value) {
+    const FieldDef& field = table_->d->fieldDef(index_);
+    if (isInteger(field.type))
+        table_->d->setValue(index_, QVariant(qlonglong(value)));
+    else if (isText(field.type))
+        table_->d->setValue(index_, cutToSize(QString::number(value), field.size));
+    else
+        cannotHold(field);
+}
+
+void Field::SetAsString(const QString& value) {
+    const FieldDef& field = table_->d->fieldDef(index_);
+    if (value.isEmpty()) return Clear();
+    switch (field.type) {
+        case FieldType::Integer:
+        case FieldType::AutoInc:
+            return table_->d->setValue(index_, QVariant(qlonglong(parseInteger(value, field))));
+        case FieldType::String:
+            return table_->d->setValue(index_, cutToSize(value, field.size));
+        case FieldType::Memo:
+            return table_->d->setValue(index_, withCrLf(value));
+        case FieldType::DateTime: {
+            const QDateTime moment = parseDateTime(value);
+            if (!moment.isValid())
+                refuse(QStringLiteral("Поле «%1»: «%2» не является датой и временем").arg(field.name, value));
+            return SetAsDateTime(moment);
+        }
+        case FieldType::Graphic:
+            return SetAsBytes(value.toLatin1());
+    }
+}
+
+void Field::SetAsDateTime(const QDateTime& value) {
+    const FieldDef& field = table_->d->fieldDef(index_);
+    if (!value.isValid()) return Clear();
+    if (field.type == FieldType::DateTime)
+        table_->d->setValue(index_, value.toLocalTime().toString(kDateTimeFormat));
+    else if (field.type == FieldType::String)
+        table_->d->setValue(index_, cutToSize(value.toLocalTime().toString(kDateTimeFormat), field.size));
+    else
+        cannotHold(field);
+}
+
+void Field::SetAsBytes(const QByteArray& value) {
+    const FieldDef& field = table_->d->fieldDef(index_);
+    if (value.isEmpty()) return Clear();
+    if (field.type == FieldType::Graphic)
+        table_->d->setValue(index_, QVariant(value));
+    else if (isText(field.type))
+        SetAsString(QString::fromUtf8(value));
+    else
+        cannotHold(field);
+}
+
+void Field::SetValue(const QVariant& value) {
+    if (value.isNull()) return Clear();
+    switch (value.typeId()) {
+        case QMetaType::QString:
+            return SetAsString(value.toString());
+        case QMetaType::QDateTime:
+            return SetAsDateTime(value.toDateTime());
+        case QMetaType::QByteArray:
+            return SetAsBytes(value.toByteArray());
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return SetAsString(QString::number(value.toLongLong()));
+        default:
+            return SetAsString(value.toString());
+    }
+}
+
+void Field::Clear() { table_->d->setValue(index_, QVariant()); }
+
+}  // namespace store

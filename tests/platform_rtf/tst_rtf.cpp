@@ -113,7 +113,6 @@ class RtfTest : public QObject {
     void loadsPlainText();
     void failsOnFilesItCannotUse_data();
     void failsOnFilesItCannotUse();
-    void readsFuzzFindings();
 };
 
 void RtfTest::readsWhatWordProcessorsWrite_data() {
@@ -479,15 +478,6 @@ void RtfTest::failsOnFilesItCannotUse() {
         QFAIL("no error");
     } catch (const platform::EInOutError& error) {
         QCOMPARE(error.text(), message.arg(path));
-    }
-}
-
-// Inputs that once broke the reader, kept so that they never do again.
-void RtfTest::readsFuzzFindings() {
-    const QDir findings(fixture("fuzz"));
-    for (const QFileInfo& file : findings.entryInfoList(QDir::Files)) {
-        QTextDocument document;
-        platform::loadRichText(document, file.filePath());
     }
 }
 

@@ -181,7 +181,7 @@ void Tpromt::Button1Click() {
         platform::Dialogs::current().message(u"Имя теста задано неверно"_s);
         return;
     }
-    if (MenuMode == 1) ::Test->Show();
+    if (MenuMode == 1) Test->Show();
     if (MenuMode == 2) Option->Show();
     if (MenuMode == 3) Res->Show();
     Hide();

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <initializer_list>
 
 #include "platform/error.h"
@@ -244,6 +245,7 @@ void TForm1::setSingleBorder() {
     move(place);
     if (shown) setVisible(true);
     reframing_ = false;
+    if (shown) activateWindow();
 }
 
 void TForm1::setVisible(bool visible) {
@@ -284,10 +286,14 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     for (const QChar key : event->text()) platform::dispatch([this, key] { FormKeyPress(key); });
 }
 
-// The label keeps its width and takes the height of its wrapped text.
+// The label wraps its text at its width, widened only for a word that is longer, and takes
+// the height of the wrapped text.
 void TForm1::setHint(const QString& text) {
     Label1->setText(text);
-    Label1->resize(kLabelWidth, Label1->heightForWidth(kLabelWidth));
+    const QRect wrapped =
+        Label1->fontMetrics().boundingRect(QRect(0, 0, kLabelWidth, 0), Qt::TextWordWrap, text);
+    const int width = std::max(kLabelWidth, wrapped.width());
+    Label1->resize(width, Label1->heightForWidth(width));
     autoSize();
 }
 

@@ -27,6 +27,8 @@ public:
 
     int count();
     int position();  // -1 when there is no visible record
+    // The position as last known, without reading the keys.
+    int lastPosition() const { return position_; }
     std::optional<qint64> key();
     qint64 keyAt(int position);
     std::span<const qint64> keys();

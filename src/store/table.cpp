@@ -253,9 +253,11 @@ void Table::Impl::postRecord() {
     requireRequiredFields();
     if (q.BeforePost) q.BeforePost();
     settleDetails();
-    const int position = cursor.position();
+    // An append does not read the visible records: a table that only receives records (the
+    // results of a run) never reads its keys at all.
     const bool inserting = state == TableState::Insert;
-    const std::optional<qint64> before = cursor.key();
+    const int position = cursor.lastPosition();
+    const std::optional<qint64> before = inserting ? std::nullopt : cursor.key();
     const bool changed = modified || inserting;
     const std::optional<qint64> key = changed ? std::optional(writeRecord()) : before;
     buffer.clear();

@@ -120,12 +120,14 @@ QStringList indexColumns(sqlite::Connection& db, const QString& index) {
 }
 
 std::vector<IndexInfo> namedIndexes(sqlite::Connection& db, const QString& table) {
+    // In the order they were made; the engine's own automatic indexes have no statement.
     QStringList names;
     {
-        auto query = db.query(QStringLiteral("PRAGMA index_list(%1)").arg(quoted(table)));
+        auto query = db.query(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' "
+                                             "AND tbl_name = ? AND sql IS NOT NULL ORDER BY rowid"));
+        query.bind(1, QVariant(table));
         while (query.next())
-            if (query.text(3) == QLatin1String("c") && !query.text(1).startsWith(kPrivatePrefix))
-                names << query.text(1);
+            if (!query.text(0).startsWith(kPrivatePrefix)) names << query.text(0);
     }
     std::vector<IndexInfo> indexes;
     for (const QString& name : names) {

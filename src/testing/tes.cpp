@@ -128,9 +128,9 @@ void Ttester::makeControls() {
     SpeedButton6 = answerButton(this, 6, defaultCaption(6));
     SpeedButton7 = answerButton(this, 7, defaultCaption(7));
     SpeedButton8 = answerButton(this, 8, defaultCaption(8));
-    ImaButton = flatButton(this, QStringLiteral("ImaButton"),
-                           QStringLiteral("Показать картинку к вопросу"), QRect(16, 336, 401, 25),
-                           look::kLime);
+    ImaButton =
+        flatButton(this, QStringLiteral("ImaButton"), QStringLiteral("Показать картинку к вопросу"),
+                   QRect(16, 336, 401, 25), look::kLime);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));

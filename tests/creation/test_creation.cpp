@@ -52,19 +52,41 @@ bool onlyOneErrorBox(const std::vector<ScriptedDialogs::Box>& boxes) {
 }
 
 // An open-file dialog that does something to the file system, as the user may, before it
-// answers.
-class ActingDialogs : public platform::QtDialogs {
+// answers; every other box goes on to the dialogs in use before it.
+class ActingDialogs : public platform::Dialogs {
   public:
-    ActingDialogs(std::function<void()> act, QString answer)
-        : act_(std::move(act)), answer_(std::move(answer)) {}
+    ActingDialogs(std::function<void()> act, std::optional<QString> answer, Dialogs& next)
+        : act_(std::move(act)), answer_(std::move(answer)), next_(next) {}
+
     std::optional<QString> openFile(const QString&) override {
         act_();
         return answer_;
     }
+    void message(const QString& text) override { next_.message(text); }
+    void error(const QString& text) override { next_.error(text); }
+    bool confirm(const QString& text) override { return next_.confirm(text); }
+    std::optional<QString> input(const QString& title, const QString& prompt,
+                                 const QString& value) override {
+        return next_.input(title, prompt, value);
+    }
+    std::optional<QString> openPicture() override { return next_.openPicture(); }
 
   private:
     std::function<void()> act_;
-    QString answer_;
+    std::optional<QString> answer_;
+    Dialogs& next_;
+};
+
+// Puts acting dialogs in front of the ones in use while it lives.
+class Acting {
+  public:
+    Acting(std::function<void()> act, std::optional<QString> answer)
+        : previous_(platform::Dialogs::install(std::make_unique<ActingDialogs>(
+              std::move(act), std::move(answer), platform::Dialogs::current()))) {}
+    ~Acting() { platform::Dialogs::install(std::move(previous_)); }
+
+  private:
+    std::unique_ptr<platform::Dialogs> previous_;
 };
 
 }  // namespace
@@ -88,7 +110,7 @@ class CreationTest : public QObject {
         }
     };
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void controlsCarryTheirTexts_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("text");
@@ -143,7 +165,8 @@ private Q_SLOTS:
     void emptyFolderNameMakesNothing() {
         Fixture fixture;
         fixture.create(QString());
-        QCOMPARE(fixture.dialogs.takeBoxes(), std::vector{messageBox(u"Имя тесто не существует"_s)});
+        QCOMPARE(fixture.dialogs.takeBoxes(),
+                 std::vector{messageBox(u"Имя тесто не существует"_s)});
         QCOMPARE(entriesOf(fixture.root.path()), QStringList());
         QVERIFY(!promt->isVisible());
     }
@@ -160,7 +183,8 @@ private Q_SLOTS:
         fixture.root.writeFile(u"Тест/c.rtf"_s, "old description");
         fixture.create(typed);
         QCOMPARE(fixture.dialogs.takeBoxes(), std::vector{messageBox(u"Тест уже существует"_s)});
-        QCOMPARE(entriesOf(fixture.root.file(u"Тест"_s)), (QStringList{u"Answer.db"_s, u"c.rtf"_s}));
+        QCOMPARE(entriesOf(fixture.root.file(u"Тест"_s)),
+                 (QStringList{u"Answer.db"_s, u"c.rtf"_s}));
         QFile description(fixture.root.file(u"Тест/c.rtf"_s));
         QVERIFY(description.open(QIODevice::ReadOnly));
         QCOMPARE(description.readAll(), QByteArray("old description"));
@@ -202,8 +226,8 @@ private Q_SLOTS:
         const QString folder = fixture.root.file(u"Мой тест"_s);
         QStringList files = entriesOf(folder);
         files.sort();
-        QCOMPARE(files, (QStringList{u"Answer.db"_s, u"Question.db"_s, u"Verify.db"_s,
-                                     u"c.rtf"_s, u"user.db"_s}));
+        QCOMPARE(files, (QStringList{u"Answer.db"_s, u"Question.db"_s, u"Verify.db"_s, u"c.rtf"_s,
+                                     u"user.db"_s}));
         QCOMPARE(Creator->ProgressBar1->value(), 4);
         QVERIFY(Creator->isVisible());
         QVERIFY(promt->isVisible());
@@ -277,6 +301,7 @@ private Q_SLOTS:
 
         Creator->Button1->click();
         std::vector<ScriptedDialogs::Box> boxes = fixture.dialogs.takeBoxes();
+        QVERIFY(!boxes.empty());
         QCOMPARE(boxes.front().kind, ScriptedDialogs::Kind::OpenFile);
         QCOMPARE(boxes.front().text, kFilter);
         boxes.erase(boxes.begin());
@@ -291,11 +316,11 @@ private Q_SLOTS:
         Fixture fixture;
         fixture.root.writeFile(u"elsewhere/about.rtf"_s, rtf("From elsewhere"));
         const QString dataRoot = os::currentDirectory();
-        auto previous = platform::Dialogs::install(std::make_unique<ActingDialogs>(
-            [&] { os::setCurrentDirectory(fixture.root.file(u"elsewhere"_s)); },
-            u"about.rtf"_s));
-        Creator->Button1->click();
-        platform::Dialogs::install(std::move(previous));
+        {
+            const Acting acting([&] { os::setCurrentDirectory(fixture.root.file(u"elsewhere"_s)); },
+                                u"about.rtf"_s);
+            Creator->Button1->click();
+        }
         QCOMPARE(os::currentDirectory(), dataRoot);
         QCOMPARE(Creator->RECaption->toPlainText(), u"From elsewhere"_s);
     }
@@ -304,14 +329,15 @@ private Q_SLOTS:
         Fixture fixture;
         fixture.root.makeFolder(u"root"_s);
         os::setCurrentDirectory(fixture.root.file(u"root"_s));
-        auto previous = platform::Dialogs::install(std::make_unique<ActingDialogs>(
-            [&] {
-                os::setCurrentDirectory(fixture.root.path());
-                QDir(fixture.root.path()).rmdir(u"root"_s);
-            },
-            QString()));
-        Creator->Button1->click();
-        platform::Dialogs::install(std::move(previous));
+        {
+            const Acting acting(
+                [&] {
+                    os::setCurrentDirectory(fixture.root.path());
+                    QDir(fixture.root.path()).rmdir(u"root"_s);
+                },
+                std::nullopt);
+            Creator->Button1->click();
+        }
         QVERIFY(onlyOneErrorBox(fixture.dialogs.takeBoxes()));
     }
 
@@ -319,9 +345,9 @@ private Q_SLOTS:
         Fixture fixture;
         Creator->Dir->setText(u"not yet made"_s);
         QTest::mouseClick(Creator->Image1, Qt::LeftButton);
-        QCOMPARE(fixture.shell.opened,
-                 QStringList{os::join(os::currentDirectory(), u"not yet made"_s) +
-                             QDir::separator()});
+        QCOMPARE(
+            fixture.shell.opened,
+            QStringList{os::join(os::currentDirectory(), u"not yet made"_s) + QDir::separator()});
     }
 
     void closingShowsTheMainMenu_data() {

@@ -194,6 +194,7 @@ class SelectionTest : public QObject {
         QFETCH(QString, window);
         Fixture fixture;
         fixture.makeComplete(u"Тест"_s);
+        fixture.root.writeFile(u"c.rtf"_s, "shared");
         fixture.showIn(mode);
         select(u"Тест"_s);
         promt->SpeedButton1->click();

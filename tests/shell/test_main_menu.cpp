@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "data_root.h"
+#include "platform/application.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
@@ -95,7 +96,7 @@ class MainMenuTest : public QObject {
             QVERIFY(each->isEnabled());
             QCOMPARE(each->penMode(), Shape::PenMode::Mask);
         }
-        QCOMPARE(Form1->size(), QSize(320, 270));
+        QCOMPARE(Form1->size(), QSize(320, std::max(270, 216 + Form1->Label1->height())));
         QVERIFY(Form1->isVisible());
         QCOMPARE(Form1->windowTitle(), u"Загрузка..."_s);
     }
@@ -199,6 +200,7 @@ class MainMenuTest : public QObject {
         Fixture::click(overTheZone ? Form1->Test->geometry().center() : QPoint(300, 250));
         Fixture::expose();
         checkMenuLayout();
+        QCOMPARE(Form1->size(), QSize(320, 270));  // Exit reaches 5 rows below the picture
         QCOMPARE(Form1->Image1->picture().size(), QSize(320, 265));
         QVERIFY(!promt->isVisible());
 
@@ -348,10 +350,14 @@ class MainMenuTest : public QObject {
         QTest::mouseMove(Form1->windowHandle(), {10, 230});  // over the label itself
         QCOMPARE(Form1->Label1->text(), hint);
 
-        // The label keeps its place and width; the window grows to hold it.
-        QCOMPARE(Form1->Label1->geometry().topLeft(), QPoint(0, 216));
-        QCOMPARE(Form1->Label1->width(), 89);
-        QCOMPARE(Form1->Label1->height(), Form1->Label1->heightForWidth(89));
+        // The label keeps its place and wraps at its width, or at its longest word; the
+        // window grows to hold it.
+        QLabel* label = Form1->Label1;
+        QCOMPARE(label->geometry().topLeft(), QPoint(0, 216));
+        QVERIFY(label->width() >= 89);
+        QCOMPARE(label->height(), label->heightForWidth(label->width()));
+        for (const QString& word : hint.split(u' '))
+            QVERIFY(label->fontMetrics().horizontalAdvance(word) <= label->width());
         QCOMPARE(Form1->size(), QSize(320, std::max(270, 216 + Form1->Label1->height())));
     }
 

@@ -1,4 +1,4 @@
-#include "testing_test.h"
 #include "test_main.h"
+#include "testing_test.h"
 
 EKZ_TEST_MAIN(TestingTest)

@@ -32,7 +32,14 @@ ScriptedDialogs::Box nameBox() {
             QStringLiteral("Ваше имя:")};
 }
 
-std::vector<ScriptedDialogs::Box> finishBoxes(int score) {
+Boxes finishBoxes(int score) {
     return {messageBox(QStringLiteral("Тест окончен. Баллов набрано") + QString::number(score)),
             nameBox()};
+}
+
+QStringList lines(const Boxes& boxes) {
+    QStringList lines;
+    for (const ScriptedDialogs::Box& box : boxes)
+        lines << QString::number(int(box.kind)) + " | " + box.caption + " | " + box.text;
+    return lines;
 }

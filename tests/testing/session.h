@@ -30,6 +30,10 @@ struct Session {
 
 using testsupport::messageBox;
 using testsupport::ScriptedDialogs;
+using Boxes = std::vector<ScriptedDialogs::Box>;
+
+// Boxes as readable lines, so that a failed comparison shows them.
+QStringList lines(const Boxes& boxes);
 
 // The runner's view of a run.
 QString questionText();
@@ -39,5 +43,5 @@ QPushButton* answerButton(int slot);
 // Starts a run of the test as the viewer's right arrow does.
 void startRun(const TestFolder& test);
 // The boxes a finished run shows: the score, then the name box.
-std::vector<ScriptedDialogs::Box> finishBoxes(int score);
+Boxes finishBoxes(int score);
 ScriptedDialogs::Box nameBox();

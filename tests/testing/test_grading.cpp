@@ -103,7 +103,7 @@ void TestingTest::gradeRecordsScoreOutsideEveryBand() {
 
     answerButton(1)->click();
 
-    QCOMPARE(session.dialogs.takeBoxes(), finishBoxes(21));
+    QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(21)));
     QVERIFY(!rezult->isVisible());
     QVERIFY(!rezult->ocenk->Active());
     QVERIFY(Form1->isVisible());
@@ -115,7 +115,7 @@ void TestingTest::gradeRecordsScoreOutsideEveryBand() {
     session.dialogs.willInput("Оля");
     answerButton(1)->click();
 
-    QCOMPARE(session.dialogs.takeBoxes(), finishBoxes(21));
+    QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(21)));
     QVERIFY(rezult->isVisible());
     QCOMPARE(rezult->DBMemo1->toPlainText(), QString("Хватит"));
     QCOMPARE(other.results().size(), std::size_t{1});
@@ -132,8 +132,8 @@ void TestingTest::gradeRejectedRecordLeavesTableUsable() {
 
     rezult->Show();
 
-    QCOMPARE(session.dialogs.takeBoxes(),
-             {testsupport::errorBox("Field 'Name' must have a value")});
+    QCOMPARE(lines(session.dialogs.takeBoxes()),
+             lines({testsupport::errorBox("Field 'Name' must have a value")}));
     QVERIFY(rezult->isVisible());
     QVERIFY(!rezult->Insert->Active());
     QVERIFY(test.results().empty());

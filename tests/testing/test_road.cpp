@@ -70,7 +70,7 @@ void TestingTest::learnerTakesTestFromMainMenuToRecord() {
     session.dialogs.willInput("Анна");
     clickAnswer("4");
 
-    QCOMPARE(session.dialogs.takeBoxes(), finishBoxes(5));
+    QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(5)));
     QVERIFY(!tester->isVisible());
     QVERIFY(rezult->isVisible());
     QCOMPARE(rezult->Ball->text(), QString("5"));

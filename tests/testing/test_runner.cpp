@@ -6,6 +6,7 @@
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"
+#include "store/data_controls.h"
 #include "store/table.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"
@@ -30,8 +31,8 @@ void TestingTest::runnerWalksNumbersWithGaps_data() {
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<int>("maxNumber");
 
-    QTest::newRow("numbers 2 and 5") << QList<int>{5, 2} << QStringList{"Вопрос 2", "Вопрос 5"}
-                                     << 5;
+    QTest::newRow("numbers 2 and 5")
+        << QList<int>{5, 2} << QStringList{"Вопрос 2", "Вопрос 5"} << 5;
     QTest::newRow("numbers 0 and below never shown")
         << QList<int>{-4, 0, 3, 1} << QStringList{"Вопрос 1", "Вопрос 3"} << 3;
     QTest::newRow("one question") << QList<int>{1} << QStringList{"Вопрос 1"} << 1;
@@ -63,7 +64,7 @@ void TestingTest::runnerWalksNumbersWithGaps() {
     }
 
     QCOMPARE(seen, shown);
-    QCOMPARE(session.dialogs.takeBoxes(), finishBoxes(score));
+    QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(score)));
     QVERIFY(!tester->isVisible());
     QCOMPARE(ResultBall, score);
 }
@@ -125,7 +126,7 @@ void TestingTest::runnerInterruptedRecordsNothing() {
     else
         tester->close();
 
-    QCOMPARE(session.dialogs.takeBoxes(), {messageBox("Тест прерван.")});
+    QCOMPARE(lines(session.dialogs.takeBoxes()), lines({messageBox("Тест прерван.")}));
     QVERIFY(!tester->isVisible());
     QVERIFY(Form1->isVisible());
     QVERIFY(!rezult->isVisible());
@@ -154,7 +155,7 @@ void TestingTest::runnerOffersAtMostEightAnswers() {
     session.dialogs.willInput("Ира");
     answerButton(2)->click();
 
-    QCOMPARE(session.dialogs.takeBoxes(), finishBoxes(88));
+    QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(88)));
 }
 
 void TestingTest::runnerCountsDown() {
@@ -173,14 +174,13 @@ void TestingTest::runnerCountsDown() {
         tester->Timer1Timer();
         counted << tester->Counter->text();
     }
-    QCOMPARE(counted, (QStringList{"Времени осталось 4", "Времени осталось 3",
-                                   "Времени осталось 2", "Времени осталось 1",
-                                   "Времени осталось 0"}));
+    QCOMPARE(counted, (QStringList{"Времени осталось 4", "Времени осталось 3", "Времени осталось 2",
+                                   "Времени осталось 1", "Времени осталось 0"}));
     QVERIFY(session.dialogs.takeBoxes().empty());
 
     tester->Timer1Timer();
 
-    QCOMPARE(session.dialogs.takeBoxes(), {messageBox("Время вышло")});
+    QCOMPARE(lines(session.dialogs.takeBoxes()), lines({messageBox("Время вышло")}));
     QCOMPARE(questionText(), QString("Без отсчёта"));
     QCOMPARE(TotalBall, 0);
     QCOMPARE(tester->StatusText(), QString("Баллов набрано 0"));
@@ -220,9 +220,9 @@ void TestingTest::runnerTimerFollowsLimit() {
     tester->Timer1Timer();
 
     // A time-out on the last question finishes the run, with nothing for that question.
-    std::vector<ScriptedDialogs::Box> expected{messageBox("Время вышло")};
+    Boxes expected{messageBox("Время вышло")};
     for (const ScriptedDialogs::Box& box : finishBoxes(0)) expected.push_back(box);
-    QCOMPARE(session.dialogs.takeBoxes(), expected);
+    QCOMPARE(lines(session.dialogs.takeBoxes()), lines(expected));
     QVERIFY(!tester->isVisible());
     QVERIFY(!tester->Timer1->isActive());
 }
@@ -244,17 +244,18 @@ void TestingTest::runnerFinishesOnLastQuestion() {
     answerButton(1)->click();
     session.dialogs.willInput("Ира");
 
+    Boxes expected;
     if (timeOut) {
         tester->Timer1Timer();
         tester->Timer1Timer();
-        QCOMPARE(session.dialogs.takeBoxes().front(), messageBox("Время вышло"));
+        expected.push_back(messageBox("Время вышло"));
     } else {
         tester->close();
     }
 
-    QCOMPARE(session.dialogs.takeBoxes(),
-             (std::vector<ScriptedDialogs::Box>{messageBox("Тест окончен. Баллов набрано12"),
-                                                nameBox()}));
+    expected.push_back(messageBox("Тест окончен. Баллов набрано12"));
+    expected.push_back(nameBox());
+    QCOMPARE(lines(session.dialogs.takeBoxes()), lines(expected));
     QCOMPARE(UserName, QString("Ира"));
     QCOMPARE(ResultBall, 12);
     QVERIFY(!tester->isVisible());
@@ -279,7 +280,7 @@ void TestingTest::runnerScoresNegativeValues() {
     session.dialogs.willInput("Ира");
     answerButton(1)->click();
 
-    QCOMPARE(session.dialogs.takeBoxes(), finishBoxes(-7));
+    QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(-7)));
     QCOMPARE(ResultBall, -7);
 }
 
@@ -311,9 +312,9 @@ void TestingTest::runnerNameBoxComesBackUntilNamed() {
 
     answerButton(1)->click();
 
-    std::vector<ScriptedDialogs::Box> expected = finishBoxes(1);
+    Boxes expected = finishBoxes(1);
     for (int again = 0; again < 3; ++again) expected.push_back(nameBox());
-    QCOMPARE(session.dialogs.takeBoxes(), expected);
+    QCOMPARE(lines(session.dialogs.takeBoxes()), lines(expected));
     QCOMPARE(UserName, QString("Иван Петров"));
     QCOMPARE(test.results().front().name, QString("Иван Петров"));
 }

@@ -15,8 +15,7 @@ void TestingTest::viewerChoosesPage_data() {
     QTest::addColumn<QString>("expected");
 
     const QString help = QStringLiteral("HtmlHelp/index.html");
-    QTest::newRow("theory page") << QStringList{help, "Алгебра/index.html"}
-                                 << "Алгебра/index.html";
+    QTest::newRow("theory page") << QStringList{help, "Алгебра/index.html"} << "Алгебра/index.html";
     QTest::newRow("theory page in other case")
         << QStringList{help, "Алгебра/INDEX.HTML"} << "Алгебра/INDEX.HTML";
     QTest::newRow("no theory: help page") << QStringList{help} << help;
@@ -40,7 +39,8 @@ void TestingTest::viewerChoosesPage() {
 
     Test->Show();
 
-    QCOMPARE(session.pages.paths, QStringList{QDir::toNativeSeparators(session.root.file(expected))});
+    QCOMPARE(session.pages.paths,
+             QStringList{QDir::toNativeSeparators(session.root.file(expected))});
     QCOMPARE(TestName, QString("Алгебра"));
     QVERIFY(session.dialogs.takeBoxes().empty());
 }

@@ -136,12 +136,12 @@ Source parse(const QString& path) {
         if (text.isEmpty() || text.startsWith(u'#')) continue;
         if (text == u"[question]"_s) {
             record = Record::Question;
-            source.questions.push_back({.line = line});
+            source.questions.emplace_back().line = line;
             continue;
         }
         if (text == u"[grade]"_s) {
             record = Record::Grade;
-            source.grades.push_back({.line = line});
+            source.grades.emplace_back().line = line;
             continue;
         }
         const qsizetype equals = text.indexOf(u'=');

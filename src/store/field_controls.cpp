@@ -1,0 +1,196 @@
+#include <QImageReader>
+#include <QPainter>
+
+#include "platform/error.h"
+#include "platform/guarded.h"
+#include "shell/os/os.h"
+#include "store/data_controls.h"
+#include "store/graphic.h"
+
+// The controls bound to one field: text, edit, memo and picture.
+namespace store {
+namespace {
+
+QString shownMemo(const QString& stored) {
+    QString text = stored;
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+}  // namespace
+
+// --- DBText --------------------------------------------------------------------------------
+
+DBText::DBText(QWidget* parent) : QLabel(parent) {}
+
+void DBText::bind(DataSource* source, const QString& fieldName) {
+    link_.bind(this, source, fieldName, [this] { setText(link_.text()); });
+}
+
+// --- DBEdit --------------------------------------------------------------------------------
+
+DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::textEdited, this,
+            platform::guarded([this](const QString& text) { userEdited(text); }));
+}
+
+DBEdit::~DBEdit() {
+    if (link_.source()) link_.source()->removeRecordWriters(this);
+}
+
+void DBEdit::bind(DataSource* source, const QString& fieldName) {
+    if (link_.source()) link_.source()->removeRecordWriters(this);
+    if (source) source->addRecordWriter(this, [this] { writeValue(); });
+    link_.bind(this, source, fieldName, [this] { showValue(); });
+}
+
+void DBEdit::showValue() {
+    if (writing_) return;
+    dirty_ = false;
+    Table* table = link_.openTable();
+    const bool string = table && link_.field().type() == FieldType::String;
+    setMaxLength(string ? link_.field().size() : 32767);
+    setText(link_.text());
+}
+
+// The first keystroke on a browsing table begins its edit; refused, the text goes back.
+void DBEdit::userEdited(const QString& text) {
+    const int cursor = cursorPosition();
+    if (!link_.beginEdit()) {
+        showValue();
+        return;
+    }
+    setText(text);
+    setCursorPosition(cursor);
+    dirty_ = true;
+}
+
+void DBEdit::writeValue() {
+    if (!dirty_ || !link_.openTable()) return;
+    writing_ = true;
+    try {
+        link_.field().SetAsString(text());
+    } catch (...) {
+        writing_ = false;
+        setFocus(Qt::OtherFocusReason);
+        throw;
+    }
+    writing_ = false;
+    dirty_ = false;
+}
+
+// --- DBMemo --------------------------------------------------------------------------------
+
+DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    connect(this, &QPlainTextEdit::textChanged, this, platform::guarded([this] { userChanged(); }));
+}
+
+DBMemo::~DBMemo() {
+    if (link_.source()) link_.source()->removeRecordWriters(this);
+}
+
+void DBMemo::bind(DataSource* source, const QString& fieldName) {
+    if (link_.source()) link_.source()->removeRecordWriters(this);
+    if (source) source->addRecordWriter(this, [this] { writeValue(); });
+    link_.bind(this, source, fieldName, [this] { showValue(); });
+}
+
+void DBMemo::showValue() {
+    if (writing_) return;
+    dirty_ = false;
+    showing_ = true;
+    setPlainText(shownMemo(link_.text()));
+    showing_ = false;
+}
+
+void DBMemo::userChanged() {
+    if (showing_) return;
+    const QString text = toPlainText();
+    const int cursor = textCursor().position();
+    if (!link_.beginEdit()) {
+        showValue();
+        return;
+    }
+    if (toPlainText() != text) {  // beginning the edit showed the record anew
+        showing_ = true;
+        setPlainText(text);
+        showing_ = false;
+        QTextCursor restored = textCursor();
+        restored.setPosition(std::min(cursor, int(text.size())));
+        setTextCursor(restored);
+    }
+    dirty_ = true;
+}
+
+void DBMemo::writeValue() {
+    if (!dirty_ || !link_.openTable()) return;
+    writing_ = true;
+    try {
+        link_.field().SetAsString(toPlainText());
+    } catch (...) {
+        writing_ = false;
+        setFocus(Qt::OtherFocusReason);
+        throw;
+    }
+    writing_ = false;
+    dirty_ = false;
+}
+
+// --- DBImage -------------------------------------------------------------------------------
+
+DBImage::DBImage(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+void DBImage::bind(DataSource* source, const QString& fieldName) {
+    link_.bind(this, source, fieldName, [this] { markStale(); });
+}
+
+void DBImage::setCentred(bool centred) {
+    centred_ = centred;
+    update();
+}
+
+// Pictures are decoded when painted or asked for, so that a hidden window does not decode the
+// picture of every record a scan passes.
+void DBImage::markStale() {
+    stale_ = true;
+    update();
+}
+
+QImage DBImage::picture() const {
+    if (stale_) {
+        stale_ = false;
+        picture_ = link_.openTable() ? pictureOf(link_.field().AsBytes()) : QImage();
+    }
+    return picture_;
+}
+
+void DBImage::LoadPicture(const QString& path) {
+    QImageReader reader(os::resolve(path));
+    const QImage loaded = reader.read();
+    if (loaded.isNull())
+        throw platform::EInvalidGraphic(QStringLiteral("Не удаётся прочитать картинку «%1»").arg(path));
+    link_.field();  // a table that is closed fails here with its own error
+    Table* table = link_.source()->table();
+    if (table->State() == TableState::Browse) table->Edit();
+    link_.field().SetAsBytes(graphicValue(loaded));
+}
+
+void DBImage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(backgroundRole()));
+    QImage shown;
+    try {
+        shown = picture();
+    } catch (const platform::Error&) {
+        return;  // painting must not open an error box; the area stays empty
+    }
+    if (shown.isNull()) return;
+    if (centred_) {
+        QRect target(QPoint(), shown.size());
+        target.moveCenter(rect().center());
+        painter.drawImage(target, shown);
+    } else {
+        painter.drawImage(rect(), shown);
+    }
+}
+
+}  // namespace store

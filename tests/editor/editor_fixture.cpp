@@ -1,0 +1,94 @@
+#include "editor_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include "store/layout.h"
+#include "store/schema.h"
+#include "store/table.h"
+
+namespace {
+
+// A table of the test folder, open for the lifetime of the object.
+class OpenTable {
+  public:
+    OpenTable(const QString& testName, const QString& file) : table_(file) {
+        table_.SetDatabaseName(store::testFolder(testName));
+        table_.Open();
+    }
+    store::Table* operator->() { return &table_; }
+
+  private:
+    store::Table table_;
+};
+
+const QFile::Permissions kReadOnlyFile = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+const QFile::Permissions kReadOnlyFolder =
+    kReadOnlyFile | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+
+}  // namespace
+
+TestFolder::TestFolder(const QString& name) : name_(name) {
+    QDir().mkpath(name);
+    for (const store::TableDefinition& schema : store::testTables()) {
+        store::Table table(schema.fileName);
+        table.SetDatabaseName(store::testFolder(name));
+        table.SetTableType(store::TableType::Paradox);
+        table.CreateTable(schema.fields, schema.indexes);
+    }
+}
+
+int TestFolder::addQuestion(int number, const QString& text, const QByteArray& picture) {
+    OpenTable table(name_, store::kQuestionTable);
+    table->Insert();
+    table->FieldByName(QStringLiteral("Number")).SetAsInteger(number);
+    table->FieldByName(QStringLiteral("Text")).SetAsString(text);
+    if (!picture.isEmpty()) table->FieldByName(QStringLiteral("Pict")).SetAsBytes(picture);
+    table->Post();
+    return table->FieldByName(QStringLiteral("Qid")).AsInteger();
+}
+
+void TestFolder::addAnswer(int qid, const QString& text, int value) {
+    OpenTable table(name_, store::kAnswerTable);
+    table->Insert();
+    table->FieldByName(QStringLiteral("Qid")).SetAsInteger(qid);
+    table->FieldByName(QStringLiteral("Text")).SetAsString(text);
+    table->FieldByName(QStringLiteral("Value")).SetAsInteger(value);
+    table->Post();
+}
+
+std::vector<QVariant> TestFolder::column(const QString& tableName, const QString& field) const {
+    OpenTable table(name_, tableName);
+    std::vector<QVariant> values;
+    for (table->First(); !table->Eof(); table->Next())
+        values.push_back(table->FieldByName(field).value());
+    return values;
+}
+
+QByteArray TestFolder::fileBytes(const QString& table) const {
+    QFile file(store::inTestFolder(name_, table));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void TestFolder::makeReadOnly() const {
+    const QDir folder(name_);
+    for (const QString& file : folder.entryList(QDir::Files))
+        QFile::setPermissions(folder.filePath(file), kReadOnlyFile);
+    QFile::setPermissions(name_, kReadOnlyFolder);
+}
+
+void TestFolder::makeWritable() const {
+    QFile::setPermissions(name_, kReadOnlyFolder | QFile::WriteOwner);
+    const QDir folder(name_);
+    for (const QString& file : folder.entryList(QDir::Files))
+        QFile::setPermissions(folder.filePath(file), kReadOnlyFile | QFile::WriteOwner);
+}
+
+QString writePicture(const QString& fileName, int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(QColor(0x20, 0x80, 0xC0));
+    picture.save(fileName);
+    return QDir::current().filePath(fileName);
+}

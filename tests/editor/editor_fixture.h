@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+// A test folder in the current data root with the four empty tables, filled by the test.
+class TestFolder {
+  public:
+    explicit TestFolder(const QString& name);
+
+    QString name() const { return name_; }
+    // A question; its Qid.
+    int addQuestion(int number, const QString& text, const QByteArray& picture = {});
+    void addAnswer(int qid, const QString& text, int value);
+
+    // The stored values of one field of a table, in the table's primary order (empty values as
+    // null QVariants).
+    std::vector<QVariant> column(const QString& table, const QString& field) const;
+    QByteArray fileBytes(const QString& table) const;
+
+    // The folder and its files become read-only, as on read-only media.
+    void makeReadOnly() const;
+    // Undoes makeReadOnly, so that the temporary data root can be removed.
+    void makeWritable() const;
+
+  private:
+    QString name_;
+};
+
+// A picture file of the given kind (by extension) below the data root; its path.
+QString writePicture(const QString& fileName, int width, int height);

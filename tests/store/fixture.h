@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <sqlite3.h>
+
+#include "shell/os/os.h"
+#include "store/schema.h"
+#include "store/table.h"
+
+// Small helpers shared by the table-layer tests: test folders made the way the creation window
+// makes them, records added through the table layer, and a look at a file with plain SQLite.
+namespace fixture {
+
+inline QString testFolder(const QString& name) { return os::join(os::currentDirectory(), name); }
+
+// A test folder with the four empty tables.
+inline QString makeTest(const QString& name = QStringLiteral("T")) {
+    QDir().mkpath(name);
+    store::Table creator;
+    creator.SetDatabaseName(testFolder(name));
+    creator.SetTableType(store::TableType::Paradox);
+    for (const store::TableDefinition& table : store::testTables()) {
+        creator.SetTableName(table.fileName);
+        creator.CreateTable(table.fields, table.indexes);
+    }
+    return testFolder(name);
+}
+
+inline void openTable(store::Table& table, const QString& folder, const QString& file) {
+    table.SetDatabaseName(folder);
+    table.SetTableName(file);
+    table.Open();
+}
+
+inline void addQuestion(store::Table& questions, int number, const QString& text = QString()) {
+    questions.Insert();
+    questions.FieldByName(QStringLiteral("Number")).SetAsInteger(number);
+    if (!text.isEmpty()) questions.FieldByName(QStringLiteral("Text")).SetAsString(text);
+    questions.Post();
+}
+
+inline void addAnswer(store::Table& answers, int qid, const QString& text, int value = 0) {
+    answers.Insert();
+    answers.FieldByName(QStringLiteral("Qid")).SetAsInteger(qid);
+    answers.FieldByName(QStringLiteral("Text")).SetAsString(text);
+    answers.FieldByName(QStringLiteral("Value")).SetAsInteger(value);
+    answers.Post();
+}
+
+inline void addResult(store::Table& results, const QString& name, int ball,
+                      const QString& when = QStringLiteral("2024-05-01 10:00:00")) {
+    results.Insert();
+    results.FieldByName(QStringLiteral("Name")).SetAsString(name);
+    results.FieldByName(QStringLiteral("Ball")).SetAsInteger(ball);
+    results.FieldByName(QStringLiteral("DT")).SetAsString(when);
+    results.Post();
+}
+
+// The values of one column of every record, in the table's current order.
+inline QStringList column(store::Table& table, const QString& field) {
+    QStringList values;
+    for (table.First(); !table.Eof(); table.Next()) values << table.FieldByName(field).AsString();
+    return values;
+}
+
+// Rows of a query run with plain SQLite, each row's columns joined by "|".
+inline QStringList rawQuery(const QString& path, const QString& sql) {
+    QStringList rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                QStringList row;
+                for (int i = 0; i < sqlite3_column_count(statement); ++i)
+                    row << QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
+                rows << row.join(QLatin1Char('|'));
+            }
+        } else {
+            rows << QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// Runs statements with plain SQLite on a file, made when missing; false on any error.
+inline bool rawExec(const QString& path, const QString& sql) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+}  // namespace fixture

@@ -1,0 +1,35 @@
+// Appends results to the user.db of a test folder, one post each, and prints the ID of every
+// result as soon as its post has returned: a second program for the tests of sharing and of
+// durability.
+#include <QCoreApplication>
+#include <QDateTime>
+#include <cstdio>
+#include <unistd.h>
+
+#include "platform/error.h"
+#include "store/table.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    if (argc != 3) return 2;
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const int count = QString::fromLocal8Bit(argv[2]).toInt();
+    try {
+        store::Table results(QStringLiteral("USER.DB"));
+        results.SetDatabaseName(folder);
+        results.Open();
+        for (int i = 0; i < count; ++i) {
+            results.Insert();
+            results.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Процесс %1").arg(::getpid()));
+            results.FieldByName(QStringLiteral("DT")).SetAsDateTime(QDateTime::currentDateTime());
+            results.FieldByName(QStringLiteral("Ball")).SetAsInteger(i);
+            results.Post();
+            std::printf("%d\n", results.FieldByName(QStringLiteral("ID")).AsInteger());
+            std::fflush(stdout);
+        }
+    } catch (const platform::Error& error) {
+        std::fprintf(stderr, "%s\n", error.text().toLocal8Bit().constData());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,70 @@
+#include <QTest>
+
+#include "platform/error.h"
+#include "store/filter.h"
+#include "test_main.h"
+
+namespace {
+
+// The table knows the fields Number and Text.
+std::optional<QString> knownField(const QString& name) {
+    for (const QString& field : {QStringLiteral("Number"), QStringLiteral("Text")})
+        if (field.compare(name, Qt::CaseInsensitive) == 0) return field;
+    return std::nullopt;
+}
+
+}  // namespace
+
+// What a condition compiles to: the user's values travel only as parameters.
+class TestFilter : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void compilesToParameters_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("parameters");
+        QTest::newRow("number") << QStringLiteral("Number = 3") << QStringLiteral("\"Number\" = ?")
+                                << QVariantList{3LL};
+        QTest::newRow("no blanks, lower case") << QStringLiteral("number>=-12")
+                                               << QStringLiteral("\"Number\" >= ?") << QVariantList{-12LL};
+        QTest::newRow("quoted text") << QStringLiteral("Text <> 'a'' OR 1=1 --'")
+                                     << QStringLiteral("\"Text\" <> ?")
+                                     << QVariantList{QStringLiteral("a' OR 1=1 --")};
+        QTest::newRow("and binds tighter than or")
+            << QStringLiteral("Number = 1 or Number = 2 and Text = \"x\"")
+            << QStringLiteral("(\"Number\" = ? OR (\"Number\" = ? AND \"Text\" = ?))")
+            << QVariantList{1LL, 2LL, QStringLiteral("x")};
+        QTest::newRow("brackets") << QStringLiteral("(Number < 1 OR Number > 9) AND Text = 'q'")
+                                  << QStringLiteral("((\"Number\" < ? OR \"Number\" > ?) AND \"Text\" = ?)")
+                                  << QVariantList{1LL, 9LL, QStringLiteral("q")};
+        QTest::newRow("Cyrillic text") << QStringLiteral("Text = 'Ёлка'") << QStringLiteral("\"Text\" = ?")
+                                       << QVariantList{QStringLiteral("Ёлка")};
+    }
+    void compilesToParameters() {
+        QFETCH(QString, text);
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, parameters);
+        const store::SqlCondition condition = store::compileFilter(store::parseFilter(text), text, knownField);
+        QCOMPARE(condition.sql, sql);
+        QCOMPARE(QVariantList(condition.parameters.begin(), condition.parameters.end()), parameters);
+    }
+
+    void unknownFieldIsNamed() {
+        const QString text = QStringLiteral("Ball >=5");
+        try {
+            store::compileFilter(store::parseFilter(text), text, knownField);
+            QFAIL("no error");
+        } catch (const platform::EDatabaseError& error) {
+            QCOMPARE(error.text(), QStringLiteral("Неверное условие отбора «Ball >=5»: в таблице нет поля «Ball»"));
+        }
+    }
+
+    void blankTextIsNoCondition() {
+        QVERIFY(store::parseFilter(QStringLiteral(" \t")).empty());
+        QVERIFY(store::compileFilter(store::parseFilter(QString()), QString(), knownField).sql.isEmpty());
+    }
+};
+
+EKZ_TEST_MAIN(TestFilter)
+#include "test_filter.moc"

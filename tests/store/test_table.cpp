@@ -1,0 +1,774 @@
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "data_root.h"
+#include "fixture.h"
+#include "platform/error.h"
+#include "store/graphic.h"
+#include "store/table.h"
+#include "test_main.h"
+
+using store::Table;
+using store::TableState;
+
+namespace {
+
+const QString kQuestions = QStringLiteral("QUESTION.DB");
+const QString kAnswers = QStringLiteral("ANSWER.DB");
+const QString kGrades = QStringLiteral("VERIFY.DB");
+const QString kResults = QStringLiteral("USER.DB");
+
+// The text of the error that an operation throws, or an empty text when it throws none.
+template <class Operation>
+QString errorOf(Operation operation) {
+    try {
+        operation();
+    } catch (const platform::EDatabaseError& error) {
+        return error.text();
+    }
+    return QString();
+}
+
+QString joined(const QStringList& values) { return values.join(QLatin1Char(',')); }
+
+// "a,b" as a list of texts.
+QStringList list(const char* values) {
+    return QString::fromUtf8(values).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+class TestTable : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TemporaryDataRoot> root_;
+    QString folder_;
+
+    QString file(const QString& name) const { return os::join(folder_, name); }
+
+    // Questions numbered 1, 2, 3, 3, 5 with the texts a, b, c, d, it's.
+    void fillQuestions(Table& questions) {
+        fixture::openTable(questions, folder_, kQuestions);
+        const QList<std::pair<int, QString>> rows = {{1, QStringLiteral("a")},
+                                                     {2, QStringLiteral("b")},
+                                                     {3, QStringLiteral("c")},
+                                                     {3, QStringLiteral("d")},
+                                                     {5, QStringLiteral("it's")}};
+        for (const auto& [number, text] : rows) fixture::addQuestion(questions, number, text);
+        questions.First();
+    }
+
+private Q_SLOTS:
+    void init() {
+        root_ = std::make_unique<testsupport::TemporaryDataRoot>();
+        folder_ = fixture::makeTest();
+    }
+    void cleanup() { root_.reset(); }
+
+    void createdFilesHoldTheSchema_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("Question.db")
+            << QStringLiteral("Question.db")
+            << QStringList{QStringLiteral(
+                   "CREATE TABLE \"Question\" (\"Qid\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Text\" "
+                   "VARCHAR(255), \"Number\" INTEGER NOT NULL, \"SecForAnsw\" INTEGER, \"Pict\" BLOB)")};
+        QTest::newRow("Answer.db")
+            << QStringLiteral("Answer.db")
+            << QStringList{QStringLiteral("CREATE TABLE \"Answer\" (\"Aid\" INTEGER PRIMARY KEY "
+                                          "AUTOINCREMENT, \"Qid\" INTEGER, \"Value\" INTEGER, \"Text\" "
+                                          "VARCHAR(255) NOT NULL)"),
+                           QStringLiteral("CREATE INDEX \"Qid\" ON \"Answer\" (\"Qid\")")};
+        QTest::newRow("Verify.db") << QStringLiteral("Verify.db")
+                                   << QStringList{QStringLiteral(
+                                          "CREATE TABLE \"Verify\" (\"Ball\" INTEGER NOT NULL PRIMARY "
+                                          "KEY, \"Text\" TEXT)")};
+        QTest::newRow("user.db") << QStringLiteral("user.db")
+                                 << QStringList{QStringLiteral(
+                                                    "CREATE TABLE \"user\" (\"ID\" INTEGER PRIMARY KEY "
+                                                    "AUTOINCREMENT, \"Name\" VARCHAR(40) NOT NULL, \"DT\" "
+                                                    "DATETIME, \"Ball\" INTEGER)"),
+                                                QStringLiteral("CREATE INDEX \"Nam\" ON \"user\" (\"Name\")"),
+                                                QStringLiteral("CREATE INDEX \"DTA\" ON \"user\" (\"DT\")"),
+                                                QStringLiteral("CREATE INDEX \"Bal\" ON \"user\" (\"Ball\")")};
+    }
+    void createdFilesHoldTheSchema() {
+        QFETCH(QString, fileName);
+        QFETCH(QStringList, statements);
+        QCOMPARE(fixture::rawQuery(file(fileName),
+                                   QStringLiteral("SELECT sql FROM sqlite_schema WHERE sql IS NOT NULL AND "
+                                                  "name NOT LIKE '~%' AND name <> 'sqlite_sequence' "
+                                                  "ORDER BY rowid")),
+                 statements);
+    }
+
+    void createdTablesReadBack() {
+        for (const store::TableDefinition& definition : store::testTables()) {
+            Table table;
+            fixture::openTable(table, folder_, definition.fileName);
+            const std::vector<store::FieldDef> fields = table.fieldDefs();
+            QCOMPARE(fields.size(), definition.fields.size());
+            for (size_t i = 0; i < fields.size(); ++i) {
+                QCOMPARE(fields[i].name, definition.fields[i].name);
+                QCOMPARE(fields[i].type, definition.fields[i].type);
+                QCOMPARE(fields[i].size, definition.fields[i].size);
+                QCOMPARE(fields[i].required, definition.fields[i].required);
+            }
+            QStringList named;
+            for (const store::IndexDef& index : definition.indexes)
+                if (!index.name.isEmpty()) named << index.name;
+            QCOMPARE(table.indexNames(), named);
+            QCOMPARE(table.RecordCount(), 0);
+        }
+    }
+
+    void createReplacesTableAndNeedsFolder() {
+        Table questions;
+        fillQuestions(questions);
+        questions.Close();
+        Table creator;
+        creator.SetDatabaseName(folder_);
+        creator.SetTableName(kQuestions);  // replaces "Question.db", matched without regard to case
+        creator.CreateTable(store::questionFields(), store::questionIndexes());
+        questions.Open();
+        QCOMPARE(questions.RecordCount(), 0);
+        QVERIFY(!QFile::exists(file(kQuestions)));
+
+        creator.SetDatabaseName(fixture::testFolder(QStringLiteral("Missing")));
+        QVERIFY(errorOf([&] {
+                    creator.CreateTable(store::questionFields(), store::questionIndexes());
+                }).contains(QStringLiteral("Missing")));
+        QVERIFY(!QFile::exists(fixture::testFolder(QStringLiteral("Missing"))));
+    }
+
+    void namesMatchWithoutRegardToCase() {
+        Table questions;
+        fillQuestions(questions);
+        QVERIFY(questions.FieldByName(QStringLiteral("pict")).IsNull());
+        QCOMPARE(questions.FieldByName(QStringLiteral("NUMBER")).AsInteger(), 1);
+        QCOMPARE(questions.FieldByName(QStringLiteral("text")).name(), QStringLiteral("Text"));
+
+        Table results;
+        fixture::openTable(results, fixture::testFolder(QStringLiteral("t")), kResults);
+        results.SetIndexName(QStringLiteral("nAM"));
+        QCOMPARE(results.RecordCount(), 0);
+
+        const QString cyrillic = fixture::makeTest(QStringLiteral("Тест"));
+        Table grades;
+        fixture::openTable(grades, fixture::testFolder(QStringLiteral("ТЕСТ")), kGrades);
+        QVERIFY(grades.Active());
+        QCOMPARE(grades.DatabaseName(), fixture::testFolder(QStringLiteral("ТЕСТ")));
+        QVERIFY(!cyrillic.isEmpty());
+    }
+
+    void missingFieldAndIndexFail() {
+        Table questions;
+        fillQuestions(questions);
+        QVERIFY(errorOf([&] { questions.FieldByName(QStringLiteral("Picture")); })
+                    .contains(QStringLiteral("Picture")));
+        QVERIFY(errorOf([&] { questions.SetIndexName(QStringLiteral("Nam")); })
+                    .contains(QStringLiteral("Nam")));
+        QCOMPARE(questions.IndexName(), QString());
+        // An index name set while closed is checked when the table opens.
+        questions.Close();
+        questions.SetIndexName(QStringLiteral("Nam"));
+        QVERIFY(errorOf([&] { questions.Open(); }).contains(QStringLiteral("Nam")));
+        QVERIFY(!questions.Active());
+    }
+
+    void openFailsClearly_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"missing folder", "missing file", "random bytes", "empty file",
+                                 "text file", "truncated table", "two tables", "no table",
+                                 "without row ids"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void openFailsClearly() {
+        QFETCH(QString, kind);
+        const QString folder = fixture::testFolder(QStringLiteral("D"));
+        const QString path = os::join(folder, QStringLiteral("Question.db"));
+        if (kind != QLatin1String("missing folder")) QDir().mkpath(folder);
+        if (kind == QLatin1String("random bytes")) {
+            QByteArray bytes(8192, '\0');
+            for (char& byte : bytes) byte = char(QRandomGenerator::global()->generate());
+            root_->writeFile(QStringLiteral("D/Question.db"), bytes);
+        } else if (kind == QLatin1String("empty file")) {
+            root_->writeFile(QStringLiteral("D/Question.db"));
+        } else if (kind == QLatin1String("text file")) {
+            root_->writeFile(QStringLiteral("D/Question.db"), "Number = 3\r\nnot a table\r\n");
+        } else if (kind == QLatin1String("truncated table")) {
+            Table questions;
+            fixture::openTable(questions, folder_, kQuestions);
+            for (int i = 0; i < 300; ++i) fixture::addQuestion(questions, i, QString(200, QLatin1Char('x')));
+            questions.Close();
+            QFile source(file(QStringLiteral("Question.db")));
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            root_->writeFile(QStringLiteral("D/Question.db"), source.readAll().left(source.size() / 2));
+        } else if (kind == QLatin1String("two tables")) {
+            QVERIFY(fixture::rawExec(path, QStringLiteral("CREATE TABLE a (x); CREATE TABLE b (y);")));
+        } else if (kind == QLatin1String("no table")) {
+            QVERIFY(fixture::rawExec(path, QStringLiteral("CREATE VIEW v AS SELECT 1;")));
+        } else if (kind == QLatin1String("without row ids")) {
+            QVERIFY(fixture::rawExec(path, QStringLiteral("CREATE TABLE q (x PRIMARY KEY) WITHOUT ROWID;")));
+        }
+        Table questions;
+        questions.SetDatabaseName(folder);
+        questions.SetTableName(kQuestions);
+        const QString error = errorOf([&] { questions.Open(); });
+        QVERIFY2(error.contains(QStringLiteral("D")), qPrintable(error));
+        if (kind != QLatin1String("missing folder"))
+            QVERIFY2(error.contains(QStringLiteral("Question.db"), Qt::CaseInsensitive), qPrintable(error));
+        QVERIFY(!questions.Active());
+        QCOMPARE(questions.State(), TableState::Inactive);
+    }
+
+    void readOnlyTableOpensForReading_data() {
+        QTest::addColumn<bool>("folderReadOnly");
+        QTest::newRow("read-only folder") << true;
+        QTest::newRow("read-only file") << false;
+    }
+    void readOnlyTableOpensForReading() {
+        QFETCH(bool, folderReadOnly);
+        {
+            Table questions;
+            fillQuestions(questions);
+        }
+        // Without its private index too: a read-only table is read as it is.
+        QVERIFY(fixture::rawExec(file(QStringLiteral("Question.db")), QStringLiteral("DROP INDEX \"~Number\"")));
+        const QString locked = folderReadOnly ? folder_ : file(QStringLiteral("Question.db"));
+        const auto permissions = QFile::permissions(locked);
+        QFile::setPermissions(locked, permissions & ~(QFile::WriteOwner | QFile::WriteUser |
+                                                      QFile::WriteGroup | QFile::WriteOther));
+        Table questions;
+        fixture::openTable(questions, folder_, kQuestions);
+        QCOMPARE(questions.RecordCount(), 5);
+        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("a"));
+        QVERIFY(!questions.CanModify());
+        QVERIFY(!errorOf([&] { questions.Edit(); }).isEmpty());
+        QVERIFY(!errorOf([&] { questions.Insert(); }).isEmpty());
+        QVERIFY(!errorOf([&] { questions.Delete(); }).isEmpty());
+        QCOMPARE(questions.State(), TableState::Browse);
+        questions.SetFilter(QStringLiteral("Number = 3"));
+        questions.SetFiltered(true);
+        QCOMPARE(questions.RecordCount(), 2);
+        QFile::setPermissions(locked, permissions);
+    }
+
+    void filterSelectsRecords_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("equal") << QStringLiteral("Number = 3") << list("c,d");
+        QTest::newRow("lower-case field, no blanks") << QStringLiteral("number=3") << list("c,d");
+        QTest::newRow("no match") << QStringLiteral("NUMBER = 4") << list("");
+        QTest::newRow("at least") << QStringLiteral("Number >=3") << list("c,d,it's");
+        QTest::newRow("not equal") << QStringLiteral("Number <> 3") << list("a,b,it's");
+        QTest::newRow("or") << QStringLiteral("Number < 2 or Number > 4") << list("a,it's");
+        QTest::newRow("and, text") << QStringLiteral("Number = 3 AND Text = 'd'") << list("d");
+        QTest::newRow("brackets") << QStringLiteral("(Number = 1 or Number = 2) and Text <> 'a'")
+                                  << list("b");
+        QTest::newRow("doubled quote") << QStringLiteral("Text = 'it''s'") << list("it's");
+        QTest::newRow("double quotes") << QStringLiteral("Text = \"c\"") << list("c");
+        QTest::newRow("negative") << QStringLiteral("Number >= -1 and Number <= 1") << list("a");
+        QTest::newRow("text stays a value") << QStringLiteral("Text = 'x'' or ''1''=''1'") << list("");
+        QTest::newRow("blank filter") << QStringLiteral("  ") << list("a,b,c,d,it's");
+    }
+    void filterSelectsRecords() {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, texts);
+        Table questions;
+        fillQuestions(questions);
+        questions.Last();
+        questions.SetFilter(filter);
+        questions.SetFiltered(true);
+        QCOMPARE(questions.RecordCount(), int(texts.size()));
+        QCOMPARE(questions.RecNo(), texts.isEmpty() ? 0 : 1);
+        QCOMPARE(fixture::column(questions, QStringLiteral("Text")), texts);
+    }
+
+    void resultFilterByScore() {
+        Table results;
+        fixture::openTable(results, folder_, kResults);
+        for (int ball : {3, 5, 7, -2}) fixture::addResult(results, QStringLiteral("Аноним"), ball);
+        results.SetFilter(QStringLiteral("Ball >=5"));
+        results.SetFiltered(true);
+        QCOMPARE(fixture::column(results, QStringLiteral("Ball")), (list("5,7")));
+        results.SetFilter(QStringLiteral("Ball >=-2"));
+        QCOMPARE(results.RecordCount(), 4);
+    }
+
+    void invalidFilterKeepsOldOne_data() {
+        QTest::addColumn<QString>("filter");
+        for (const char* text : {"Number =", "Number = abc", "Number ~ 3", "Numbr = 3", "Number = 3 and",
+                                 "(Number = 3", "Number = 3)", "Number = '3", "= 3", "Ball >=5x",
+                                 "Number = 99999999999999999999", "Number = 3 or or Number = 1"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+        QTest::newRow("deep brackets") << QString(500, QLatin1Char('(')) + QStringLiteral("Number = 3");
+    }
+    void invalidFilterKeepsOldOne() {
+        QFETCH(QString, filter);
+        Table questions;
+        fillQuestions(questions);
+        questions.SetFilter(QStringLiteral("Number = 3"));
+        questions.SetFiltered(true);
+        questions.Next();
+        const QString error = errorOf([&] { questions.SetFilter(filter); });
+        QVERIFY2(error.contains(filter.left(40)), qPrintable(error));
+        QCOMPARE(questions.Filter(), QStringLiteral("Number = 3"));
+        QCOMPARE(questions.RecordCount(), 2);
+        QCOMPARE(questions.RecNo(), 2);
+    }
+
+    void filterFlagMakesFirstRecordCurrent() {
+        Table questions;
+        fillQuestions(questions);
+        questions.SetRecNo(4);
+        questions.SetFilter(QStringLiteral("Number = 3"));  // not in force yet
+        QCOMPARE(questions.RecordCount(), 5);
+        QCOMPARE(questions.RecNo(), 4);
+        questions.SetFiltered(true);
+        QCOMPARE(questions.RecordCount(), 2);
+        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("c"));
+        questions.Next();
+        questions.SetFilter(QStringLiteral("Number >= 2"));
+        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("b"));
+        questions.Next();
+        questions.SetFiltered(false);
+        QCOMPARE(questions.RecordCount(), 5);
+        QCOMPARE(questions.RecNo(), 1);
+    }
+
+    void recordNumberOutOfRangeChangesNothing_data() {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("zero") << 0 << 2;
+        QTest::newRow("negative") << -1 << 2;
+        QTest::newRow("one past the count") << 6 << 2;
+        QTest::newRow("the current one") << 2 << 2;
+        QTest::newRow("the last") << 5 << 5;
+        QTest::newRow("the first") << 1 << 1;
+    }
+    void recordNumberOutOfRangeChangesNothing() {
+        QFETCH(int, number);
+        QFETCH(int, expected);
+        Table questions;
+        fillQuestions(questions);
+        questions.SetRecNo(2);
+        QSignalSpy moves(&questions, &Table::recordChanged);
+        questions.SetRecNo(number);
+        QCOMPARE(questions.RecNo(), expected);
+        QCOMPARE(moves.count(), expected == 2 ? 0 : 1);
+    }
+
+    void scanVisitsEveryRecord() {
+        Table questions;
+        fixture::openTable(questions, folder_, kQuestions);
+        QVERIFY(questions.Bof() && questions.Eof());
+        QCOMPARE(questions.RecNo(), 0);
+        fillQuestions(questions);
+        QCOMPARE(fixture::column(questions, QStringLiteral("Number")), (list("1,2,3,3,5")));
+        QCOMPARE(questions.RecNo(), 5);  // Next at the last record keeps it current
+        questions.Prior();
+        QVERIFY(!questions.Eof());
+        questions.First();
+        QVERIFY(questions.Bof());
+        questions.Prior();
+        QCOMPARE(questions.RecNo(), 1);
+        questions.Last();
+        QVERIFY(questions.Eof());
+        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("it's"));
+    }
+
+    void reopenKeepsFilterIndexAndLink() {
+        Table questions;
+        fillQuestions(questions);
+        Table answers(kAnswers);
+        answers.SetDatabaseName(folder_);
+        answers.Open();
+        fixture::addAnswer(answers, 1, QStringLiteral("a1"));
+        fixture::addAnswer(answers, 2, QStringLiteral("b1"));
+        answers.SetIndexName(QStringLiteral("Qid"));
+        answers.SetMasterSource(&questions, QStringLiteral("QId"));
+        questions.SetFilter(QStringLiteral("Number = 2"));
+        questions.SetFiltered(true);
+        questions.Close();
+        answers.Close();
+        questions.Open();
+        answers.Open();
+        QCOMPARE(questions.RecordCount(), 1);
+        QCOMPARE(fixture::column(answers, QStringLiteral("Text")), list("b1"));
+        QCOMPARE(answers.IndexName(), QStringLiteral("Qid"));
+
+        Table results(kResults);
+        results.SetDatabaseName(folder_);
+        results.Open();
+        for (int ball : {7, 3, 5}) fixture::addResult(results, QStringLiteral("Аноним"), ball);
+        results.SetIndexName(QStringLiteral("Bal"));
+        results.Close();
+        results.Open();
+        QCOMPARE(fixture::column(results, QStringLiteral("Ball")), (list("3,5,7")));
+    }
+
+    void detailFollowsMaster() {
+        Table questions;
+        fillQuestions(questions);
+        Table answers;
+        fixture::openTable(answers, folder_, kAnswers);
+        fixture::addAnswer(answers, 1, QStringLiteral("a1"));
+        fixture::addAnswer(answers, 2, QStringLiteral("b1"));
+        fixture::addAnswer(answers, 1, QStringLiteral("a2"));
+        fixture::addAnswer(answers, 1, QStringLiteral("a3"));
+        answers.SetIndexName(QStringLiteral("Qid"));
+        answers.SetMasterSource(&questions, QStringLiteral("QId"));
+        QCOMPARE(answers.RecordCount(), 3);
+        QCOMPARE(fixture::column(answers, QStringLiteral("Text")), (list("a1,a2,a3")));
+        questions.Next();
+        QCOMPARE(answers.RecNo(), 1);
+        QCOMPARE(fixture::column(answers, QStringLiteral("Text")), list("b1"));
+        answers.Last();
+        questions.SetRecNo(1);
+        QCOMPARE(answers.RecNo(), 1);
+        QCOMPARE(answers.RecordCount(), 3);
+        questions.SetFilter(QStringLiteral("Number = 3"));
+        questions.SetFiltered(true);
+        QCOMPARE(answers.RecordCount(), 0);
+    }
+
+    void detailInsertTakesMasterKey() {
+        Table questions;
+        fixture::openTable(questions, folder_, kQuestions);
+        for (int i = 1; i <= 12; ++i) fixture::addQuestion(questions, i, QStringLiteral("q%1").arg(i));
+        Table answers(kAnswers);
+        answers.SetDatabaseName(folder_);
+        answers.SetIndexName(QStringLiteral("Qid"));
+        answers.SetMasterSource(&questions, QStringLiteral("QId"));
+        answers.Open();
+        fixture::addAnswer(answers, 3, QStringLiteral("other"));
+        questions.SetRecNo(12);
+        QCOMPARE(questions.FieldByName(QStringLiteral("Qid")).AsInteger(), 12);
+        answers.Insert();
+        QCOMPARE(answers.FieldByName(QStringLiteral("Qid")).AsInteger(), 12);
+        answers.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("twelve"));
+        answers.Post();
+        QCOMPARE(answers.RecordCount(), 1);
+        QCOMPARE(fixture::rawQuery(file(QStringLiteral("Answer.db")),
+                                   QStringLiteral("SELECT Qid FROM Answer WHERE Text = 'twelve'")),
+                 list("12"));
+        // A question being inserted has no key yet, so no variant belongs to it.
+        questions.Insert();
+        QCOMPARE(answers.RecordCount(), 0);
+        questions.Cancel();
+        QCOMPARE(answers.RecordCount(), 1);
+    }
+
+    void requiredFieldRefused_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("filled");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("question Number") << kQuestions << QStringLiteral("Text")
+                                         << QStringLiteral("Field 'Number' must have a value")
+                                         << QStringLiteral("Number");
+        QTest::newRow("result Name") << kResults << QStringLiteral("Ball")
+                                     << QStringLiteral("Field 'Name' must have a value")
+                                     << QStringLiteral("Name");
+        QTest::newRow("variant Text") << kAnswers << QStringLiteral("Value")
+                                      << QStringLiteral("Field 'Text' must have a value")
+                                      << QStringLiteral("Text");
+        QTest::newRow("grade Ball") << kGrades << QStringLiteral("Text")
+                                    << QStringLiteral("Field 'Ball' must have a value")
+                                    << QStringLiteral("Ball");
+    }
+    void requiredFieldRefused() {
+        QFETCH(QString, fileName);
+        QFETCH(QString, filled);
+        QFETCH(QString, message);
+        QFETCH(QString, focused);
+        Table table;
+        fixture::openTable(table, folder_, fileName);
+        int beforePost = 0;
+        table.BeforePost = [&] { ++beforePost; };
+        QSignalSpy focus(&table, &Table::focusField);
+        table.Insert();
+        table.FieldByName(filled).SetAsString(QStringLiteral("1"));
+        table.FieldByName(focused).SetAsString(QString());  // an empty text is an empty field
+        QCOMPARE(errorOf([&] { table.Post(); }), message);
+        QCOMPARE(focus.count(), 1);
+        QCOMPARE(focus.at(0).at(0).toString(), focused);
+        QCOMPARE(beforePost, 0);
+        QCOMPARE(table.State(), TableState::Insert);
+        table.Cancel();
+        QCOMPARE(table.RecordCount(), 0);
+    }
+
+    void editOnEmptyTableInserts() {
+        Table grades;
+        fixture::openTable(grades, folder_, kGrades);
+        int edits = 0;
+        int inserts = 0;
+        grades.BeforeEdit = [&] { ++edits; };
+        grades.BeforeInsert = [&] { ++inserts; };
+        grades.Edit();
+        QCOMPARE(grades.State(), TableState::Insert);
+        QCOMPARE(inserts, 1);
+        QCOMPARE(edits, 0);
+        grades.Cancel();
+        QCOMPARE(grades.RecordCount(), 0);
+    }
+
+    void abortInHookLeavesStateUnchanged_data() {
+        QTest::addColumn<QString>("hook");
+        QTest::newRow("before insert") << QStringLiteral("insert");
+        QTest::newRow("before edit") << QStringLiteral("edit");
+        QTest::newRow("before post") << QStringLiteral("post");
+    }
+    void abortInHookLeavesStateUnchanged() {
+        QFETCH(QString, hook);
+        Table questions;
+        fillQuestions(questions);
+        questions.SetRecNo(2);
+        const auto abort = [] { platform::Abort(); };
+        if (hook == QLatin1String("insert")) {
+            questions.BeforeInsert = abort;
+            QVERIFY_THROWS_EXCEPTION(platform::EAbort, questions.Insert());
+            QCOMPARE(questions.State(), TableState::Browse);
+        } else if (hook == QLatin1String("edit")) {
+            questions.BeforeEdit = abort;
+            QVERIFY_THROWS_EXCEPTION(platform::EAbort, questions.Edit());
+            QCOMPARE(questions.State(), TableState::Browse);
+        } else {
+            questions.BeforePost = abort;
+            questions.Edit();
+            questions.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("changed"));
+            QVERIFY_THROWS_EXCEPTION(platform::EAbort, questions.Post());
+            QCOMPARE(questions.State(), TableState::Edit);
+            QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("changed"));
+            questions.Cancel();
+        }
+        QCOMPARE(questions.RecNo(), 2);
+        QCOMPARE(questions.RecordCount(), 5);
+        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("b"));
+        QCOMPARE(fixture::rawQuery(file(QStringLiteral("Question.db")),
+                                   QStringLiteral("SELECT group_concat(Text) FROM Question")),
+                 QStringList{QStringLiteral("a,b,c,d,it's")});
+    }
+
+    void postAssignsKeyAndKeepsRecordCurrent() {
+        Table results(kResults);
+        results.SetDatabaseName(folder_);
+        results.SetIndexName(QStringLiteral("Nam"));
+        results.Open();
+        const QStringList names = {QStringLiteral("Борис"), QStringLiteral("Анна"), QStringLiteral("Вера")};
+        const QList<int> numbers = {1, 1, 3};
+        for (int i = 0; i < names.size(); ++i) {
+            fixture::addResult(results, names[i], i);
+            QCOMPARE(results.State(), TableState::Browse);
+            QCOMPARE(results.FieldByName(QStringLiteral("Name")).AsString(), names[i]);
+            QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsInteger(), i + 1);
+            QCOMPARE(results.RecNo(), numbers[i]);
+        }
+        QVERIFY(!errorOf([&] {
+                    results.Insert();
+                    results.FieldByName(QStringLiteral("ID")).SetAsInteger(7);
+                }).isEmpty());
+    }
+
+    void movesSaveChangedAndDropUnchanged() {
+        Table questions;
+        fillQuestions(questions);
+        questions.Edit();
+        questions.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("changed"));
+        questions.Next();
+        QCOMPARE(questions.State(), TableState::Browse);
+        questions.Edit();
+        questions.Prior();
+        QCOMPARE(questions.State(), TableState::Browse);
+        QCOMPARE(fixture::column(questions, QStringLiteral("Text")),
+                 (list("changed,b,c,d,it's")));
+
+        questions.Insert();
+        questions.First();
+        QCOMPARE(questions.RecordCount(), 5);
+        questions.Insert();
+        questions.FieldByName(QStringLiteral("Number")).SetAsInteger(9);
+        questions.SetRecNo(3);
+        QCOMPARE(questions.RecordCount(), 6);
+        QCOMPARE(questions.RecNo(), 3);
+        // A changed record that cannot be saved stops the move.
+        questions.Insert();
+        questions.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("no number"));
+        QCOMPARE(errorOf([&] { questions.First(); }), QStringLiteral("Field 'Number' must have a value"));
+        QCOMPARE(questions.State(), TableState::Insert);
+    }
+
+    void closeDropsRecordBeingEdited() {
+        Table questions;
+        fillQuestions(questions);
+        questions.Edit();
+        questions.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("dropped"));
+        questions.Close();
+        QCOMPARE(questions.State(), TableState::Inactive);
+        questions.Open();
+        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("a"));
+        QVERIFY(!errorOf([&] { questions.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("x")); })
+                     .isEmpty());
+    }
+
+    void deleteRemovesCurrentRecord() {
+        Table questions;
+        fillQuestions(questions);
+        questions.SetRecNo(2);
+        questions.Delete();
+        QCOMPARE(questions.RecordCount(), 4);
+        QCOMPARE(questions.RecNo(), 2);
+        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("c"));
+        questions.Last();
+        questions.Delete();
+        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("d"));
+        while (!questions.IsEmpty()) questions.Delete();
+        QVERIFY(!errorOf([&] { questions.Delete(); }).isEmpty());
+        QCOMPARE(fixture::rawQuery(file(QStringLiteral("Question.db")),
+                                   QStringLiteral("SELECT count(*) FROM Question")),
+                 list("0"));
+    }
+
+    void locationOfOpenTable() {
+        Table questions;
+        fillQuestions(questions);
+        questions.SetDatabaseName(folder_);
+        QVERIFY(errorOf([&] { questions.SetDatabaseName(fixture::testFolder(QStringLiteral("U"))); })
+                    .contains(QStringLiteral("Question.db")));
+        QCOMPARE(questions.DatabaseName(), folder_);
+        questions.Open();  // opening an open table keeps its current record
+        questions.SetRecNo(3);
+        questions.Open();
+        QCOMPARE(questions.RecNo(), 3);
+    }
+
+    void storedValueForms() {
+        Table results;
+        fixture::openTable(results, folder_, kResults);
+        results.Insert();
+        results.FieldByName(QStringLiteral("Name")).SetAsString(QString(50, QChar(0x0416)));
+        results.FieldByName(QStringLiteral("DT")).SetAsDateTime(QDateTime(QDate(2024, 5, 1), QTime(9, 5, 7)));
+        QVERIFY(results.FieldByName(QStringLiteral("Ball")).IsNull());
+        QCOMPARE(results.FieldByName(QStringLiteral("Ball")).AsInteger(), 0);
+        QCOMPARE(results.FieldByName(QStringLiteral("Ball")).AsString(), QString());
+        QVERIFY(errorOf([&] { results.FieldByName(QStringLiteral("Ball")).SetAsString(QStringLiteral("5 баллов")); })
+                    .contains(QStringLiteral("5 баллов")));
+        results.Post();
+        QCOMPARE(fixture::rawQuery(file(QStringLiteral("user.db")),
+                                   QStringLiteral("SELECT length(Name), DT, typeof(Ball) FROM user")),
+                 list("40|2024-05-01 09:05:07|null"));
+        QCOMPARE(results.FieldByName(QStringLiteral("DT")).AsDateTime(),
+                 QDateTime(QDate(2024, 5, 1), QTime(9, 5, 7)));
+
+        Table grades;
+        fixture::openTable(grades, folder_, kGrades);
+        grades.Insert();
+        grades.FieldByName(QStringLiteral("Ball")).SetAsInteger(10);
+        grades.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("Хорошо\nочень"));
+        grades.Post();
+        QCOMPARE(grades.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("Хорошо\r\nочень"));
+        QCOMPARE(fixture::rawQuery(file(QStringLiteral("Verify.db")),
+                                   QStringLiteral("SELECT hex(Text) = hex('Хорошо' || char(13, 10) || 'очень') FROM Verify")),
+                 list("1"));
+
+        Table questions;
+        fixture::openTable(questions, folder_, kQuestions);
+        QImage picture(4, 3, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QByteArray value = store::graphicValue(picture);
+        questions.Insert();
+        questions.FieldByName(QStringLiteral("Number")).SetAsInteger(1);
+        questions.FieldByName(QStringLiteral("Pict")).SetAsBytes(value);
+        questions.Post();
+        QCOMPARE(questions.FieldByName(QStringLiteral("Pict")).PictureSize(), int(value.size()));
+        QCOMPARE(questions.FieldByName(QStringLiteral("SecForAnsw")).AsInteger(), 0);
+        QCOMPARE(store::pictureOf(questions.FieldByName(QStringLiteral("Pict")).AsBytes()).size(), QSize(4, 3));
+    }
+
+    void indexOrdersWithStableTies() {
+        Table results;
+        fixture::openTable(results, folder_, kResults);
+        fixture::addResult(results, QStringLiteral("Вера"), 5);
+        fixture::addResult(results, QStringLiteral("Анна"), 7);
+        fixture::addResult(results, QStringLiteral("Вера"), 3);
+        fixture::addResult(results, QStringLiteral("Анна"), 5);
+        results.SetIndexName(QStringLiteral("Nam"));
+        QCOMPARE(joined(fixture::column(results, QStringLiteral("ID"))), QStringLiteral("2,4,1,3"));
+        results.SetIndexName(QStringLiteral("DTA"));
+        QCOMPARE(joined(fixture::column(results, QStringLiteral("ID"))), QStringLiteral("1,2,3,4"));
+        results.SetRecNo(2);
+        results.SetIndexName(QStringLiteral("Bal"));  // the current record stays current
+        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsInteger(), 2);
+        QCOMPARE(results.RecNo(), 4);
+        QCOMPARE(joined(fixture::column(results, QStringLiteral("ID"))), QStringLiteral("3,1,4,2"));
+        results.SetIndexName(QString());
+        QCOMPARE(joined(fixture::column(results, QStringLiteral("ID"))), QStringLiteral("1,2,3,4"));
+    }
+
+    void privateIndexesStayPrivate() {
+        const QString path = file(QStringLiteral("Question.db"));
+        const QString indexes = QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index'");
+        QCOMPARE(fixture::rawQuery(path, indexes), list("~Number"));
+        QVERIFY(fixture::rawExec(path, QStringLiteral("DROP INDEX \"~Number\"")));
+        Table questions;
+        fixture::openTable(questions, folder_, kQuestions);
+        QCOMPARE(fixture::rawQuery(path, indexes), list("~Number"));
+        QCOMPARE(questions.indexNames(), QStringList());
+        QVERIFY(!errorOf([&] { questions.SetIndexName(QStringLiteral("~Number")); }).isEmpty());
+    }
+
+    void concurrentAppendsLoseNothing() {
+        QProcess first;
+        QProcess second;
+        for (QProcess* process : {&first, &second})
+            process->start(helper(), {folder_, QStringLiteral("500")});
+        for (QProcess* process : {&first, &second}) {
+            QVERIFY(process->waitForFinished(120000));
+            QCOMPARE(process->exitCode(), 0);
+            QCOMPARE(process->readAllStandardOutput().count('\n'), 500);
+        }
+        Table results;
+        fixture::openTable(results, folder_, kResults);
+        QCOMPARE(results.RecordCount(), 1000);
+        QCOMPARE(fixture::rawQuery(file(QStringLiteral("user.db")),
+                                   QStringLiteral("SELECT count(DISTINCT ID), max(ID) FROM user")),
+                 list("1000|1000"));
+    }
+
+    void killedWriterLeavesSoundFile() {
+        QProcess writer;
+        writer.start(helper(), {folder_, QStringLiteral("1000")});
+        QVERIFY(writer.waitForStarted());
+        QByteArray acknowledged;
+        while (acknowledged.count('\n') < 200 && writer.waitForReadyRead(30000))
+            acknowledged += writer.readAllStandardOutput();
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+        acknowledged += writer.readAllStandardOutput();
+        const QList<QByteArray> ids = acknowledged.trimmed().split('\n');
+        QVERIFY(ids.size() >= 200);
+        QVERIFY(ids.size() < 1000);
+
+        Table results;  // opening rolls back what the killed writer left half done
+        fixture::openTable(results, folder_, kResults);
+        const QString path = file(QStringLiteral("user.db"));
+        QCOMPARE(fixture::rawQuery(path, QStringLiteral("PRAGMA integrity_check")), list("ok"));
+        const QStringList stored = fixture::rawQuery(path, QStringLiteral("SELECT ID FROM user"));
+        for (const QByteArray& id : ids) QVERIFY(stored.contains(QString::fromLatin1(id)));
+        QVERIFY(results.RecordCount() <= ids.size() + 1);
+    }
+
+private:
+    static QString helper() {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/store_append_helper");
+    }
+};
+
+EKZ_TEST_MAIN(TestTable)
+#include "test_table.moc"

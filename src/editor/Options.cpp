@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -283,10 +284,11 @@ void TOption::setHints() {
 }
 
 void TOption::setTabOrder() {
-    const std::initializer_list<QWidget*> questionPage = {
-        BitBtn1, BitBtn2, DBNavigator1, DBNavigator2, DBEdit4,
-        DBEdit5, DBEdit2, DBEdit3,      DBEdit1,      DBImage1};
-    QWidget::setTabOrder(questionPage);
+    const std::vector<QWidget*> questionPage = {BitBtn1, BitBtn2, DBNavigator1, DBNavigator2,
+                                                DBEdit4, DBEdit5, DBEdit2,      DBEdit3,
+                                                DBEdit1, DBImage1};
+    for (std::size_t i = 1; i < questionPage.size(); ++i)
+        QWidget::setTabOrder(questionPage[i - 1], questionPage[i]);
     QWidget::setTabOrder(ball, text);
 }
 

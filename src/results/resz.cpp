@@ -69,7 +69,8 @@ TRes::TRes() : Form(QStringLiteral("Res"), QStringLiteral("Все результ
     layout->setSpacing(0);
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(GroupBox1);
-    QWidget::setTabOrder({DBGrid1, ComboBox1, Edit1});
+    QWidget::setTabOrder(DBGrid1, ComboBox1);
+    QWidget::setTabOrder(ComboBox1, Edit1);
     connectHandlers();
 }
 
@@ -115,7 +116,7 @@ void TRes::FormShow() {
     Table1->SetDatabaseName(store::testFolder(TestName));
     Table1->Open();
     // The order the table already has stays until the user picks one.
-    ComboBox1->setCurrentIndex(0);
+
 }
 
 void TRes::FormHide() {

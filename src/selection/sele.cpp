@@ -57,7 +57,7 @@ QFont sansFont(int pixelSize) {
 void setColours(QWidget* widget, const QColor& background, const QColor& text) {
     QPalette palette = widget->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
             palette.setColor(group, role, background);
         for (QPalette::ColorRole role :
              {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})

@@ -54,14 +54,16 @@ QVariant ColumnCache::value(sqlite::Connection& db, const QString& table,
                             std::span<const qint64> keys, int position, int column) {
     Block& block = blocks_.at(size_t(column));
     const int end = block.first + int(block.values.size());
-    if (position >= block.first && position < end) return block.values[size_t(position - block.first)];
+    if (position >= block.first && position < end)
+        return block.values[size_t(position - block.first)];
     const bool forward = !block.values.empty() && position == end;
     const bool backward = !block.values.empty() && position == block.first - 1;
     const bool walking = (forward || backward) && !columns_[size_t(column)].bulky;
     block.readAhead = walking ? std::min(block.readAhead * kGrowth, kLargestBlock) : 1;
     const int first = backward ? std::max(0, position - block.readAhead + 1) : position;
     const int size = std::min(block.readAhead, int(keys.size()) - first);
-    block.values = fetch(db, table, keys.subspan(size_t(first), size_t(size)), column, block.readAhead);
+    block.values =
+        fetch(db, table, keys.subspan(size_t(first), size_t(size)), column, block.readAhead);
     block.first = first;
     return block.values[size_t(position - first)];
 }
@@ -71,8 +73,8 @@ std::vector<QVariant> ColumnCache::fetch(sqlite::Connection& db, const QString& 
     const QString name = quoted(columns_[size_t(column)].name);
     std::vector<QVariant> values(keys.size());
     if (keys.size() == 1) {
-        auto query = db.query(
-            QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(name, quoted(table)));
+        auto query =
+            db.query(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(name, quoted(table)));
         if (query.bind(1, keys.front()).next()) values.front() = query.value(0);
     } else if (dense(keys)) {
         auto query = db.query(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ? AND ? "
@@ -86,7 +88,8 @@ std::vector<QVariant> ColumnCache::fetch(sqlite::Connection& db, const QString& 
                                              "ORDER BY rowid")
                                   .arg(name, quoted(table), placeholders(blockSize)));
         for (int i = 0; i < blockSize; ++i)
-            query.bind(i + 1, i < int(keys.size()) ? QVariant(qlonglong(keys[size_t(i)])) : QVariant());
+            query.bind(i + 1,
+                       i < int(keys.size()) ? QVariant(qlonglong(keys[size_t(i)])) : QVariant());
         merge(query, keys, values);
     }
     return values;

@@ -30,7 +30,7 @@ inline const QString kDeleteRecordQuestion = QStringLiteral("Удалить за
 class DataSource : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit DataSource(Table* table = nullptr, QObject* parent = nullptr);
     ~DataSource() override;
 
@@ -41,14 +41,14 @@ public:
     void addRecordWriter(const QObject* control, std::function<void()> write);
     void removeRecordWriters(const QObject* control);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void recordChanged();
     void stateChanged();
     void dataSetChanged();
     void fieldChanged(const QString& field);
     void focusField(const QString& field);
 
-private:
+  private:
     void attach();
     void detach();
     void writeRecord();
@@ -61,9 +61,10 @@ private:
 // What a control bound to one field shares with the others: the field of the current record,
 // the refresh when the record, the state or the field changes, and the focus on refusal.
 class FieldLink {
-public:
+  public:
     // show() runs whenever the control should show the field anew.
-    void bind(QWidget* control, DataSource* source, const QString& field, std::function<void()> show);
+    void bind(QWidget* control, DataSource* source, const QString& field,
+              std::function<void()> show);
     DataSource* source() const { return source_; }
     const QString& fieldName() const { return field_; }
     // The open table, or nullptr.
@@ -75,7 +76,7 @@ public:
     // (an error is shown, a silent abort is not).
     bool beginEdit() const;
 
-private:
+  private:
     QPointer<DataSource> source_;
     QString field_;
     std::vector<QMetaObject::Connection> connections_;
@@ -85,11 +86,11 @@ private:
 class DBText : public QLabel {
     Q_OBJECT
 
-public:
+  public:
     explicit DBText(QWidget* parent = nullptr);
     void bind(DataSource* source, const QString& fieldName);
 
-private:
+  private:
     FieldLink link_;
 };
 
@@ -98,12 +99,12 @@ private:
 class DBEdit : public QLineEdit {
     Q_OBJECT
 
-public:
+  public:
     explicit DBEdit(QWidget* parent = nullptr);
     ~DBEdit() override;
     void bind(DataSource* source, const QString& fieldName);
 
-private:
+  private:
     void showValue();
     void userEdited(const QString& text);
     void writeValue();
@@ -117,12 +118,12 @@ private:
 class DBMemo : public QPlainTextEdit {
     Q_OBJECT
 
-public:
+  public:
     explicit DBMemo(QWidget* parent = nullptr);
     ~DBMemo() override;
     void bind(DataSource* source, const QString& fieldName);
 
-private:
+  private:
     void showValue();
     void userChanged();
     void writeValue();
@@ -138,7 +139,7 @@ private:
 class DBImage : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit DBImage(QWidget* parent = nullptr);
     void bind(DataSource* source, const QString& fieldName);
     void setCentred(bool centred);
@@ -151,10 +152,10 @@ public:
     // The picture shown now; null when the field is empty or nothing is open.
     QImage picture() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void markStale();
 
     FieldLink link_;
@@ -175,7 +176,7 @@ struct GridColumn {
 class RecordModel : public QAbstractTableModel {
     Q_OBJECT
 
-public:
+  public:
     explicit RecordModel(QObject* parent = nullptr);
     void setSource(DataSource* source);
     void setColumns(std::vector<GridColumn> columns);
@@ -190,7 +191,7 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-private:
+  private:
     void reload();
     void currentRowChanged();
     QString cellText(int row, int column) const;
@@ -208,16 +209,16 @@ private:
 class DBGrid : public QTableView {
     Q_OBJECT
 
-public:
+  public:
     explicit DBGrid(QWidget* parent = nullptr);
     void bind(DataSource* source, std::vector<GridColumn> columns = {});
     void addColumn(const QString& field, const QString& title, int width = -1);
     RecordModel* recordModel() const { return model_; }
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void showCurrentRecord();
     void rowPicked(const QModelIndex& current);
     void applyWidths();
@@ -229,7 +230,18 @@ private:
     bool widthsApplied_ = false;
 };
 
-enum class NavigatorButton { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
+enum class NavigatorButton {
+    First,
+    Prior,
+    Next,
+    Last,
+    Insert,
+    Delete,
+    Edit,
+    Post,
+    Cancel,
+    Refresh
+};
 
 // Ten flat buttons that move through the records and change them, each enabled when its
 // operation makes sense. Delete asks "Удалить запись?" first. The buttons' object names are
@@ -237,7 +249,7 @@ enum class NavigatorButton { First, Prior, Next, Last, Insert, Delete, Edit, Pos
 class DBNavigator : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kButtons = 10;
 
     explicit DBNavigator(QWidget* parent = nullptr);
@@ -247,7 +259,7 @@ public:
     void setHint(NavigatorButton button, const QString& hint);
     QToolButton* button(NavigatorButton button) const;
 
-private:
+  private:
     void press(NavigatorButton button);
     void updateButtons();
 

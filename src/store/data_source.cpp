@@ -93,7 +93,9 @@ QString FieldLink::text() const {
 
 Field FieldLink::field() const {
     Table* table = source_ ? source_->table() : nullptr;
-    if (!table) throw platform::EDatabaseError(QStringLiteral("Поле «%1» не связано с таблицей").arg(field_));
+    if (!table)
+        throw platform::EDatabaseError(
+            QStringLiteral("Поле «%1» не связано с таблицей").arg(field_));
     return table->FieldByName(field_);
 }
 

@@ -41,8 +41,8 @@ qint32 parseInteger(const QString& text, const FieldDef& field) {
 }
 
 QDateTime parseDateTime(const QString& text) {
-    for (const QString& format : {kDateTimeFormat, QStringLiteral("yyyy-MM-dd HH:mm"),
-                                  QStringLiteral("yyyy-MM-dd")}) {
+    for (const QString& format :
+         {kDateTimeFormat, QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("yyyy-MM-dd")}) {
         const QDateTime value = QDateTime::fromString(text.trimmed(), format);
         if (value.isValid()) return value;
     }
@@ -140,7 +140,8 @@ void Field::SetAsString(const QString& value) {
         case FieldType::DateTime: {
             const QDateTime moment = parseDateTime(value);
             if (!moment.isValid())
-                refuse(QStringLiteral("Поле «%1»: «%2» не является датой и временем").arg(field.name, value));
+                refuse(QStringLiteral("Поле «%1»: «%2» не является датой и временем")
+                           .arg(field.name, value));
             return SetAsDateTime(moment);
         }
         case FieldType::Graphic:
@@ -154,7 +155,8 @@ void Field::SetAsDateTime(const QDateTime& value) {
     if (field.type == FieldType::DateTime)
         table_->d->setValue(index_, value.toLocalTime().toString(kDateTimeFormat));
     else if (field.type == FieldType::String)
-        table_->d->setValue(index_, cutToSize(value.toLocalTime().toString(kDateTimeFormat), field.size));
+        table_->d->setValue(index_,
+                            cutToSize(value.toLocalTime().toString(kDateTimeFormat), field.size));
     else
         cannotHold(field);
 }

@@ -167,7 +167,8 @@ void DBImage::LoadPicture(const QString& path) {
     QImageReader reader(os::resolve(path));
     const QImage loaded = reader.read();
     if (loaded.isNull())
-        throw platform::EInvalidGraphic(QStringLiteral("Не удаётся прочитать картинку «%1»").arg(path));
+        throw platform::EInvalidGraphic(
+            QStringLiteral("Не удаётся прочитать картинку «%1»").arg(path));
     link_.field();  // a table that is closed fails here with its own error
     Table* table = link_.source()->table();
     if (table->State() == TableState::Browse) table->Edit();

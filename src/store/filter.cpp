@@ -30,7 +30,7 @@ struct Token {
 };
 
 class Lexer {
-public:
+  public:
     explicit Lexer(const QString& text) : text_(text) {}
 
     // The next token; fails with a reason for a character that starts none.
@@ -53,7 +53,7 @@ public:
     };
     static Failure reason(const QString& why) { return Failure{why}; }
 
-private:
+  private:
     void skipBlanks() {
         while (at_ < text_.size() && text_[at_].isSpace()) ++at_;
     }
@@ -63,7 +63,8 @@ private:
 
     Token name() {
         const qsizetype start = at_;
-        while (at_ < text_.size() && (text_[at_].isLetterOrNumber() || text_[at_] == QLatin1Char('_')))
+        while (at_ < text_.size() &&
+               (text_[at_].isLetterOrNumber() || text_[at_] == QLatin1Char('_')))
             ++at_;
         return {Token::Kind::Name, text_.mid(start, at_ - start), QVariant()};
     }
@@ -76,7 +77,8 @@ private:
         const qlonglong value = digits.toLongLong(&ok);
         if (!ok) {
             for (qsizetype i = 1; i < digits.size(); ++i)
-                if (!digits[i].isDigit()) throw reason(QStringLiteral("«%1» не является числом").arg(digits));
+                if (!digits[i].isDigit())
+                    throw reason(QStringLiteral("«%1» не является числом").arg(digits));
             throw reason(QStringLiteral("слишком большое число «%1»").arg(digits));
         }
         return {Token::Kind::Integer, digits, QVariant(value)};
@@ -112,7 +114,7 @@ private:
 };
 
 class Parser {
-public:
+  public:
     explicit Parser(const QString& text) : lexer_(text) { advance(); }
 
     Node parse() {
@@ -122,7 +124,7 @@ public:
         return root;
     }
 
-private:
+  private:
     void advance() { current_ = lexer_.next(); }
 
     bool atKeyword(const char* keyword) const {
@@ -160,7 +162,8 @@ private:
         node->field = current_.text;
         advance();
         if (current_.kind != Token::Kind::Comparison)
-            throw Lexer::reason(QStringLiteral("ожидался знак сравнения после «%1»").arg(node->field));
+            throw Lexer::reason(
+                QStringLiteral("ожидался знак сравнения после «%1»").arg(node->field));
         node->comparison = current_.text;
         advance();
         if (current_.kind != Token::Kind::Integer && current_.kind != Token::Kind::Text)
@@ -194,11 +197,13 @@ void compileNode(const FilterNode& node, const QString& text, const FieldResolve
     if (node.kind == FilterNode::Kind::Comparison) {
         const std::optional<QString> column = resolve(node.field);
         if (!column) refuse(text, QStringLiteral("в таблице нет поля «%1»").arg(node.field));
-        out.sql += sqlite::quoted(*column) + QLatin1Char(' ') + node.comparison + QStringLiteral(" ?");
+        out.sql +=
+            sqlite::quoted(*column) + QLatin1Char(' ') + node.comparison + QStringLiteral(" ?");
         out.parameters.push_back(node.literal);
         return;
     }
-    const QString joint = node.kind == FilterNode::Kind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+    const QString joint =
+        node.kind == FilterNode::Kind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
     out.sql += QLatin1Char('(');
     for (size_t i = 0; i < node.operands.size(); ++i) {
         if (i > 0) out.sql += joint;

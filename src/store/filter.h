@@ -23,13 +23,13 @@ struct FilterNode;
 
 // A parsed condition; field names are resolved when it is compiled against a table.
 class FilterCondition {
-public:
+  public:
     FilterCondition();
     explicit FilterCondition(std::shared_ptr<const FilterNode> root);
     bool empty() const { return !root_; }
     const FilterNode* root() const { return root_.get(); }
 
-private:
+  private:
     std::shared_ptr<const FilterNode> root_;
 };
 

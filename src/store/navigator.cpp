@@ -97,7 +97,8 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
         button->setIcon(glyph(which));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         button->setFocusPolicy(Qt::NoFocus);
-        connect(button, &QToolButton::clicked, this, platform::guarded([this, which] { press(which); }));
+        connect(button, &QToolButton::clicked, this,
+                platform::guarded([this, which] { press(which); }));
         layout->addWidget(button, 1);
         buttons_[size_t(i)] = button;
     }
@@ -108,14 +109,16 @@ void DBNavigator::bind(DataSource* source) {
     if (source_) disconnect(source_, nullptr, this, nullptr);
     source_ = source;
     if (source) {
-        for (auto signal : {&DataSource::recordChanged, &DataSource::stateChanged, &DataSource::dataSetChanged})
+        for (auto signal :
+             {&DataSource::recordChanged, &DataSource::stateChanged, &DataSource::dataSetChanged})
             connect(source, signal, this, [this] { updateButtons(); });
     }
     updateButtons();
 }
 
 void DBNavigator::setHints(const QStringList& hints) {
-    for (int i = 0; i < kButtons && i < hints.size(); ++i) buttons_[size_t(i)]->setToolTip(hints[i]);
+    for (int i = 0; i < kButtons && i < hints.size(); ++i)
+        buttons_[size_t(i)]->setToolTip(hints[i]);
 }
 
 void DBNavigator::setHint(NavigatorButton button, const QString& hint) {
@@ -157,14 +160,16 @@ void DBNavigator::press(NavigatorButton button) {
 void DBNavigator::updateButtons() {
     Table* table = source_ ? source_->table() : nullptr;
     const bool active = table && table->Active();
-    const bool editing = active && (table->State() == TableState::Edit || table->State() == TableState::Insert);
+    const bool editing =
+        active && (table->State() == TableState::Edit || table->State() == TableState::Insert);
     const bool writable = active && table->CanModify();
     const bool towardsStart = active && !table->Bof();
     const bool towardsEnd = active && !table->Eof();
     const std::array<bool, kButtons> enabled = {
-        towardsStart, towardsStart, towardsEnd, towardsEnd,
-        writable,     writable && !table->IsEmpty(),
-        writable && !editing,      editing, editing, active && !editing};
+        towardsStart,         towardsStart, towardsEnd,
+        towardsEnd,           writable,     writable && !table->IsEmpty(),
+        writable && !editing, editing,      editing,
+        active && !editing};
     for (int i = 0; i < kButtons; ++i) buttons_[size_t(i)]->setEnabled(enabled[size_t(i)]);
 }
 

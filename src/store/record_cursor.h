@@ -13,7 +13,7 @@ namespace store {
 // looks at (a detail following its master through a long scan, an append before a close)
 // costs no query.
 class RecordCursor {
-public:
+  public:
     using Loader = std::function<std::vector<qint64>()>;
     explicit RecordCursor(Loader loader) : loader_(std::move(loader)) {}
 
@@ -43,7 +43,7 @@ public:
     void prior();
     void moveTo(int position);
 
-private:
+  private:
     enum class Placement { First, Keep };
     void load();
     void place(std::optional<qint64> key, int fallback);

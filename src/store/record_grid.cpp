@@ -98,7 +98,8 @@ QString RecordModel::cellText(int row, int column) const {
     switch (types_[size_t(column)]) {
         case FieldType::DateTime: {
             const QDateTime moment = QDateTime::fromString(value.toString(), kStoredDateTime);
-            return moment.isValid() ? QLocale().toString(moment, QLocale::ShortFormat) : value.toString();
+            return moment.isValid() ? QLocale().toString(moment, QLocale::ShortFormat)
+                                    : value.toString();
         }
         case FieldType::Graphic:
             return QString();
@@ -116,7 +117,8 @@ QVariant RecordModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole) {
         const FieldType type = types_[size_t(index.column())];
         const bool number = type == FieldType::Integer || type == FieldType::AutoInc;
-        return QVariant::fromValue(Qt::Alignment(number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::Alignment(number ? Qt::AlignRight : Qt::AlignLeft) |
+                                   Qt::AlignVCenter);
     }
     if (role != Qt::DisplayRole) return QVariant();
     try {
@@ -149,7 +151,8 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new RecordModel(thi
     verticalHeader()->hide();
     horizontalHeader()->setSectionsMovable(true);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            platform::guarded([this](const QModelIndex& current, const QModelIndex&) { rowPicked(current); }));
+            platform::guarded(
+                [this](const QModelIndex& current, const QModelIndex&) { rowPicked(current); }));
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         applyWidths();
         showCurrentRecord();
@@ -159,8 +162,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new RecordModel(thi
 void DBGrid::bind(DataSource* source, std::vector<GridColumn> columns) {
     if (source_) disconnect(source_, nullptr, this, nullptr);
     source_ = source;
-    if (source)
-        connect(source, &DataSource::recordChanged, this, [this] { showCurrentRecord(); });
+    if (source) connect(source, &DataSource::recordChanged, this, [this] { showCurrentRecord(); });
     widthsApplied_ = false;
     if (!columns.empty()) model_->setColumns(std::move(columns));
     model_->setSource(source);
@@ -185,7 +187,8 @@ void DBGrid::applyWidths() {
     widthsApplied_ = true;
     const std::vector<GridColumn>& columns = model_->columns();
     for (int i = 0; i < int(columns.size()); ++i)
-        setColumnWidth(i, columns[size_t(i)].width >= 0 ? columns[size_t(i)].width : defaultWidth(i));
+        setColumnWidth(i,
+                       columns[size_t(i)].width >= 0 ? columns[size_t(i)].width : defaultWidth(i));
 }
 
 int DBGrid::defaultWidth(int column) const {

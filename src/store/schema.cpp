@@ -9,7 +9,9 @@ FieldDef field(const QString& name, FieldType type, int size = 0, bool required 
     return FieldDef{name, type, size, required};
 }
 
-IndexDef primaryKey(const QString& field) { return IndexDef{QString(), field, IndexOption::Primary}; }
+IndexDef primaryKey(const QString& field) {
+    return IndexDef{QString(), field, IndexOption::Primary};
+}
 
 IndexDef secondary(const QString& name, const QString& field) {
     return IndexDef{name, field, IndexOption::None};
@@ -34,7 +36,8 @@ std::vector<FieldDef> resultFields() {
 }
 
 std::vector<IndexDef> resultIndexes() {
-    return {primaryKey(QStringLiteral("ID")), secondary(QStringLiteral("Nam"), QStringLiteral("Name")),
+    return {primaryKey(QStringLiteral("ID")),
+            secondary(QStringLiteral("Nam"), QStringLiteral("Name")),
             secondary(QStringLiteral("DTA"), QStringLiteral("DT")),
             secondary(QStringLiteral("Bal"), QStringLiteral("Ball"))};
 }
@@ -57,7 +60,8 @@ std::vector<FieldDef> answerFields() {
 }
 
 std::vector<IndexDef> answerIndexes() {
-    return {secondary(QStringLiteral("Qid"), QStringLiteral("Qid")), primaryKey(QStringLiteral("Aid"))};
+    return {secondary(QStringLiteral("Qid"), QStringLiteral("Qid")),
+            primaryKey(QStringLiteral("Aid"))};
 }
 
 std::vector<TableDefinition> testTables() {

@@ -1,7 +1,8 @@
 #include "store/sqlite_file.h"
 
-#include <QFile>
 #include <sqlite3.h>
+
+#include <QFile>
 #include <stdexcept>
 
 #include "platform/error.h"
@@ -12,6 +13,7 @@ namespace {
 // Long enough for another copy of the program to finish its post; short enough that a
 // table left locked reports an error instead of freezing the window.
 constexpr int kBusyTimeoutMs = 10000;
+constexpr int kCacheKiB = 32768;
 
 QString describe(int code, const QString& path, const char* engineMessage) {
     switch (code & 0xff) {
@@ -139,7 +141,8 @@ QString Query::text(int column) const {
 // --- Connection ----------------------------------------------------------------------------
 
 Connection::Connection(const QString& path, Mode mode) : path_(path) {
-    int flags = SQLITE_OPEN_READWRITE;
+    // Each connection is used by one thread only, so it needs no lock of its own.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::Create) flags |= SQLITE_OPEN_CREATE;
     const int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
     if (code != SQLITE_OK) {
@@ -170,6 +173,8 @@ void Connection::configure() {
     // Every post must survive a power cut; the rollback journal (the default) is kept because
     // it needs no companion files to read a table in a read-only folder.
     run(QStringLiteral("PRAGMA synchronous=FULL"));
+    // Room for the pages of a large table, so that a second pass over it is not read again.
+    run(QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
 }
 
 bool Connection::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
@@ -180,9 +185,9 @@ int Connection::changes() const { return sqlite3_changes(db_); }
 
 bool Connection::isAutoIncrement(const QString& table, const QString& column) const {
     int autoIncrement = 0;
-    const int code = sqlite3_table_column_metadata(
-        db_, "main", table.toUtf8().constData(), column.toUtf8().constData(), nullptr, nullptr,
-        nullptr, nullptr, &autoIncrement);
+    const int code = sqlite3_table_column_metadata(db_, "main", table.toUtf8().constData(),
+                                                   column.toUtf8().constData(), nullptr, nullptr,
+                                                   nullptr, nullptr, &autoIncrement);
     if (code != SQLITE_OK) fail(code);
     return autoIncrement != 0;
 }

@@ -18,7 +18,7 @@ class Connection;
 // One run of a cached statement. Binding is 1-based, columns 0-based. The statement is reset
 // when the query goes out of scope, so no read lock outlives it.
 class Query {
-public:
+  public:
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
     ~Query();
@@ -36,7 +36,7 @@ public:
     qint64 integer(int column) const;
     QString text(int column) const;
 
-private:
+  private:
     friend class Connection;
     Query(Connection& connection, sqlite3_stmt* statement);
     Connection& connection_;
@@ -44,7 +44,7 @@ private:
 };
 
 class Connection {
-public:
+  public:
     enum class Mode { Existing, Create };
 
     // Opens the file; a read-only file opens for reading only.
@@ -79,7 +79,7 @@ public:
     // Throws the table-layer error for an engine result code.
     [[noreturn]] void fail(int code) const;
 
-private:
+  private:
     void rollback() noexcept;
     void configure();
     void close() noexcept;

@@ -1,10 +1,11 @@
 #include "store/table.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 #include "platform/error.h"
 #include "shell/os/os.h"
@@ -15,7 +16,9 @@ namespace {
 
 using sqlite::quoted;
 
-bool writablePath(const QString& path) { return ::access(QFile::encodeName(path).constData(), W_OK) == 0; }
+bool writablePath(const QString& path) {
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
 
 QString folderOf(const QString& file) {
     const QString folder = QFileInfo(file).path();
@@ -23,17 +26,16 @@ QString folderOf(const QString& file) {
 }
 
 QString joinedConditions(const QStringList& conditions) {
-    return conditions.isEmpty() ? QString()
-                                : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return conditions.isEmpty()
+               ? QString()
+               : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
 }  // namespace
 
 // --- names and errors ----------------------------------------------------------------------
 
-QString Table::Impl::displayPath() const {
-    return db ? path : os::join(databaseName, tableName);
-}
+QString Table::Impl::displayPath() const { return db ? path : os::join(databaseName, tableName); }
 
 void Table::Impl::fail(const QString& text) const { throw platform::EDatabaseError(text); }
 
@@ -81,7 +83,8 @@ QStringList Table::Impl::orderFor(const QString& index) const {
     QStringList columns;
     if (!index.isEmpty()) {
         const IndexInfo* info = schema.index(index);
-        if (!info) fail(QStringLiteral("В таблице «%1» нет индекса «%2»").arg(displayPath(), index));
+        if (!info)
+            fail(QStringLiteral("В таблице «%1» нет индекса «%2»").arg(displayPath(), index));
         columns = info->columns;
     }
     columns += schema.primaryOrder;
@@ -107,7 +110,8 @@ void Table::Impl::openFile() {
         cache.setColumns([this] {
             std::vector<ColumnCache::Column> columns;
             for (const FieldDef& field : schema.fields)
-                columns.push_back({field.name, field.type == FieldType::Graphic || field.type == FieldType::Memo});
+                columns.push_back({field.name, field.type == FieldType::Graphic ||
+                                                   field.type == FieldType::Memo});
             return columns;
         }());
         state = TableState::Browse;
@@ -204,7 +208,8 @@ void Table::Impl::setValue(int field, const QVariant& stored) {
 }
 
 std::vector<QVariant> Table::Impl::readRecord(qint64 key) {
-    auto query = db->query(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(schema.table)));
+    auto query =
+        db->query(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(schema.table)));
     if (!query.bind(1, key).next())
         fail(QStringLiteral("Запись таблицы «%1» удалена другой программой").arg(displayPath()));
     std::vector<QVariant> record;
@@ -276,7 +281,8 @@ void Table::Impl::postRecord() {
 
 qint64 Table::Impl::writeRecord() {
     qint64 key = 0;
-    db->writeTransaction([&] { key = state == TableState::Insert ? insertRecord() : updateRecord(); });
+    db->writeTransaction(
+        [&] { key = state == TableState::Insert ? insertRecord() : updateRecord(); });
     return key;
 }
 
@@ -294,7 +300,8 @@ qint64 Table::Impl::insertRecord() {
         columns.isEmpty()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(schema.table))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoted(schema.table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                  .arg(quoted(schema.table), columns.join(QStringLiteral(", ")),
+                       marks.join(QStringLiteral(", ")));
     db->query(sql).bindAll(values).run();
     return db->lastInsertRowid();
 }
@@ -334,7 +341,8 @@ void Table::Impl::beginInsert() {
     settleDetails();
     const auto links = linkFields();
     std::vector<QVariant> record(schema.fields.size());
-    for (const auto& [masterField, field] : links) record[size_t(field)] = master->d->currentValue(masterField);
+    for (const auto& [masterField, field] : links)
+        record[size_t(field)] = master->d->currentValue(masterField);
     buffer = std::move(record);
     modified = false;
     setState(TableState::Insert);
@@ -647,7 +655,8 @@ void Table::CreateTable(const std::vector<FieldDef>& fields, const std::vector<I
     }
     // A journal left beside the replaced file would otherwise be played into the new one.
     QFile::remove(target + QStringLiteral("-journal"));
-    if (std::rename(QFile::encodeName(draft).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (std::rename(QFile::encodeName(draft).constData(), QFile::encodeName(target).constData()) !=
+        0) {
         QFile::remove(draft);
         d->fail(QStringLiteral("Не удаётся создать таблицу «%1»").arg(target));
     }

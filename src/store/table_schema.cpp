@@ -25,8 +25,10 @@ struct PrivateIndex {
 const std::vector<PrivateIndex>& privateIndexes() {
     static const std::vector<PrivateIndex> indexes = {
         {QStringLiteral("Question"), {QStringLiteral("Number")}},
-        {QStringLiteral("user"), {QStringLiteral("Name"), QStringLiteral("ID"), QStringLiteral("Ball")}},
-        {QStringLiteral("user"), {QStringLiteral("DT"), QStringLiteral("ID"), QStringLiteral("Ball")}},
+        {QStringLiteral("user"),
+         {QStringLiteral("Name"), QStringLiteral("ID"), QStringLiteral("Ball")}},
+        {QStringLiteral("user"),
+         {QStringLiteral("DT"), QStringLiteral("ID"), QStringLiteral("Ball")}},
     };
     return indexes;
 }
@@ -89,7 +91,8 @@ std::vector<Column> columnsOf(sqlite::Connection& db, const QString& table) {
     std::vector<Column> columns;
     auto query = db.query(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
     while (query.next())
-        columns.push_back({query.text(1), query.text(2), query.integer(3) != 0, int(query.integer(5))});
+        columns.push_back(
+            {query.text(1), query.text(2), query.integer(3) != 0, int(query.integer(5))});
     return columns;
 }
 
@@ -123,8 +126,9 @@ std::vector<IndexInfo> namedIndexes(sqlite::Connection& db, const QString& table
     // In the order they were made; the engine's own automatic indexes have no statement.
     QStringList names;
     {
-        auto query = db.query(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' "
-                                             "AND tbl_name = ? AND sql IS NOT NULL ORDER BY rowid"));
+        auto query =
+            db.query(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' "
+                                    "AND tbl_name = ? AND sql IS NOT NULL ORDER BY rowid"));
         query.bind(1, QVariant(table));
         while (query.next())
             if (!query.text(0).startsWith(kPrivatePrefix)) names << query.text(0);
@@ -145,7 +149,9 @@ void requireRowidTable(sqlite::Connection& db, const QString& table) {
     }
 }
 
-QString privateIndexName(const QStringList& columns) { return kPrivatePrefix + columns.join(kPrivatePrefix); }
+QString privateIndexName(const QStringList& columns) {
+    return kPrivatePrefix + columns.join(kPrivatePrefix);
+}
 
 QString indexStatement(const QString& name, const QString& table, const QStringList& columns) {
     QStringList quotedColumns;
@@ -196,7 +202,8 @@ QString columnType(const FieldDef& field) {
 
 QString columnDefinition(const FieldDef& field, bool primaryKey) {
     QString definition = quoted(field.name) + QLatin1Char(' ') + columnType(field);
-    if (field.type == FieldType::AutoInc) return definition + QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+    if (field.type == FieldType::AutoInc)
+        return definition + QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
     if (field.required) definition += QStringLiteral(" NOT NULL");
     if (primaryKey) definition += QStringLiteral(" PRIMARY KEY");
     return definition;
@@ -212,8 +219,10 @@ QString tableStatement(const QString& table, const std::vector<FieldDef>& fields
                        const std::vector<IndexDef>& indexes) {
     const QString key = primaryField(indexes);
     QStringList columns;
-    for (const FieldDef& field : fields) columns << columnDefinition(field, sameName(field.name, key));
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table), columns.join(QStringLiteral(", ")));
+    for (const FieldDef& field : fields)
+        columns << columnDefinition(field, sameName(field.name, key));
+    return QStringLiteral("CREATE TABLE %1 (%2)")
+        .arg(quoted(table), columns.join(QStringLiteral(", ")));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "testing/Teo.h"
 
-#include <QMouseEvent>
-#include <QPixmap>
+#include <QImage>
 
 #include "platform/guarded.h"
 #include "selection/sele.h"
@@ -25,21 +24,15 @@ constexpr int kBrowserBottomGap = 30;
 // The help folder as the viewer names it; names are matched without regard to case.
 const QString kViewerHelpFolder = QStringLiteral("HTMLHelp");
 
-ClickablePicture* arrow(QWidget* parent, const QString& name, const QString& resource) {
-    auto* picture = new ClickablePicture(parent);
+shell::Image* arrow(QWidget* parent, const QString& name, const QString& resource) {
+    auto* picture = new shell::Image(parent);
     picture->setObjectName(name);
-    picture->setPixmap(QPixmap(resource));
-    picture->setScaledContents(true);
+    picture->setPicture(QImage(resource));
+    picture->setStretch(true);
     return picture;
 }
 
 }  // namespace
-
-void ClickablePicture::mouseReleaseEvent(QMouseEvent* event) {
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT clicked();
-}
 
 TTest::TTest()
     : Form(QStringLiteral("Test"), QStringLiteral("Теория")),
@@ -57,8 +50,8 @@ TTest::TTest()
 }
 
 void TTest::connectHandlers() {
-    connect(left, &ClickablePicture::clicked, this, platform::guarded([this] { leftClick(); }));
-    connect(right, &ClickablePicture::clicked, this, platform::guarded([this] { rightClick(); }));
+    connect(left, &shell::Image::clicked, this, platform::guarded([this] { leftClick(); }));
+    connect(right, &shell::Image::clicked, this, platform::guarded([this] { rightClick(); }));
 }
 
 void TTest::usePageView(PageView* view) { view_ = view ? view : WebBrowser1; }

@@ -1,25 +1,13 @@
 #pragma once
 
-#include <QLabel>
-
 #include "platform/form.h"
 
 class PageView;
 class WebPageView;
 
-// A picture that reports a click: press and release of the left button over it.
-class ClickablePicture : public QLabel {
-    Q_OBJECT
-
-  public:
-    using QLabel::QLabel;
-
-  Q_SIGNALS:
-    void clicked();
-
-  protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-};
+namespace shell {
+class Image;
+}
 
 // The theory viewer: the test's theory pages between two arrows, back to the main menu on the
 // left and on into the test runner on the right.
@@ -29,9 +17,9 @@ class TTest : public platform::Form {
   public:
     TTest();
 
-    ClickablePicture* left;
+    shell::Image* left;
     WebPageView* WebBrowser1;
-    ClickablePicture* right;
+    shell::Image* right;
 
     // Where pages go; the window's own browser unless another view is put in its place.
     void usePageView(PageView* view);

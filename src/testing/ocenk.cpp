@@ -58,9 +58,11 @@ Trezult::Trezult()
 void Trezult::makeControls() {
     Label1 = new QLabel(QStringLiteral("Вы набрали баллов"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(0, 8, 198, 27);
+    Label1->move(0, 8);
     Label1->setFont(look::serif(24));
     look::setTextColour(Label1, look::kGreen);
+    // Sized to its text: the system's serif runs wider than the one the window was laid out in.
+    Label1->adjustSize();
 
     Ball = new QLabel(QStringLiteral("Ball"), this);
     Ball->setObjectName(QStringLiteral("Ball"));

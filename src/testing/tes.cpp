@@ -1,5 +1,6 @@
 #include "testing/tes.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -55,15 +56,13 @@ QPushButton* flatButton(QWidget* parent, const QString& name, const QString& cap
     return button;
 }
 
-QPushButton* answerButton(QWidget* parent, int slot, const QString& caption) {
-    // The first button is 3 pixels lower than the others.
+// Answer button k (1..8) with its design caption; the first one is 3 pixels shorter.
+QPushButton* answerButton(QWidget* parent, int slot) {
+    const QString caption =
+        slot == 1 ? QStringLiteral("Следующий вопрос") : QStringLiteral("Кнопка%1").arg(slot);
     const QRect geometry = slot == 1 ? QRect(16, 80, 400, 22) : QRect(16, 48 + 32 * slot, 400, 25);
     return flatButton(parent, QStringLiteral("SpeedButton%1").arg(slot), caption, geometry,
                       look::kAqua);
-}
-
-QString defaultCaption(int slot) {
-    return slot == 1 ? QStringLiteral("Следующий вопрос") : QStringLiteral("Кнопка%1").arg(slot);
 }
 
 // The name box comes back until the learner confirms a name that is not blank: the result
@@ -120,14 +119,14 @@ void Ttester::makeControls() {
     look::setTextColour(Counter, look::kYellow);
     Counter->adjustSize();
 
-    SpeedButton1 = answerButton(this, 1, defaultCaption(1));
-    SpeedButton2 = answerButton(this, 2, defaultCaption(2));
-    SpeedButton3 = answerButton(this, 3, defaultCaption(3));
-    SpeedButton4 = answerButton(this, 4, defaultCaption(4));
-    SpeedButton5 = answerButton(this, 5, defaultCaption(5));
-    SpeedButton6 = answerButton(this, 6, defaultCaption(6));
-    SpeedButton7 = answerButton(this, 7, defaultCaption(7));
-    SpeedButton8 = answerButton(this, 8, defaultCaption(8));
+    SpeedButton1 = answerButton(this, 1);
+    SpeedButton2 = answerButton(this, 2);
+    SpeedButton3 = answerButton(this, 3);
+    SpeedButton4 = answerButton(this, 4);
+    SpeedButton5 = answerButton(this, 5);
+    SpeedButton6 = answerButton(this, 6);
+    SpeedButton7 = answerButton(this, 7);
+    SpeedButton8 = answerButton(this, 8);
     ImaButton =
         flatButton(this, QStringLiteral("ImaButton"), QStringLiteral("Показать картинку к вопросу"),
                    QRect(16, 336, 401, 25), look::kLime);
@@ -136,8 +135,8 @@ void Ttester::makeControls() {
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setGeometry(0, 367, 429, 19);
-    StatusBar1->setAutoFillBackground(true);
-    StatusBar1->setPalette(QPalette());
+    // The status bar keeps the system's face colour, not the window's black.
+    look::setBackground(StatusBar1, QApplication::palette().color(QPalette::Button));
     statusPanel_ = new QLabel(QStringLiteral("Баллов набрано 0 "), StatusBar1);
     statusPanel_->setFixedWidth(kStatusPanelWidth);
     StatusBar1->addWidget(statusPanel_);

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
-#include <sqlite3.h>
 
 #include "shell/os/os.h"
 #include "store/schema.h"
@@ -73,7 +74,8 @@ inline QStringList rawQuery(const QString& path, const QString& sql) {
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
         SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) ==
+            SQLITE_OK) {
             while (sqlite3_step(statement) == SQLITE_ROW) {
                 QStringList row;
                 for (int i = 0; i < sqlite3_column_count(statement); ++i)

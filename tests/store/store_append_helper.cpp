@@ -1,10 +1,11 @@
 // Appends results to the user.db of a test folder, one post each, and prints the ID of every
 // result as soon as its post has returned: a second program for the tests of sharing and of
 // durability.
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <cstdio>
-#include <unistd.h>
 
 #include "platform/error.h"
 #include "store/table.h"
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
         results.Open();
         for (int i = 0; i < count; ++i) {
             results.Insert();
-            results.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Процесс %1").arg(::getpid()));
+            results.FieldByName(QStringLiteral("Name"))
+                .SetAsString(QStringLiteral("Процесс %1").arg(::getpid()));
             results.FieldByName(QStringLiteral("DT")).SetAsDateTime(QDateTime::currentDateTime());
             results.FieldByName(QStringLiteral("Ball")).SetAsInteger(i);
             results.Post();

@@ -19,35 +19,40 @@ std::optional<QString> knownField(const QString& name) {
 class TestFilter : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void compilesToParameters_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariantList>("parameters");
         QTest::newRow("number") << QStringLiteral("Number = 3") << QStringLiteral("\"Number\" = ?")
                                 << QVariantList{3LL};
-        QTest::newRow("no blanks, lower case") << QStringLiteral("number>=-12")
-                                               << QStringLiteral("\"Number\" >= ?") << QVariantList{-12LL};
-        QTest::newRow("quoted text") << QStringLiteral("Text <> 'a'' OR 1=1 --'")
-                                     << QStringLiteral("\"Text\" <> ?")
-                                     << QVariantList{QStringLiteral("a' OR 1=1 --")};
+        QTest::newRow("no blanks, lower case")
+            << QStringLiteral("number>=-12") << QStringLiteral("\"Number\" >= ?")
+            << QVariantList{-12LL};
+        QTest::newRow("quoted text")
+            << QStringLiteral("Text <> 'a'' OR 1=1 --'") << QStringLiteral("\"Text\" <> ?")
+            << QVariantList{QStringLiteral("a' OR 1=1 --")};
         QTest::newRow("and binds tighter than or")
             << QStringLiteral("Number = 1 or Number = 2 and Text = \"x\"")
             << QStringLiteral("(\"Number\" = ? OR (\"Number\" = ? AND \"Text\" = ?))")
             << QVariantList{1LL, 2LL, QStringLiteral("x")};
         QTest::newRow("brackets") << QStringLiteral("(Number < 1 OR Number > 9) AND Text = 'q'")
-                                  << QStringLiteral("((\"Number\" < ? OR \"Number\" > ?) AND \"Text\" = ?)")
+                                  << QStringLiteral(
+                                         "((\"Number\" < ? OR \"Number\" > ?) AND \"Text\" = ?)")
                                   << QVariantList{1LL, 9LL, QStringLiteral("q")};
-        QTest::newRow("Cyrillic text") << QStringLiteral("Text = 'Ёлка'") << QStringLiteral("\"Text\" = ?")
-                                       << QVariantList{QStringLiteral("Ёлка")};
+        QTest::newRow("Cyrillic text")
+            << QStringLiteral("Text = 'Ёлка'") << QStringLiteral("\"Text\" = ?")
+            << QVariantList{QStringLiteral("Ёлка")};
     }
     void compilesToParameters() {
         QFETCH(QString, text);
         QFETCH(QString, sql);
         QFETCH(QVariantList, parameters);
-        const store::SqlCondition condition = store::compileFilter(store::parseFilter(text), text, knownField);
+        const store::SqlCondition condition =
+            store::compileFilter(store::parseFilter(text), text, knownField);
         QCOMPARE(condition.sql, sql);
-        QCOMPARE(QVariantList(condition.parameters.begin(), condition.parameters.end()), parameters);
+        QCOMPARE(QVariantList(condition.parameters.begin(), condition.parameters.end()),
+                 parameters);
     }
 
     void unknownFieldIsNamed() {
@@ -56,13 +61,16 @@ private Q_SLOTS:
             store::compileFilter(store::parseFilter(text), text, knownField);
             QFAIL("no error");
         } catch (const platform::EDatabaseError& error) {
-            QCOMPARE(error.text(), QStringLiteral("Неверное условие отбора «Ball >=5»: в таблице нет поля «Ball»"));
+            QCOMPARE(
+                error.text(),
+                QStringLiteral("Неверное условие отбора «Ball >=5»: в таблице нет поля «Ball»"));
         }
     }
 
     void blankTextIsNoCondition() {
         QVERIFY(store::parseFilter(QStringLiteral(" \t")).empty());
-        QVERIFY(store::compileFilter(store::parseFilter(QString()), QString(), knownField).sql.isEmpty());
+        QVERIFY(store::compileFilter(store::parseFilter(QString()), QString(), knownField)
+                    .sql.isEmpty());
     }
 };
 

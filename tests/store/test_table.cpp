@@ -62,7 +62,7 @@ class TestTable : public QObject {
         questions.First();
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         root_ = std::make_unique<testsupport::TemporaryDataRoot>();
         folder_ = fixture::makeTest();
@@ -76,33 +76,37 @@ private Q_SLOTS:
             << QStringLiteral("Question.db")
             << QStringList{QStringLiteral(
                    "CREATE TABLE \"Question\" (\"Qid\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Text\" "
-                   "VARCHAR(255), \"Number\" INTEGER NOT NULL, \"SecForAnsw\" INTEGER, \"Pict\" BLOB)")};
+                   "VARCHAR(255), \"Number\" INTEGER NOT NULL, \"SecForAnsw\" INTEGER, \"Pict\" "
+                   "BLOB)")};
         QTest::newRow("Answer.db")
             << QStringLiteral("Answer.db")
-            << QStringList{QStringLiteral("CREATE TABLE \"Answer\" (\"Aid\" INTEGER PRIMARY KEY "
-                                          "AUTOINCREMENT, \"Qid\" INTEGER, \"Value\" INTEGER, \"Text\" "
-                                          "VARCHAR(255) NOT NULL)"),
-                           QStringLiteral("CREATE INDEX \"Qid\" ON \"Answer\" (\"Qid\")")};
-        QTest::newRow("Verify.db") << QStringLiteral("Verify.db")
-                                   << QStringList{QStringLiteral(
-                                          "CREATE TABLE \"Verify\" (\"Ball\" INTEGER NOT NULL PRIMARY "
-                                          "KEY, \"Text\" TEXT)")};
-        QTest::newRow("user.db") << QStringLiteral("user.db")
-                                 << QStringList{QStringLiteral(
-                                                    "CREATE TABLE \"user\" (\"ID\" INTEGER PRIMARY KEY "
-                                                    "AUTOINCREMENT, \"Name\" VARCHAR(40) NOT NULL, \"DT\" "
-                                                    "DATETIME, \"Ball\" INTEGER)"),
-                                                QStringLiteral("CREATE INDEX \"Nam\" ON \"user\" (\"Name\")"),
-                                                QStringLiteral("CREATE INDEX \"DTA\" ON \"user\" (\"DT\")"),
-                                                QStringLiteral("CREATE INDEX \"Bal\" ON \"user\" (\"Ball\")")};
+            << QStringList{
+                   QStringLiteral("CREATE TABLE \"Answer\" (\"Aid\" INTEGER PRIMARY KEY "
+                                  "AUTOINCREMENT, \"Qid\" INTEGER, \"Value\" INTEGER, \"Text\" "
+                                  "VARCHAR(255) NOT NULL)"),
+                   QStringLiteral("CREATE INDEX \"Qid\" ON \"Answer\" (\"Qid\")")};
+        QTest::newRow("Verify.db")
+            << QStringLiteral("Verify.db")
+            << QStringList{
+                   QStringLiteral("CREATE TABLE \"Verify\" (\"Ball\" INTEGER NOT NULL PRIMARY "
+                                  "KEY, \"Text\" TEXT)")};
+        QTest::newRow("user.db")
+            << QStringLiteral("user.db")
+            << QStringList{QStringLiteral("CREATE TABLE \"user\" (\"ID\" INTEGER PRIMARY KEY "
+                                          "AUTOINCREMENT, \"Name\" VARCHAR(40) NOT NULL, \"DT\" "
+                                          "DATETIME, \"Ball\" INTEGER)"),
+                           QStringLiteral("CREATE INDEX \"Nam\" ON \"user\" (\"Name\")"),
+                           QStringLiteral("CREATE INDEX \"DTA\" ON \"user\" (\"DT\")"),
+                           QStringLiteral("CREATE INDEX \"Bal\" ON \"user\" (\"Ball\")")};
     }
     void createdFilesHoldTheSchema() {
         QFETCH(QString, fileName);
         QFETCH(QStringList, statements);
-        QCOMPARE(fixture::rawQuery(file(fileName),
-                                   QStringLiteral("SELECT sql FROM sqlite_schema WHERE sql IS NOT NULL AND "
-                                                  "name NOT LIKE '~%' AND name <> 'sqlite_sequence' "
-                                                  "ORDER BY rowid")),
+        QCOMPARE(fixture::rawQuery(
+                     file(fileName),
+                     QStringLiteral("SELECT sql FROM sqlite_schema WHERE sql IS NOT NULL AND "
+                                    "name NOT LIKE '~%' AND name <> 'sqlite_sequence' "
+                                    "ORDER BY rowid")),
                  statements);
     }
 
@@ -168,10 +172,12 @@ private Q_SLOTS:
     void missingFieldAndIndexFail() {
         Table questions;
         fillQuestions(questions);
-        QVERIFY(errorOf([&] { questions.FieldByName(QStringLiteral("Picture")); })
-                    .contains(QStringLiteral("Picture")));
-        QVERIFY(errorOf([&] { questions.SetIndexName(QStringLiteral("Nam")); })
-                    .contains(QStringLiteral("Nam")));
+        QVERIFY(errorOf([&] {
+                    questions.FieldByName(QStringLiteral("Picture"));
+                }).contains(QStringLiteral("Picture")));
+        QVERIFY(errorOf([&] {
+                    questions.SetIndexName(QStringLiteral("Nam"));
+                }).contains(QStringLiteral("Nam")));
         QCOMPARE(questions.IndexName(), QString());
         // An index name set while closed is checked when the table opens.
         questions.Close();
@@ -182,9 +188,9 @@ private Q_SLOTS:
 
     void openFailsClearly_data() {
         QTest::addColumn<QString>("kind");
-        for (const char* kind : {"missing folder", "missing file", "random bytes", "empty file",
-                                 "text file", "truncated table", "two tables", "no table",
-                                 "without row ids"})
+        for (const char* kind :
+             {"missing folder", "missing file", "random bytes", "empty file", "text file",
+              "truncated table", "two tables", "no table", "without row ids"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
     void openFailsClearly() {
@@ -203,17 +209,21 @@ private Q_SLOTS:
         } else if (kind == QLatin1String("truncated table")) {
             Table questions;
             fixture::openTable(questions, folder_, kQuestions);
-            for (int i = 0; i < 300; ++i) fixture::addQuestion(questions, i, QString(200, QLatin1Char('x')));
+            for (int i = 0; i < 300; ++i)
+                fixture::addQuestion(questions, i, QString(200, QLatin1Char('x')));
             questions.Close();
             QFile source(file(QStringLiteral("Question.db")));
             QVERIFY(source.open(QIODevice::ReadOnly));
-            root_->writeFile(QStringLiteral("D/Question.db"), source.readAll().left(source.size() / 2));
+            root_->writeFile(QStringLiteral("D/Question.db"),
+                             source.readAll().left(source.size() / 2));
         } else if (kind == QLatin1String("two tables")) {
-            QVERIFY(fixture::rawExec(path, QStringLiteral("CREATE TABLE a (x); CREATE TABLE b (y);")));
+            QVERIFY(
+                fixture::rawExec(path, QStringLiteral("CREATE TABLE a (x); CREATE TABLE b (y);")));
         } else if (kind == QLatin1String("no table")) {
             QVERIFY(fixture::rawExec(path, QStringLiteral("CREATE VIEW v AS SELECT 1;")));
         } else if (kind == QLatin1String("without row ids")) {
-            QVERIFY(fixture::rawExec(path, QStringLiteral("CREATE TABLE q (x PRIMARY KEY) WITHOUT ROWID;")));
+            QVERIFY(fixture::rawExec(
+                path, QStringLiteral("CREATE TABLE q (x PRIMARY KEY) WITHOUT ROWID;")));
         }
         Table questions;
         questions.SetDatabaseName(folder);
@@ -221,7 +231,8 @@ private Q_SLOTS:
         const QString error = errorOf([&] { questions.Open(); });
         QVERIFY2(error.contains(QStringLiteral("D")), qPrintable(error));
         if (kind != QLatin1String("missing folder"))
-            QVERIFY2(error.contains(QStringLiteral("Question.db"), Qt::CaseInsensitive), qPrintable(error));
+            QVERIFY2(error.contains(QStringLiteral("Question.db"), Qt::CaseInsensitive),
+                     qPrintable(error));
         QVERIFY(!questions.Active());
         QCOMPARE(questions.State(), TableState::Inactive);
     }
@@ -238,7 +249,8 @@ private Q_SLOTS:
             fillQuestions(questions);
         }
         // Without its private index too: a read-only table is read as it is.
-        QVERIFY(fixture::rawExec(file(QStringLiteral("Question.db")), QStringLiteral("DROP INDEX \"~Number\"")));
+        QVERIFY(fixture::rawExec(file(QStringLiteral("Question.db")),
+                                 QStringLiteral("DROP INDEX \"~Number\"")));
         const QString locked = folderReadOnly ? folder_ : file(QStringLiteral("Question.db"));
         const auto permissions = QFile::permissions(locked);
         QFile::setPermissions(locked, permissions & ~(QFile::WriteOwner | QFile::WriteUser |
@@ -273,7 +285,8 @@ private Q_SLOTS:
         QTest::newRow("doubled quote") << QStringLiteral("Text = 'it''s'") << list("it's");
         QTest::newRow("double quotes") << QStringLiteral("Text = \"c\"") << list("c");
         QTest::newRow("negative") << QStringLiteral("Number >= -1 and Number <= 1") << list("a");
-        QTest::newRow("text stays a value") << QStringLiteral("Text = 'x'' or ''1''=''1'") << list("");
+        QTest::newRow("text stays a value")
+            << QStringLiteral("Text = 'x'' or ''1''=''1'") << list("");
         QTest::newRow("blank filter") << QStringLiteral("  ") << list("a,b,c,d,it's");
     }
     void filterSelectsRecords() {
@@ -302,11 +315,13 @@ private Q_SLOTS:
 
     void invalidFilterKeepsOldOne_data() {
         QTest::addColumn<QString>("filter");
-        for (const char* text : {"Number =", "Number = abc", "Number ~ 3", "Numbr = 3", "Number = 3 and",
-                                 "(Number = 3", "Number = 3)", "Number = '3", "= 3", "Ball >=5x",
-                                 "Number = 99999999999999999999", "Number = 3 or or Number = 1"})
+        for (const char* text :
+             {"Number =", "Number = abc", "Number ~ 3", "Numbr = 3", "Number = 3 and",
+              "(Number = 3", "Number = 3)", "Number = '3", "= 3", "Ball >=5x",
+              "Number = 99999999999999999999", "Number = 3 or or Number = 1"})
             QTest::newRow(text) << QString::fromLatin1(text);
-        QTest::newRow("deep brackets") << QString(500, QLatin1Char('(')) + QStringLiteral("Number = 3");
+        QTest::newRow("deep brackets")
+            << QString(500, QLatin1Char('(')) + QStringLiteral("Number = 3");
     }
     void invalidFilterKeepsOldOne() {
         QFETCH(QString, filter);
@@ -440,7 +455,8 @@ private Q_SLOTS:
     void detailInsertTakesMasterKey() {
         Table questions;
         fixture::openTable(questions, folder_, kQuestions);
-        for (int i = 1; i <= 12; ++i) fixture::addQuestion(questions, i, QStringLiteral("q%1").arg(i));
+        for (int i = 1; i <= 12; ++i)
+            fixture::addQuestion(questions, i, QStringLiteral("q%1").arg(i));
         Table answers(kAnswers);
         answers.SetDatabaseName(folder_);
         answers.SetIndexName(QStringLiteral("Qid"));
@@ -469,18 +485,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filled");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focused");
-        QTest::newRow("question Number") << kQuestions << QStringLiteral("Text")
-                                         << QStringLiteral("Field 'Number' must have a value")
-                                         << QStringLiteral("Number");
-        QTest::newRow("result Name") << kResults << QStringLiteral("Ball")
-                                     << QStringLiteral("Field 'Name' must have a value")
-                                     << QStringLiteral("Name");
-        QTest::newRow("variant Text") << kAnswers << QStringLiteral("Value")
-                                      << QStringLiteral("Field 'Text' must have a value")
-                                      << QStringLiteral("Text");
-        QTest::newRow("grade Ball") << kGrades << QStringLiteral("Text")
-                                    << QStringLiteral("Field 'Ball' must have a value")
-                                    << QStringLiteral("Ball");
+        QTest::newRow("question Number")
+            << kQuestions << QStringLiteral("Text")
+            << QStringLiteral("Field 'Number' must have a value") << QStringLiteral("Number");
+        QTest::newRow("result Name")
+            << kResults << QStringLiteral("Ball")
+            << QStringLiteral("Field 'Name' must have a value") << QStringLiteral("Name");
+        QTest::newRow("variant Text")
+            << kAnswers << QStringLiteral("Value")
+            << QStringLiteral("Field 'Text' must have a value") << QStringLiteral("Text");
+        QTest::newRow("grade Ball")
+            << kGrades << QStringLiteral("Text") << QStringLiteral("Field 'Ball' must have a value")
+            << QStringLiteral("Ball");
     }
     void requiredFieldRefused() {
         QFETCH(QString, fileName);
@@ -545,7 +561,8 @@ private Q_SLOTS:
             questions.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("changed"));
             QVERIFY_THROWS_EXCEPTION(platform::EAbort, questions.Post());
             QCOMPARE(questions.State(), TableState::Edit);
-            QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("changed"));
+            QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(),
+                     QStringLiteral("changed"));
             questions.Cancel();
         }
         QCOMPARE(questions.RecNo(), 2);
@@ -561,7 +578,8 @@ private Q_SLOTS:
         results.SetDatabaseName(folder_);
         results.SetIndexName(QStringLiteral("Nam"));
         results.Open();
-        const QStringList names = {QStringLiteral("Борис"), QStringLiteral("Анна"), QStringLiteral("Вера")};
+        const QStringList names = {QStringLiteral("Борис"), QStringLiteral("Анна"),
+                                   QStringLiteral("Вера")};
         const QList<int> numbers = {1, 1, 3};
         for (int i = 0; i < names.size(); ++i) {
             fixture::addResult(results, names[i], i);
@@ -571,9 +589,9 @@ private Q_SLOTS:
             QCOMPARE(results.RecNo(), numbers[i]);
         }
         QVERIFY(!errorOf([&] {
-                    results.Insert();
-                    results.FieldByName(QStringLiteral("ID")).SetAsInteger(7);
-                }).isEmpty());
+                     results.Insert();
+                     results.FieldByName(QStringLiteral("ID")).SetAsInteger(7);
+                 }).isEmpty());
     }
 
     void movesSaveChangedAndDropUnchanged() {
@@ -586,8 +604,7 @@ private Q_SLOTS:
         questions.Edit();
         questions.Prior();
         QCOMPARE(questions.State(), TableState::Browse);
-        QCOMPARE(fixture::column(questions, QStringLiteral("Text")),
-                 (list("changed,b,c,d,it's")));
+        QCOMPARE(fixture::column(questions, QStringLiteral("Text")), (list("changed,b,c,d,it's")));
 
         questions.Insert();
         questions.First();
@@ -600,7 +617,8 @@ private Q_SLOTS:
         // A changed record that cannot be saved stops the move.
         questions.Insert();
         questions.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("no number"));
-        QCOMPARE(errorOf([&] { questions.First(); }), QStringLiteral("Field 'Number' must have a value"));
+        QCOMPARE(errorOf([&] { questions.First(); }),
+                 QStringLiteral("Field 'Number' must have a value"));
         QCOMPARE(questions.State(), TableState::Insert);
     }
 
@@ -613,8 +631,9 @@ private Q_SLOTS:
         QCOMPARE(questions.State(), TableState::Inactive);
         questions.Open();
         QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("a"));
-        QVERIFY(!errorOf([&] { questions.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("x")); })
-                     .isEmpty());
+        QVERIFY(!errorOf([&] {
+                     questions.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("x"));
+                 }).isEmpty());
     }
 
     void deleteRemovesCurrentRecord() {
@@ -639,8 +658,9 @@ private Q_SLOTS:
         Table questions;
         fillQuestions(questions);
         questions.SetDatabaseName(folder_);
-        QVERIFY(errorOf([&] { questions.SetDatabaseName(fixture::testFolder(QStringLiteral("U"))); })
-                    .contains(QStringLiteral("Question.db")));
+        QVERIFY(errorOf([&] {
+                    questions.SetDatabaseName(fixture::testFolder(QStringLiteral("U")));
+                }).contains(QStringLiteral("Question.db")));
         QCOMPARE(questions.DatabaseName(), folder_);
         questions.Open();  // opening an open table keeps its current record
         questions.SetRecNo(3);
@@ -653,16 +673,20 @@ private Q_SLOTS:
         fixture::openTable(results, folder_, kResults);
         results.Insert();
         results.FieldByName(QStringLiteral("Name")).SetAsString(QString(50, QChar(0x0416)));
-        results.FieldByName(QStringLiteral("DT")).SetAsDateTime(QDateTime(QDate(2024, 5, 1), QTime(9, 5, 7)));
+        results.FieldByName(QStringLiteral("DT"))
+            .SetAsDateTime(QDateTime(QDate(2024, 5, 1), QTime(9, 5, 7)));
         QVERIFY(results.FieldByName(QStringLiteral("Ball")).IsNull());
         QCOMPARE(results.FieldByName(QStringLiteral("Ball")).AsInteger(), 0);
         QCOMPARE(results.FieldByName(QStringLiteral("Ball")).AsString(), QString());
-        QVERIFY(errorOf([&] { results.FieldByName(QStringLiteral("Ball")).SetAsString(QStringLiteral("5 баллов")); })
-                    .contains(QStringLiteral("5 баллов")));
+        QVERIFY(
+            errorOf([&] {
+                results.FieldByName(QStringLiteral("Ball")).SetAsString(QStringLiteral("5 баллов"));
+            }).contains(QStringLiteral("5 баллов")));
         results.Post();
-        QCOMPARE(fixture::rawQuery(file(QStringLiteral("user.db")),
-                                   QStringLiteral("SELECT length(Name), DT, typeof(Ball) FROM user")),
-                 list("40|2024-05-01 09:05:07|null"));
+        QCOMPARE(
+            fixture::rawQuery(file(QStringLiteral("user.db")),
+                              QStringLiteral("SELECT length(Name), DT, typeof(Ball) FROM user")),
+            list("40|2024-05-01 09:05:07|null"));
         QCOMPARE(results.FieldByName(QStringLiteral("DT")).AsDateTime(),
                  QDateTime(QDate(2024, 5, 1), QTime(9, 5, 7)));
 
@@ -672,10 +696,14 @@ private Q_SLOTS:
         grades.FieldByName(QStringLiteral("Ball")).SetAsInteger(10);
         grades.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("Хорошо\nочень"));
         grades.Post();
-        QCOMPARE(grades.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("Хорошо\r\nочень"));
-        QCOMPARE(fixture::rawQuery(file(QStringLiteral("Verify.db")),
-                                   QStringLiteral("SELECT hex(Text) = hex('Хорошо' || char(13, 10) || 'очень') FROM Verify")),
-                 list("1"));
+        QCOMPARE(grades.FieldByName(QStringLiteral("Text")).AsString(),
+                 QStringLiteral("Хорошо\r\nочень"));
+        QCOMPARE(
+            fixture::rawQuery(
+                file(QStringLiteral("Verify.db")),
+                QStringLiteral(
+                    "SELECT hex(Text) = hex('Хорошо' || char(13, 10) || 'очень') FROM Verify")),
+            list("1"));
 
         Table questions;
         fixture::openTable(questions, folder_, kQuestions);
@@ -688,7 +716,8 @@ private Q_SLOTS:
         questions.Post();
         QCOMPARE(questions.FieldByName(QStringLiteral("Pict")).PictureSize(), int(value.size()));
         QCOMPARE(questions.FieldByName(QStringLiteral("SecForAnsw")).AsInteger(), 0);
-        QCOMPARE(store::pictureOf(questions.FieldByName(QStringLiteral("Pict")).AsBytes()).size(), QSize(4, 3));
+        QCOMPARE(store::pictureOf(questions.FieldByName(QStringLiteral("Pict")).AsBytes()).size(),
+                 QSize(4, 3));
     }
 
     void indexOrdersWithStableTies() {
@@ -713,7 +742,8 @@ private Q_SLOTS:
 
     void privateIndexesStayPrivate() {
         const QString path = file(QStringLiteral("Question.db"));
-        const QString indexes = QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index'");
+        const QString indexes =
+            QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index'");
         QCOMPARE(fixture::rawQuery(path, indexes), list("~Number"));
         QVERIFY(fixture::rawExec(path, QStringLiteral("DROP INDEX \"~Number\"")));
         Table questions;
@@ -764,7 +794,7 @@ private Q_SLOTS:
         QVERIFY(results.RecordCount() <= ids.size() + 1);
     }
 
-private:
+  private:
     static QString helper() {
         return QCoreApplication::applicationDirPath() + QStringLiteral("/store_append_helper");
     }

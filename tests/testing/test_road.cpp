@@ -1,3 +1,4 @@
+#include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -31,7 +32,9 @@ void clickAnswer(const QString& caption) {
 // From the main menu's zone to the record in user.db, by the learner's clicks alone.
 void TestingTest::learnerTakesTestFromMainMenuToRecord() {
     Session session;
-    session.root.writeFile("menu.jpg");
+    QImage menu(320, 240, QImage::Format_RGB32);
+    menu.fill(Qt::darkBlue);
+    menu.save(session.root.file("menu.jpg"), "JPG");
     TestFolder test("Геометрия");
     session.root.writeFile("Геометрия/c.rtf", "Основы геометрии");
     session.root.writeFile("Геометрия/index.html", "<html><body>Теория</body></html>");

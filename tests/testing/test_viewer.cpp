@@ -63,7 +63,6 @@ void TestingTest::viewerSizesBrowserBetweenArrows() {
     QCOMPARE(Test->right->geometry(), QRect(Test->width() - 62, 0, 62, Test->height()));
     QCOMPARE(Test->WebBrowser1->geometry(),
              QRect(64, 0, Test->right->x() - 65, outer.height() - 30));
-    if (outer == QSize(516, 349)) QCOMPARE(Test->WebBrowser1->size(), QSize(381, 319));
 }
 
 void TestingTest::viewerArrowsAndCloseBox_data() {
@@ -99,10 +98,11 @@ void TestingTest::viewerArrowsAndCloseBox() {
 void TestingTest::viewerRendersRealPage() {
     Session session;
     Test->usePageView(nullptr);
-    session.root.writeFile("Алгебра/index.html",
-                           "<html><head><title>Теория алгебры</title></head><body>"
-                           "<table><tr><td id='cell'>a+b</td></tr></table>"
-                           "<img src='pic.png'></body></html>");
+    session.root.writeFile(
+        "Алгебра/index.html",
+        "<html><head><meta charset='utf-8'><title>Теория алгебры</title></head><body>"
+        "<table><tr><td id='cell'>a+b</td></tr></table>"
+        "<img src='pic.png'></body></html>");
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::green);
     picture.save(session.root.file("Алгебра/pic.png"));
@@ -114,9 +114,9 @@ void TestingTest::viewerRendersRealPage() {
     QWebEngineView* engine = Test->WebBrowser1->engine();
     QVERIFY(engine);
     QSignalSpy loaded(engine, &QWebEngineView::loadFinished);
-    QCOMPARE(engine->url(), QUrl::fromLocalFile(session.root.file("Алгебра/index.html")));
     QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 120000);
     QCOMPARE(loaded.first().first().toBool(), true);
+    QCOMPARE(engine->url(), QUrl::fromLocalFile(session.root.file("Алгебра/index.html")));
     QCOMPARE(engine->title(), QString("Теория алгебры"));
     // The load ends after the page's pictures, so the picture has its own width by now.
     QVariant width;

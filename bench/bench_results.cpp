@@ -1,0 +1,145 @@
+// The results window's work on a large result table: the three orders and back, filters
+// "Ball >=k" as typed (the filter off, the new text, the filter on), the record count and the
+// first 40 rows of the grid after each change, read through the grid's model.
+#include <QDir>
+#include <malloc.h>
+#include <random>
+
+#include "bench_support.h"
+#include "store/data_controls.h"
+#include "store/table.h"
+
+namespace {
+
+constexpr int kResults = 1000000;
+constexpr int kNames = 5000;
+constexpr int kGridRows = 40;
+const QStringList kIndexes = {QStringLiteral("Nam"), QStringLiteral("DTA"), QStringLiteral("Bal"), QString()};
+const QList<int> kLeast = {90, 50, 10};
+
+QString folder() { return bench::scratchFolder() + QStringLiteral("/results"); }
+QString file() { return folder() + QStringLiteral("/user.db"); }
+
+// The table made by the table layer, filled with plain SQLite; its indexes are dropped during
+// the fill and made again afterwards, which is much faster than keeping them up to date.
+void generate() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    QDir().mkpath(folder());
+    bench::createTable(folder(), QStringLiteral("user.db"));
+    bench::Plain plain(file());
+    std::vector<QByteArray> indexes;
+    sqlite3_stmt* schema = plain.prepare("SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL");
+    while (sqlite3_step(schema) == SQLITE_ROW)
+        indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)));
+    sqlite3_finalize(schema);
+    plain.exec("BEGIN");
+    for (const QByteArray& index : indexes) {
+        const QByteArray name = index.mid(index.indexOf('"'), index.indexOf(" ON ") - index.indexOf('"'));
+        plain.exec(QByteArray("DROP INDEX " + name).constData());
+    }
+    sqlite3_stmt* insert = plain.prepare("INSERT INTO user (Name, DT, Ball) VALUES (?, ?, ?)");
+    std::mt19937 random(42);
+    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
+    for (int i = 0; i < kResults; ++i) {
+        const QByteArray name = QStringLiteral("Ученик %1").arg(random() % kNames).toUtf8();
+        const QByteArray when =
+            start.addSecs(qint64(random() % (365 * 24 * 3600))).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, when.constData(), int(when.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 3, int(random() % 101));
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    for (const QByteArray& index : indexes) plain.exec(index.constData());
+    plain.exec("COMMIT");
+}
+
+qint64 readGrid(const store::RecordModel& model) {
+    qint64 sum = model.rowCount();
+    for (int row = 0; row < std::min(kGridRows, model.rowCount()); ++row)
+        for (int column = 0; column < model.columnCount(); ++column)
+            sum += model.index(row, column).data().toString().size();
+    return sum;
+}
+
+void layer(benchmark::State& state) {
+    generate();
+    store::Table results(QStringLiteral("USER.DB"));
+    results.SetDatabaseName(folder());
+    store::DataSource source(&results);
+    store::RecordModel model;
+    model.setColumns({{QStringLiteral("Name"), QStringLiteral("Имя тестируемого")},
+                      {QStringLiteral("DT"), QStringLiteral("Дата/Время")},
+                      {QStringLiteral("Ball"), QStringLiteral("Набранные баллы"), 95}});
+    model.setSource(&source);
+    const size_t heapBefore = mallinfo2().uordblks;
+    results.Open();
+    state.counters["bytes_per_record"] = double(mallinfo2().uordblks - heapBefore) / results.RecordCount();
+    qint64 sum = 0;
+    for (auto _ : state) {
+        for (const QString& index : kIndexes) {
+            results.SetIndexName(index);
+            sum += readGrid(model);
+            for (int least : kLeast) {
+                results.SetFiltered(false);
+                sum += readGrid(model);
+                results.SetFilter(QStringLiteral("Ball >=") + QString::number(least));
+                results.SetFiltered(true);
+                sum += readGrid(model);
+            }
+        }
+        results.SetFiltered(false);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+// What a program written straight on SQLite does to show the same grid: the count and the
+// first rows in the chosen order.
+qint64 plainGrid(const bench::Plain& plain, const QString& order, std::optional<int> least) {
+    const QString where = least ? QStringLiteral(" WHERE Ball >= ?") : QString();
+    const QString orderBy = order.isEmpty() ? QStringLiteral("ID") : order + QStringLiteral(", ID");
+    sqlite3_stmt* count = plain.prepare(QStringLiteral("SELECT count(*) FROM user%1").arg(where).toUtf8().constData());
+    sqlite3_stmt* rows = plain.prepare(QStringLiteral("SELECT Name, DT, Ball FROM user%1 ORDER BY %2 LIMIT %3")
+                                           .arg(where, orderBy)
+                                           .arg(kGridRows)
+                                           .toUtf8()
+                                           .constData());
+    if (least) {
+        sqlite3_bind_int(count, 1, *least);
+        sqlite3_bind_int(rows, 1, *least);
+    }
+    qint64 sum = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : 0;
+    while (sqlite3_step(rows) == SQLITE_ROW)
+        for (int column = 0; column < 3; ++column)
+            sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, column))).size();
+    sqlite3_finalize(count);
+    sqlite3_finalize(rows);
+    return sum;
+}
+
+void plain(benchmark::State& state) {
+    generate();
+    bench::Plain plain(file());
+    const QStringList columns = {QStringLiteral("Name"), QStringLiteral("DT"), QStringLiteral("Ball"), QString()};
+    qint64 sum = 0;
+    for (auto _ : state) {
+        for (const QString& order : columns) {
+            sum += plainGrid(plain, order, std::nullopt);
+            for (int least : kLeast) {
+                sum += plainGrid(plain, order, std::nullopt);
+                sum += plainGrid(plain, order, least);
+            }
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+BENCHMARK(layer)->Name("results/layer")->Unit(benchmark::kMillisecond);
+BENCHMARK(plain)->Name("results/plain")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::run(argc, argv); }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+// What the benchmark programs share: a scratch folder, tables made by the table layer, a
+// plain SQLite connection for the side-by-side measurement, and a main that ends with one
+// "ratio NAME X.XX" line per pair of benchmarks "NAME/layer" and "NAME/plain".
+namespace bench {
+
+// A folder that lives as long as the program; test data is generated into it once per run.
+QString scratchFolder();
+
+// Makes an empty table of a test (by its file name, e.g. "user.db") with the table layer.
+void createTable(const QString& folder, const QString& fileName);
+
+// A plain SQLite connection, closed on scope exit; failures abort the benchmark.
+class Plain {
+public:
+    explicit Plain(const QString& path);
+    ~Plain();
+    Plain(const Plain&) = delete;
+    Plain& operator=(const Plain&) = delete;
+    sqlite3* db() const { return db_; }
+    void exec(const char* sql) const;
+    sqlite3_stmt* prepare(const char* sql) const;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Runs the registered benchmarks and prints the ratios of the pairs.
+int run(int argc, char** argv);
+
+}  // namespace bench

@@ -1,0 +1,542 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "data_root.h"
+#include "editor/Options.h"
+#include "editor_fixture.h"
+#include "platform/dialogs.h"
+#include "scripted_dialogs.h"
+#include "selection/sele.h"
+#include "shell/main.h"
+#include "shell/os/os.h"
+#include "shell/program.h"
+#include "store/data_controls.h"
+#include "store/graphic.h"
+#include "store/layout.h"
+#include "store/table.h"
+#include "test_main.h"
+
+using namespace Qt::StringLiterals;
+using store::NavigatorButton;
+using store::TableState;
+using testsupport::errorBox;
+using testsupport::messageBox;
+using testsupport::ScriptedDialogs;
+using Kind = ScriptedDialogs::Kind;
+
+Q_DECLARE_METATYPE(NavigatorButton)
+Q_DECLARE_METATYPE(TableState)
+Q_DECLARE_METATYPE(testsupport::ScriptedDialogs::Box)
+
+namespace {
+
+const QString kNoRights = u"У вас нет прав на редактирование теста. Перезапустите программу"_s;
+const QString kSaveQuestionFirst = u"Сначала сохраните вопрос!"_s;
+const QString kEmptyField = u"Найдено пустое поле!"_s;
+
+// One character at a time, as the keyboard delivers them; keyClicks cannot send Cyrillic.
+void type(QWidget* control, const QString& text) {
+    for (const QChar character : text)
+        QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, QString(character),
+                            Qt::NoModifier);
+}
+
+void erase(store::DBEdit* edit) {
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+}
+
+void press(store::DBNavigator* navigator, NavigatorButton button) {
+    navigator->button(button)->click();
+}
+
+QString focused() { return Option->focusWidget() ? Option->focusWidget()->objectName() : QString(); }
+
+std::vector<Kind> kinds(const std::vector<ScriptedDialogs::Box>& boxes) {
+    std::vector<Kind> result;
+    for (const ScriptedDialogs::Box& box : boxes) result.push_back(box.kind);
+    return result;
+}
+
+// A one-pixel GIF: Qt reads GIF but cannot write it.
+const QByteArray kGif = QByteArray::fromBase64(
+    "R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
+
+// A picture dialog that, like some platforms' dialogs, leaves the process in the folder of
+// the picked file.
+class WanderingPictureDialog : public platform::QtDialogs {
+  public:
+    explicit WanderingPictureDialog(QString picture) : picture_(std::move(picture)) {}
+    std::optional<QString> openPicture() override {
+        os::setCurrentDirectory(QFileInfo(picture_).path());
+        return picture_;
+    }
+
+  private:
+    QString picture_;
+};
+
+}  // namespace
+
+class EditorTest : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        testsupport::TemporaryDataRoot root;
+        ScriptedDialogs dialogs;
+        shell::Program program;
+        TestFolder test{u"Алгебра"_s};
+
+        void show(QWidget* page = Option->TabSheet1) {
+            TestName = test.name();
+            Option->Show();
+            Option->PageControl1->setCurrentWidget(page);
+        }
+        // Question 1 "Сколько?" with the answers "Два" (2 points) and "Три" (0 points).
+        int addQuestionWithAnswers() {
+            const int qid = test.addQuestion(1, u"Сколько?"_s);
+            test.addAnswer(qid, u"Два"_s, 2);
+            test.addAnswer(qid, u"Три"_s, 0);
+            return qid;
+        }
+    };
+
+  private Q_SLOTS:
+    void refusedWriteProbeLeavesTheWindowEmpty_data() {
+        QTest::addColumn<bool>("withQuestion");
+        QTest::addColumn<bool>("tableMissing");
+        QTest::newRow("read-only test with questions") << true << false;
+        QTest::newRow("read-only test without questions") << false << false;
+        QTest::newRow("question table missing") << false << true;
+    }
+    void refusedWriteProbeLeavesTheWindowEmpty() {
+        QFETCH(bool, withQuestion);
+        QFETCH(bool, tableMissing);
+        Fixture fixture;
+        if (withQuestion) fixture.addQuestionWithAnswers();
+        if (tableMissing) QFile::remove(fixture.test.name() + u"/Question.db"_s);
+        else fixture.test.makeReadOnly();
+
+        fixture.show();
+        const std::vector<ScriptedDialogs::Box> boxes = fixture.dialogs.takeBoxes();
+        QCOMPARE(boxes.size(), std::size_t(1));
+        if (tableMissing) QCOMPARE(boxes[0].kind, Kind::Error);
+        else QCOMPARE(boxes[0], messageBox(kNoRights));
+        QVERIFY(Option->isVisible());
+        QVERIFY(!Option->Table1->Active());
+        QVERIFY(!Option->Anse->Active());
+        QVERIFY(!Option->Oce->Active());
+        QCOMPARE(Option->DBEdit3->text(), QString());
+        QVERIFY(!Option->DBNavigator1->button(NavigatorButton::Insert)->isEnabled());
+
+        // Nothing is open to take the picture away from.
+        Option->BitBtn2->click();
+        QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::Error});
+
+        Option->Close();
+        QVERIFY(!Option->isVisible());
+        QVERIFY(Form1->isVisible());
+        fixture.test.makeWritable();
+    }
+
+    void writeProbeWritesNothing_data() {
+        QTest::addColumn<bool>("withQuestion");
+        QTest::newRow("test without questions") << false;
+        QTest::newRow("test with a question") << true;
+    }
+    void writeProbeWritesNothing() {
+        QFETCH(bool, withQuestion);
+        Fixture fixture;
+        if (withQuestion) fixture.addQuestionWithAnswers();
+        const QByteArray before = fixture.test.fileBytes(store::kQuestionTable);
+
+        fixture.show();
+        QCOMPARE(fixture.dialogs.takeBoxes().size(), std::size_t(0));
+        QCOMPARE(Option->Table1->State(), TableState::Browse);
+        QCOMPARE(Option->Table1->RecordCount(), withQuestion ? 1 : 0);
+        QVERIFY(Option->Anse->Active());
+        QVERIFY(Option->Oce->Active());
+        QVERIFY(Option->DBNavigator1->button(NavigatorButton::Insert)->isEnabled());
+        Option->Close();
+        QCOMPARE(fixture.test.fileBytes(store::kQuestionTable), before);
+        QVERIFY(!QFile::exists(fixture.test.name() + u"/Question.db-journal"_s));
+    }
+
+    void answersWaitForANewQuestionToBeSaved_data() {
+        QTest::addColumn<int>("action");
+        QTest::newRow("answer navigator's insert") << 0;
+        QTest::newRow("answer navigator's edit") << 1;
+        QTest::newRow("typing into the answer text") << 2;
+        QTest::newRow("typing into the answer points") << 3;
+    }
+    void answersWaitForANewQuestionToBeSaved() {
+        QFETCH(int, action);
+        Fixture fixture;
+        fixture.addQuestionWithAnswers();
+        fixture.show();
+        press(Option->DBNavigator1, NavigatorButton::Insert);
+        QCOMPARE(Option->Table1->State(), TableState::Insert);
+
+        switch (action) {
+            case 0: press(Option->DBNavigator2, NavigatorButton::Insert); break;
+            case 1: press(Option->DBNavigator2, NavigatorButton::Edit); break;
+            case 2: type(Option->DBEdit4, u"Пять"_s); break;
+            case 3: type(Option->DBEdit5, u"5"_s); break;
+        }
+        const QStringList expected = action == 2 ? QStringList(4, kSaveQuestionFirst)
+                                                 : QStringList{kSaveQuestionFirst};
+        QCOMPARE(fixture.dialogs.takeTexts(), expected);
+        QCOMPARE(Option->Anse->State(), TableState::Browse);
+        QCOMPARE(Option->Table1->State(), TableState::Insert);
+        QCOMPARE(Option->DBEdit4->text(), QString());
+        QCOMPARE(Option->DBEdit5->text(), QString());
+    }
+
+    void newAnswersTakeTheCurrentQuestionsKey_data() {
+        QTest::addColumn<bool>("newQuestion");
+        QTest::newRow("existing question being edited") << false;
+        QTest::newRow("new question once saved") << true;
+    }
+    void newAnswersTakeTheCurrentQuestionsKey() {
+        QFETCH(bool, newQuestion);
+        Fixture fixture;
+        const int first = fixture.addQuestionWithAnswers();
+        fixture.show();
+        if (newQuestion) {
+            press(Option->DBNavigator1, NavigatorButton::Insert);
+            QCOMPARE(Option->DBText1->text(), QString());
+            type(Option->DBEdit1, u"2"_s);
+            type(Option->DBEdit3, u"Где?"_s);
+            press(Option->DBNavigator1, NavigatorButton::Post);
+        } else {
+            type(Option->DBEdit3, u" Ещё раз."_s);
+            QCOMPARE(Option->Table1->State(), TableState::Edit);
+        }
+        const int qid = Option->Table1->FieldByName(u"Qid"_s).AsInteger();
+        QCOMPARE(qid, newQuestion ? first + 1 : first);
+        QCOMPARE(Option->DBText1->text(), QString::number(qid));
+
+        press(Option->DBNavigator2, NavigatorButton::Insert);
+        type(Option->DBEdit4, u"Везде"_s);
+        type(Option->DBEdit5, u"-1"_s);
+        press(Option->DBNavigator2, NavigatorButton::Post);
+        QCOMPARE(fixture.dialogs.takeBoxes().size(), std::size_t(0));
+        QCOMPARE(Option->Table1->State(), newQuestion ? TableState::Browse : TableState::Edit);
+        QCOMPARE(Option->Anse->RecordCount(), newQuestion ? 1 : 3);
+        QCOMPARE(fixture.test.column(store::kAnswerTable, u"Qid"_s).back().toInt(), qid);
+        QCOMPARE(fixture.test.column(store::kAnswerTable, u"Value"_s).back().toInt(), -1);
+    }
+
+    // The required-field error comes before the window's own test of empty fields.
+    void savingRefusesEmptyFields_data() {
+        QTest::addColumn<int>("table");  // 0 question, 1 answer, 2 grade
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<ScriptedDialogs::Box>("box");
+        QTest::addColumn<QString>("focus");
+        const auto required = [](const QString& field) {
+            return errorBox(u"Field '%1' must have a value"_s.arg(field));
+        };
+        QTest::newRow("question without number") << 0 << "" << "Что?" << required("Number")
+                                                 << "DBEdit1";
+        QTest::newRow("question without anything") << 0 << "" << "" << required("Number")
+                                                   << "DBEdit1";
+        QTest::newRow("question without text") << 0 << "3" << "" << messageBox(kEmptyField)
+                                               << "DBEdit3";
+        QTest::newRow("answer without text") << 1 << "" << "2" << required("Text") << "DBEdit4";
+        QTest::newRow("answer without points") << 1 << "Да" << "" << messageBox(kEmptyField)
+                                               << "DBEdit5";
+        QTest::newRow("grade without bound") << 2 << "" << "Отлично" << required("Ball")
+                                             << "ball";
+    }
+    void savingRefusesEmptyFields() {
+        QFETCH(int, table);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(ScriptedDialogs::Box, box);
+        QFETCH(QString, focus);
+        Fixture fixture;
+        fixture.addQuestionWithAnswers();
+        fixture.show(table == 2 ? Option->TabSheet2 : Option->TabSheet1);
+        struct Target {
+            store::Table* table;
+            store::DBNavigator* navigator;
+            QWidget* first;
+            QWidget* second;
+        };
+        const Target targets[] = {
+            {Option->Table1, Option->DBNavigator1, Option->DBEdit1, Option->DBEdit3},
+            {Option->Anse, Option->DBNavigator2, Option->DBEdit4, Option->DBEdit5},
+            {Option->Oce, Option->DBNavigator3, Option->ball, Option->text}};
+        const Target& target = targets[table];
+
+        press(target.navigator, NavigatorButton::Insert);
+        type(target.first, first);
+        type(target.second, second);
+        // The focus starts away from every control the save could point to.
+        (table == 2 ? static_cast<QWidget*>(Option->text) : Option->BitBtn1)->setFocus();
+        press(target.navigator, NavigatorButton::Post);
+        QCOMPARE(fixture.dialogs.takeBoxes(), std::vector{box});
+        QCOMPARE(focused(), focus);
+        QCOMPARE(target.table->State(), TableState::Insert);
+    }
+
+    void movingSavesAChangedRecordAndDropsAnUnchangedOne_data() {
+        QTest::addColumn<int>("change");  // 0 none, 1 text appended, 2 text erased
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("recordAfter");
+        QTest::addColumn<TableState>("stateAfter");
+        QTest::addColumn<QString>("storedText");
+        QTest::newRow("unchanged") << 0 << QStringList() << 2 << TableState::Browse
+                                   << "Сколько?";
+        QTest::newRow("changed") << 1 << QStringList() << 2 << TableState::Browse
+                                 << "Сколько? Точно?";
+        QTest::newRow("changed, failing the test") << 2 << QStringList{kEmptyField} << 1
+                                                   << TableState::Edit << "Сколько?";
+    }
+    void movingSavesAChangedRecordAndDropsAnUnchangedOne() {
+        QFETCH(int, change);
+        QFETCH(QStringList, messages);
+        QFETCH(int, recordAfter);
+        QFETCH(TableState, stateAfter);
+        QFETCH(QString, storedText);
+        Fixture fixture;
+        fixture.addQuestionWithAnswers();
+        fixture.test.addQuestion(2, u"Когда?"_s);
+        const QByteArray before = fixture.test.fileBytes(store::kQuestionTable);
+        fixture.show();
+
+        press(Option->DBNavigator1, NavigatorButton::Edit);
+        if (change == 1) {
+            Option->DBEdit3->end(false);
+            type(Option->DBEdit3, u" Точно?"_s);
+        }
+        if (change == 2) erase(Option->DBEdit3);
+        press(Option->DBNavigator1, NavigatorButton::Next);
+
+        QCOMPARE(fixture.dialogs.takeTexts(), messages);
+        QCOMPARE(Option->Table1->RecNo(), recordAfter);
+        QCOMPARE(Option->Table1->State(), stateAfter);
+        if (change == 2) QCOMPARE(focused(), u"DBEdit3"_s);
+        Option->Close();
+        QCOMPARE(fixture.test.column(store::kQuestionTable, u"Text"_s).front().toString(),
+                 storedText);
+        if (change != 1) QCOMPARE(fixture.test.fileBytes(store::kQuestionTable), before);
+    }
+
+    void addStoresAnyPictureAsABitmap_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("JPEG") << "фото.jpg" << QSize(40, 30);
+        QTest::newRow("PNG") << "plan.png" << QSize(17, 9);
+        QTest::newRow("icon") << "sign.ico" << QSize(16, 16);
+        QTest::newRow("bitmap") << "old.bmp" << QSize(3, 5);
+        QTest::newRow("GIF") << "dot.gif" << QSize(1, 1);
+    }
+    void addStoresAnyPictureAsABitmap() {
+        QFETCH(QString, file);
+        QFETCH(QSize, size);
+        Fixture fixture;
+        fixture.root.makeFolder(u"pictures"_s);
+        const QString path = fixture.root.file(u"pictures/"_s + file);
+        if (file.endsWith(u".gif"_s)) fixture.root.writeFile(u"pictures/"_s + file, kGif);
+        else writePicture(path, size.width(), size.height());
+        fixture.show();
+
+        // On a test without questions "&Add" begins the first one.
+        fixture.dialogs.willOpenPicture(path);
+        Option->BitBtn1->click();
+        QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::OpenPicture});
+        QCOMPARE(Option->Table1->State(), TableState::Insert);
+        QVERIFY(Option->Table1->Modified());
+        QCOMPARE(Option->DBImage1->picture().size(), size);
+
+        type(Option->DBEdit1, u"1"_s);
+        type(Option->DBEdit3, u"Что на картинке?"_s);
+        press(Option->DBNavigator1, NavigatorButton::Post);
+        QCOMPARE(fixture.dialogs.takeBoxes().size(), std::size_t(0));
+        Option->Close();
+
+        const QByteArray stored =
+            fixture.test.column(store::kQuestionTable, u"Pict"_s).front().toByteArray();
+        QCOMPARE(store::bitmapOf(stored).size(), stored.size() - 8);
+        QCOMPARE(store::bitmapOf(stored).left(2), QByteArray("BM"));
+        QCOMPARE(store::pictureOf(stored).size(), size);
+    }
+
+    void pickingAPictureKeepsTheDataRoot() {
+        Fixture fixture;
+        fixture.root.makeFolder(u"pictures"_s);
+        const QString picture = writePicture(fixture.root.file(u"pictures/a.png"_s), 2, 2);
+        fixture.show();
+        auto scripted = platform::Dialogs::install(std::make_unique<WanderingPictureDialog>(picture));
+        Option->BitBtn1->click();
+        platform::Dialogs::install(std::move(scripted));
+        QCOMPARE(os::currentDirectory(), fixture.root.path());
+        QCOMPARE(Option->DBImage1->picture().size(), QSize(2, 2));
+    }
+
+    void addCancelledOrUnreadableKeepsThePicture_data() {
+        QTest::addColumn<bool>("pick");
+        QTest::addColumn<TableState>("stateAfter");
+        QTest::newRow("dialog cancelled") << false << TableState::Browse;
+        QTest::newRow("file not a picture") << true << TableState::Edit;
+    }
+    void addCancelledOrUnreadableKeepsThePicture() {
+        QFETCH(bool, pick);
+        QFETCH(TableState, stateAfter);
+        Fixture fixture;
+        const QByteArray picture = store::graphicValue(QImage(QSize(6, 4), QImage::Format_RGB32));
+        fixture.test.addQuestion(1, u"Что?"_s, picture);
+        fixture.root.writeFile(u"broken.jpg"_s, "not a picture");
+        fixture.show();
+
+        fixture.dialogs.willOpenPicture(pick ? std::optional(fixture.root.file(u"broken.jpg"_s))
+                                             : std::nullopt);
+        Option->BitBtn1->click();
+        const std::vector<Kind> expected =
+            pick ? std::vector{Kind::OpenPicture, Kind::Error} : std::vector{Kind::OpenPicture};
+        QCOMPARE(kinds(fixture.dialogs.takeBoxes()), expected);
+        QCOMPARE(Option->Table1->State(), stateAfter);
+        QCOMPARE(Option->Table1->FieldByName(u"Pict"_s).AsBytes(), picture);
+        QCOMPARE(Option->DBImage1->picture().size(), QSize(6, 4));
+    }
+
+    void delClearsThePictureWithoutAsking_data() {
+        QTest::addColumn<NavigatorButton>("then");
+        QTest::addColumn<bool>("keptAfter");
+        QTest::newRow("saved") << NavigatorButton::Post << false;
+        QTest::newRow("cancelled") << NavigatorButton::Cancel << true;
+    }
+    void delClearsThePictureWithoutAsking() {
+        QFETCH(NavigatorButton, then);
+        QFETCH(bool, keptAfter);
+        Fixture fixture;
+        const QByteArray picture = store::graphicValue(QImage(QSize(6, 4), QImage::Format_RGB32));
+        fixture.test.addQuestion(1, u"Что?"_s, picture);
+        fixture.show();
+
+        Option->BitBtn2->click();
+        QCOMPARE(fixture.dialogs.takeBoxes().size(), std::size_t(0));
+        QCOMPARE(Option->Table1->State(), TableState::Edit);
+        QVERIFY(Option->Table1->FieldByName(u"Pict"_s).IsNull());
+        QVERIFY(Option->DBImage1->picture().isNull());
+
+        press(Option->DBNavigator1, then);
+        QCOMPARE(Option->DBImage1->picture().isNull(), !keptAfter);
+        Option->Close();
+        const QVariant stored = fixture.test.column(store::kQuestionTable, u"Pict"_s).front();
+        QCOMPARE(stored.toByteArray(), keptAfter ? picture : QByteArray());
+    }
+
+    void deletingAQuestionAsksAndKeepsItsAnswers_data() {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("refused") << false;
+    }
+    void deletingAQuestionAsksAndKeepsItsAnswers() {
+        QFETCH(bool, ok);
+        Fixture fixture;
+        fixture.addQuestionWithAnswers();
+        fixture.show();
+        fixture.dialogs.willConfirm(ok);
+        press(Option->DBNavigator1, NavigatorButton::Delete);
+        QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::Confirm});
+        QCOMPARE(Option->Table1->RecordCount(), ok ? 0 : 1);
+        Option->Close();
+        QCOMPARE(fixture.test.column(store::kAnswerTable, u"Text"_s).size(), std::size_t(2));
+    }
+
+    void navigatorHints_data() {
+        QTest::addColumn<QString>("navigator");
+        QTest::addColumn<QStringList>("hints");
+        QTest::newRow("questions") << "DBNavigator1"
+                                   << QStringList{"К первому вопросу",
+                                                  "К предыдущему вопросу",
+                                                  "К Следующему  вопросу",
+                                                  "Последний вопрос",
+                                                  "Вставить вопрос",
+                                                  "Удалить вопрос",
+                                                  "Редактировать вопрос",
+                                                  "Сохранить",
+                                                  "Отменить",
+                                                  "Обновить"};
+        QTest::newRow("answers") << "DBNavigator2"
+                                 << QStringList{"К первому варианту ответа",
+                                                "К предыдущему варианту ответа",
+                                                "Следующий вариант ответа",
+                                                "Последний вариант ответа",
+                                                "Вставить вариант ответа",
+                                                "Удалить вариант ответа",
+                                                "Редактировать вариант ответа",
+                                                "Сохранить изменения",
+                                                "Отменить изменения",
+                                                "Обновить"};
+        QTest::newRow("grades") << "DBNavigator3"
+                                << QStringList{"К первой оценке",
+                                               "К предыдущей оценке",
+                                               "Следующая оценка",
+                                               "Последняя оценка",
+                                               "Вставить оценку",
+                                               "Удалить оценку",
+                                               "Редактировать оценку",
+                                               "Сохранить изменения",
+                                               "Отменить изменения",
+                                               "Обновить"};
+    }
+    void navigatorHints() {
+        QFETCH(QString, navigator);
+        QFETCH(QStringList, hints);
+        Fixture fixture;
+        auto* found = Option->findChild<store::DBNavigator*>(navigator);
+        QVERIFY(found);
+        QStringList shown;
+        for (int button = 0; button < store::DBNavigator::kButtons; ++button)
+            shown << found->button(NavigatorButton(button))->toolTip();
+        QCOMPARE(shown, hints);
+    }
+
+    void firstShowingOpensOnTheGradesPageThenOnTheLastOne() {
+        Fixture fixture;
+        TestName = fixture.test.name();
+        Option->Show();
+        QCOMPARE(Option->PageControl1->currentWidget(), Option->TabSheet2);
+        QCOMPARE(Option->PageControl1->tabText(1), u"&Оценки теста"_s);
+        Option->PageControl1->setCurrentWidget(Option->TabSheet1);
+        Option->Close();
+        Option->Show();
+        QCOMPARE(Option->PageControl1->currentWidget(), Option->TabSheet1);
+    }
+
+    void closingDropsUnsavedInputAndShowsTheMainMenu_data() {
+        QTest::addColumn<bool>("byClose");
+        QTest::newRow("closed") << true;
+        QTest::newRow("hidden as the program ends") << false;
+    }
+    void closingDropsUnsavedInputAndShowsTheMainMenu() {
+        QFETCH(bool, byClose);
+        Fixture fixture;
+        fixture.addQuestionWithAnswers();
+        fixture.show();
+        type(Option->DBEdit3, u"!!!"_s);
+        type(Option->DBEdit4, u"!!!"_s);
+        if (byClose) Option->Close();
+        else Option->Hide();
+        QVERIFY(Form1->isVisible());
+        for (store::Table* table : {Option->Table1, Option->Anse, Option->Oce})
+            QVERIFY(!table->Active());
+        QCOMPARE(fixture.test.column(store::kQuestionTable, u"Text"_s).front().toString(),
+                 u"Сколько?"_s);
+        QCOMPARE(fixture.test.column(store::kAnswerTable, u"Text"_s).front().toString(),
+                 u"Два"_s);
+    }
+};
+
+EKZ_TEST_MAIN(EditorTest)
+#include "test_editor.moc"

@@ -1,0 +1,290 @@
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+
+#include "data_root.h"
+#include "results/resz.h"
+#include "scripted_dialogs.h"
+#include "selection/sele.h"
+#include "shell/main.h"
+#include "shell/program.h"
+#include "store/data_controls.h"
+#include "store/layout.h"
+#include "store/schema.h"
+#include "store/table.h"
+#include "test_main.h"
+
+using namespace Qt::StringLiterals;
+using testsupport::ScriptedDialogs;
+using Kind = ScriptedDialogs::Kind;
+
+namespace {
+
+struct Result {
+    QString name;
+    QString time;  // as stored: yyyy-MM-dd HH:mm:ss
+    int ball;
+};
+
+// Recorded in this order; names, times and points each order them differently.
+const std::vector<Result> kResults = {
+    {u"Петров"_s, u"2024-03-02 10:00:00"_s, 5}, {u"Андреев"_s, u"2024-03-03 09:00:00"_s, 9},
+    {u"Яковлев"_s, u"2024-03-01 12:00:00"_s, 3}, {u"Борисов"_s, u"2024-03-04 08:30:00"_s, 7},
+    {u"Аноним"_s, u"2024-02-28 17:45:00"_s, 4}};
+
+const QStringList kRecorded = {u"Петров"_s, u"Андреев"_s, u"Яковлев"_s, u"Борисов"_s,
+                               u"Аноним"_s};
+
+QDateTime storedTime(const QString& text) {
+    return QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+// The result table of a test, not yet open.
+class ResultTable : public store::Table {
+  public:
+    explicit ResultTable(const QString& testName) : Table(store::kResultTable) {
+        SetDatabaseName(store::testFolder(testName));
+    }
+};
+
+// A test folder whose user.db holds the given results; without indexes, when told so.
+void makeTest(const QString& name, const std::vector<Result>& results, bool indexed = true) {
+    QDir().mkpath(name);
+    ResultTable table(name);
+    table.SetTableType(store::TableType::Paradox);
+    std::vector<store::IndexDef> indexes = store::resultIndexes();
+    if (!indexed) indexes.resize(1);
+    table.CreateTable(store::resultFields(), indexes);
+    table.Open();
+    for (const Result& result : results) {
+        table.Insert();
+        table.FieldByName(u"Name"_s).SetAsString(result.name);
+        table.FieldByName(u"DT"_s).SetAsDateTime(storedTime(result.time));
+        table.FieldByName(u"Ball"_s).SetAsInteger(result.ball);
+        table.Post();
+    }
+}
+
+QStringList storedNames(const QString& testName) {
+    ResultTable table(testName);
+    table.Open();
+    QStringList names;
+    for (table.First(); !table.Eof(); table.Next()) names << table.FieldByName(u"Name"_s).AsString();
+    return names;
+}
+
+QString cell(int row, int column) {
+    QAbstractItemModel* model = Res->DBGrid1->model();
+    return model->data(model->index(row, column)).toString();
+}
+
+// The names in the grid, top to bottom.
+QStringList shownNames() {
+    QStringList names;
+    for (int row = 0; row < Res->DBGrid1->model()->rowCount(); ++row) names << cell(row, 0);
+    return names;
+}
+
+// What a pick of the user does: the item becomes current and the box reports it.
+void pick(int item) {
+    Res->ComboBox1->setCurrentIndex(item);
+    Q_EMIT Res->ComboBox1->activated(item);
+}
+
+// Keys typed into the filter edit; "<" stands for backspace.
+void typeFilter(const QString& keys) {
+    for (const QChar key : keys) {
+        if (key == u'<') QTest::keyClick(Res->Edit1, Qt::Key_Backspace);
+        else QTest::keyClicks(Res->Edit1, QString(key));
+    }
+}
+
+std::vector<Kind> kinds(const std::vector<ScriptedDialogs::Box>& boxes) {
+    std::vector<Kind> result;
+    for (const ScriptedDialogs::Box& box : boxes) result.push_back(box.kind);
+    return result;
+}
+
+}  // namespace
+
+class ResultsTest : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        testsupport::TemporaryDataRoot root;
+        ScriptedDialogs dialogs;
+        shell::Program program;
+
+        explicit Fixture(const std::vector<Result>& results = kResults) {
+            makeTest(u"Физика"_s, results);
+        }
+        void show(const QString& test = u"Физика"_s) {
+            TestName = test;
+            Res->Show();
+        }
+    };
+
+  private Q_SLOTS:
+    void firstShowingListsTheResultsAsRecorded() {
+        Fixture fixture;
+        fixture.show();
+        QCOMPARE(Res->ComboBox1->currentText(), u"Имени"_s);
+        QCOMPARE(shownNames(), kRecorded);
+        const QAbstractItemModel* model = Res->DBGrid1->model();
+        QStringList titles;
+        for (int column = 0; column < model->columnCount(); ++column)
+            titles << model->headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{u"Имя тестируемого"_s, u"Дата/Время"_s,
+                                      u"Набранные баллы"_s}));
+        QCOMPARE(Res->DBGrid1->columnWidth(2), 95);
+        QCOMPARE(cell(0, 1),
+                 QLocale().toString(storedTime(kResults[0].time), QLocale::ShortFormat));
+        QCOMPARE(cell(0, 2), u"5"_s);
+    }
+
+    void cellsCannotBeChangedNorRowsAdded() {
+        Fixture fixture;
+        fixture.show();
+        QAbstractItemModel* model = Res->DBGrid1->model();
+        Res->DBGrid1->setCurrentIndex(model->index(1, 0));
+        QTest::keyClicks(Res->DBGrid1, u"Z"_s);
+        QTest::keyClick(Res->DBGrid1, Qt::Key_Insert);
+        QTest::keyClick(Res->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(Res->DBGrid1, Qt::Key_Down);
+        QCOMPARE(Res->Table1->State(), store::TableState::Browse);
+        QCOMPARE(shownNames(), kRecorded);
+        QVERIFY(!(model->flags(model->index(1, 0)) & Qt::ItemIsEditable));
+    }
+
+    void sortBoxOrdersByItsIndex_data() {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("Имени") << 0
+                               << QStringList{"Андреев", "Аноним", "Борисов", "Петров", "Яковлев"};
+        QTest::newRow("Дате/Времени")
+            << 1 << QStringList{"Аноним", "Яковлев", "Петров", "Андреев", "Борисов"};
+        QTest::newRow("Набранным баллам")
+            << 2 << QStringList{"Яковлев", "Аноним", "Петров", "Борисов", "Андреев"};
+    }
+    void sortBoxOrdersByItsIndex() {
+        QFETCH(int, item);
+        QFETCH(QStringList, names);
+        Fixture fixture;
+        fixture.show();
+        Res->Table1->SetRecNo(4);
+        pick(item);
+        QCOMPARE(shownNames(), names);
+        QCOMPARE(Res->Table1->IndexName(), IndexNames.at(std::size_t(item)));
+        QCOMPARE(Res->Table1->FieldByName(u"Name"_s).AsString(), u"Борисов"_s);
+    }
+
+    void missingIndexKeepsTheOrder() {
+        testsupport::TemporaryDataRoot root;
+        ScriptedDialogs dialogs;
+        shell::Program program;
+        makeTest(u"Старый"_s, kResults, false);
+        TestName = u"Старый"_s;
+        Res->Show();
+        pick(1);
+        QCOMPARE(kinds(dialogs.takeBoxes()), std::vector<Kind>{Kind::Error});
+        QCOMPARE(shownNames(), kRecorded);
+    }
+
+    void filterShowsAtLeastTheTypedPoints_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("5, exactly 5 included")
+            << "5" << 0 << QStringList{"Петров", "Андреев", "Борисов"};
+        QTest::newRow("a number none reaches") << "10" << 0 << QStringList();
+        QTest::newRow("a sign, then a number") << "-1" << 1 << kRecorded;
+        QTest::newRow("cleared") << "5<" << 0 << kRecorded;
+        QTest::newRow("invalid character") << "5x" << 1 << kRecorded;
+        QTest::newRow("still invalid at each key") << "5xy" << 2 << kRecorded;
+        QTest::newRow("invalid character taken back")
+            << "5x<" << 1 << QStringList{"Петров", "Андреев", "Борисов"};
+        QTest::newRow("letters alone") << "x" << 1 << kRecorded;
+    }
+    void filterShowsAtLeastTheTypedPoints() {
+        QFETCH(QString, keys);
+        QFETCH(int, errors);
+        QFETCH(QStringList, names);
+        Fixture fixture;
+        fixture.show();
+        typeFilter(keys);
+        QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>(std::size_t(errors), Kind::Error));
+        QCOMPARE(shownNames(), names);
+    }
+
+    void orderAndFilterStayForTheNextShowing() {
+        Fixture fixture;
+        makeTest(u"Химия"_s, {{u"Волков"_s, u"2024-01-01 10:00:00"_s, 8},
+                              {u"Белов"_s, u"2024-01-02 10:00:00"_s, 1},
+                              {u"Гусев"_s, u"2024-01-03 10:00:00"_s, 6}});
+        fixture.show();
+        pick(2);
+        typeFilter(u"5"_s);
+        QCOMPARE(Res->Table1->Filter(), u"Ball >=5"_s);
+        Res->Close();
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Res->Table1->Active());
+
+        fixture.show(u"Химия"_s);
+        QCOMPARE(Res->ComboBox1->currentText(), u"Имени"_s);
+        QCOMPARE(Res->Edit1->text(), u"5"_s);
+        QCOMPARE(shownNames(), (QStringList{u"Гусев"_s, u"Волков"_s}));
+    }
+
+    void ctrlDeleteRemovesTheCurrentResultOnceConfirmed_data() {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("OK") << true
+                            << QStringList{"Петров", "Яковлев", "Борисов", "Аноним"};
+        QTest::newRow("Cancel") << false << kRecorded;
+    }
+    void ctrlDeleteRemovesTheCurrentResultOnceConfirmed() {
+        QFETCH(bool, ok);
+        QFETCH(QStringList, left);
+        Fixture fixture;
+        fixture.show();
+        Res->DBGrid1->setCurrentIndex(Res->DBGrid1->model()->index(1, 2));
+        fixture.dialogs.willConfirm(ok);
+        QTest::keyClick(Res->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::Confirm});
+        QCOMPARE(shownNames(), left);
+        Res->Close();
+        QCOMPARE(storedNames(u"Физика"_s), left);
+    }
+
+    void noResultsSortAndFilterQuietly() {
+        Fixture fixture(std::vector<Result>{});
+        fixture.show();
+        for (int item : {2, 1, 0}) pick(item);
+        typeFilter(u"5"_s);
+        QCOMPARE(Res->DBGrid1->model()->rowCount(), 0);
+    }
+
+    void missingResultTableShowsAnEmptyGrid() {
+        Fixture fixture;
+        fixture.show();
+        pick(2);
+        Res->Close();
+        QFile::remove(u"Физика/user.db"_s);
+
+        fixture.show();
+        QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::Error});
+        QVERIFY(Res->isVisible());
+        QCOMPARE(Res->DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(Res->ComboBox1->currentIndex(), 2);
+        Form1->Hide();
+        Res->Close();
+        QVERIFY(Form1->isVisible());
+    }
+};
+
+EKZ_TEST_MAIN(ResultsTest)
+#include "test_results.moc"

@@ -116,12 +116,12 @@ void TRes::FormShow() {
     Table1->SetDatabaseName(store::testFolder(TestName));
     Table1->Open();
     // The order the table already has stays until the user picks one.
-
+    ComboBox1->setCurrentIndex(0);
 }
 
 void TRes::FormHide() {
     Table1->Close();
-    Form1->Show();
+
 }
 
 void TRes::ComboBox1Change() {

@@ -1,11 +1,13 @@
 #include "editor/Options.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <optional>
 #include <vector>
 
 #include "platform/dialogs.h"
@@ -63,11 +65,14 @@ Widget* place(Widget* widget, const QString& name, int left, int top, int width,
     return widget;
 }
 
-QLabel* label(QWidget* parent, const QString& name, const QString& caption,
-              const QRect& geometry) {
-    auto* widget = place(new QLabel(caption, parent), name, geometry.x(), geometry.y(),
-                         geometry.width(), geometry.height());
-    widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+// Labels size themselves to their text from the given top left corner.
+QLabel* label(QWidget* parent, const QString& name, const QString& caption, QPoint topLeft,
+              const std::optional<QFont>& font = std::nullopt) {
+    auto* widget = new QLabel(caption, parent);
+    widget->setObjectName(name);
+    if (font) widget->setFont(*font);
+    widget->move(topLeft);
+    widget->adjustSize();
     setTextColour(widget, kGreen);
     return widget;
 }
@@ -89,25 +94,39 @@ Control* dataControl(Control* control, const QString& name, const QRect& geometr
     return control;
 }
 
-// The sunken static texts of the grade page.
-QLabel* staticText(QWidget* parent, const QString& name, const QString& caption,
-                   const QRect& geometry) {
-    auto* widget = place(new QLabel(caption, parent), name, geometry.x(), geometry.y(),
-                         geometry.width(), geometry.height());
+// The sunken static texts of the grade page, sized to their text like the labels.
+QLabel* staticText(QWidget* parent, const QString& name, const QString& caption, QPoint topLeft,
+                   const QColor& background) {
+    auto* widget = label(parent, name, caption, topLeft);
     widget->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    widget->adjustSize();
+    setBackground(widget, background);
     setTextColour(widget, kLime);
+    return widget;
+}
+
+// The navigators keep the face of buttons, so that their glyphs show on the black window.
+store::DBNavigator* navigator(QWidget* parent, const QString& name, const QRect& geometry,
+                              store::DataSource* source) {
+    auto* widget = place(new store::DBNavigator(parent), name, geometry.x(), geometry.y(),
+                         geometry.width(), geometry.height());
+    setBackground(widget, QApplication::palette().color(QPalette::Button));
+    widget->bind(source);
     return widget;
 }
 
 // Hints of the navigator buttons, in the order first, prior, next, last, insert, delete, edit,
 // post, cancel, refresh.
-const QStringList kQuestionHints = {
-    QStringLiteral("К первому вопросу"),     QStringLiteral("К предыдущему вопросу"),
-    QStringLiteral("К Следующему  вопросу"), QStringLiteral("Последний вопрос"),
-    QStringLiteral("Вставить вопрос"),       QStringLiteral("Удалить вопрос"),
-    QStringLiteral("Редактировать вопрос"),  QStringLiteral("Сохранить"),
-    QStringLiteral("Отменить"),              QStringLiteral("Обновить")};
+const QStringList kQuestionHints = {QStringLiteral("К первому вопросу"),
+                                    QStringLiteral("К предыдущему вопросу"),
+                                    QStringLiteral("К Следующему  вопросу"),
+                                    QStringLiteral("Последний вопрос"),
+                                    QStringLiteral("Вставить вопрос"),
+                                    QStringLiteral("Удалить вопрос"),
+                                    QStringLiteral("Редактировать вопрос"),
+                                    QStringLiteral("Сохранить"),
+                                    QStringLiteral("Отменить"),
+                                    QStringLiteral("Обновить")};
 const QStringList kAnswerHints = {
     QStringLiteral("К первому варианту ответа"),    QStringLiteral("К предыдущему варианту ответа"),
     QStringLiteral("Следующий вариант ответа"),     QStringLiteral("Последний вариант ответа"),
@@ -187,94 +206,84 @@ void TOption::createQuestionPage() {
     createQuestionFields();
     createPictureBox();
     createAnswerBox();
-    DBNavigator1 = place(new store::DBNavigator(TabSheet1), QStringLiteral("DBNavigator1"), 12,
-                         286, 370, 25);
-    DBNavigator1->bind(DataSource1);
+    DBNavigator1 =
+        navigator(TabSheet1, QStringLiteral("DBNavigator1"), {12, 286, 370, 25}, DataSource1);
 }
 
 void TOption::createQuestionFields() {
-    Label3 = label(TabSheet1, QStringLiteral("Label3"), QStringLiteral("№"), {8, 8, 53, 64});
-    Label3->setFont(serifFont(56));
+    Label3 = label(TabSheet1, QStringLiteral("Label3"), QStringLiteral("№"), {8, 8}, serifFont(56));
     DBText1 = place(new store::DBText(TabSheet1), QStringLiteral("DBText1"), 64, 8, 81, 73);
     DBText1->bind(DataSource1, QStringLiteral("QId"));
     DBText1->setFont(serifFont(56));
     setTextColour(DBText1, kGreen);
 
     Label1 = label(TabSheet1, QStringLiteral("Label1"), QStringLiteral("Номер вопроса по порядку"),
-                   {160, 0, 182, 19});
-    Label1->setFont(serifFont(16));
-    DBEdit1 = dataControl(new store::DBEdit(TabSheet1), QStringLiteral("DBEdit1"),
-                          {157, 24, 225, 21});
+                   {160, 0}, serifFont(16));
+    DBEdit1 =
+        dataControl(new store::DBEdit(TabSheet1), QStringLiteral("DBEdit1"), {157, 24, 225, 21});
     DBEdit1->bind(DataSource1, QStringLiteral("Number"));
 
-    Label4 = label(TabSheet1, QStringLiteral("Label4"), QStringLiteral("Текст вопроса"),
-                   {192, 48, 96, 19});
-    Label4->setFont(serifFont(16));
-    DBEdit3 = dataControl(new store::DBEdit(TabSheet1), QStringLiteral("DBEdit3"),
-                          {157, 72, 225, 21});
+    Label4 = label(TabSheet1, QStringLiteral("Label4"), QStringLiteral("Текст вопроса"), {192, 48},
+                   serifFont(16));
+    DBEdit3 =
+        dataControl(new store::DBEdit(TabSheet1), QStringLiteral("DBEdit3"), {157, 72, 225, 21});
     DBEdit3->bind(DataSource1, QStringLiteral("Text"));
 
-    Label2 = label(TabSheet1, QStringLiteral("Label2"), QStringLiteral("Время на ответ"),
-                   {192, 96, 98, 17});
-    Label2->setFont(serifFont(15));
-    DBEdit2 = dataControl(new store::DBEdit(TabSheet1), QStringLiteral("DBEdit2"),
-                          {157, 112, 225, 21});
+    Label2 = label(TabSheet1, QStringLiteral("Label2"), QStringLiteral("Время на ответ"), {192, 96},
+                   serifFont(15));
+    DBEdit2 =
+        dataControl(new store::DBEdit(TabSheet1), QStringLiteral("DBEdit2"), {157, 112, 225, 21});
     DBEdit2->bind(DataSource1, QStringLiteral("SecForAnsw"));
 }
 
 void TOption::createPictureBox() {
     GroupBox2 = groupBox(TabSheet1, QStringLiteral("GroupBox2"),
                          QStringLiteral("Картинка к вопросу"), {8, 72, 145, 209});
-    BitBtn1 = place(new QPushButton(QIcon(QStringLiteral(":/glyph-ok.png")),
-                                    QStringLiteral("&Add"), GroupBox2),
-                    QStringLiteral("BitBtn1"), 8, 178, 65, 25);
+    BitBtn1 = place(
+        new QPushButton(QIcon(QStringLiteral(":/glyph-ok.png")), QStringLiteral("&Add"), GroupBox2),
+        QStringLiteral("BitBtn1"), 8, 178, 65, 25);
     BitBtn2 = place(new QPushButton(QIcon(QStringLiteral(":/glyph-cancel.png")),
                                     QStringLiteral("&Del"), GroupBox2),
                     QStringLiteral("BitBtn2"), 72, 178, 65, 25);
     // The image lies on the page, inside the group box's frame, above the two buttons.
     DBImage1 = place(new store::DBImage(TabSheet1), QStringLiteral("DBImage1"), 16, 88, 129, 161);
     DBImage1->bind(DataSource1, QStringLiteral("Pict"));
+    DBImage1->setCentred(true);
     setBackground(DBImage1, kBlack);
     DBImage1->raise();
 }
 
 void TOption::createAnswerBox() {
-    GroupBox1 = groupBox(TabSheet1, QStringLiteral("GroupBox1"),
-                         QStringLiteral("Варианты Ответов"), {157, 136, 225, 145});
-    Label5 = label(GroupBox1, QStringLiteral("Label5"), QStringLiteral("Текст варианта"),
-                   {8, 16, 80, 13});
+    GroupBox1 = groupBox(TabSheet1, QStringLiteral("GroupBox1"), QStringLiteral("Варианты Ответов"),
+                         {157, 136, 225, 145});
+    Label5 = label(GroupBox1, QStringLiteral("Label5"), QStringLiteral("Текст варианта"), {8, 16});
     DBEdit4 =
         dataControl(new store::DBEdit(GroupBox1), QStringLiteral("DBEdit4"), {8, 32, 209, 21});
     DBEdit4->bind(Ans, QStringLiteral("Text"));
     Label6 = label(GroupBox1, QStringLiteral("Label6"),
-                   QStringLiteral("Баллы за данный вариант ответа"), {8, 56, 170, 13});
+                   QStringLiteral("Баллы за данный вариант ответа"), {8, 56});
     DBEdit5 =
         dataControl(new store::DBEdit(GroupBox1), QStringLiteral("DBEdit5"), {8, 72, 209, 21});
     DBEdit5->bind(Ans, QStringLiteral("Value"));
-    DBNavigator2 =
-        place(new store::DBNavigator(GroupBox1), QStringLiteral("DBNavigator2"), 8, 112, 210, 25);
-    DBNavigator2->bind(Ans);
+    DBNavigator2 = navigator(GroupBox1, QStringLiteral("DBNavigator2"), {8, 112, 210, 25}, Ans);
 }
 
 void TOption::createGradePage() {
     StaticText1 = staticText(TabSheet2, QStringLiteral("StaticText1"),
-                             QStringLiteral("Максимальная граница оценки."), {0, 8, 167, 17});
+                             QStringLiteral("Максимальная граница оценки."), {0, 8},
+                             QApplication::palette().color(QPalette::Button));
     ball = dataControl(new store::DBEdit(TabSheet2), QStringLiteral("ball"), {176, 8, 209, 21});
     ball->bind(Ocenki, QStringLiteral("Ball"));
     StaticText2 =
         staticText(TabSheet2, QStringLiteral("StaticText2"),
-                   QStringLiteral("Минимальная определяется из других записей"), {0, 32, 245, 17});
-    setBackground(StaticText2, kBlack);
+                   QStringLiteral("Минимальная определяется из других записей"), {0, 32}, kBlack);
     StaticText3 = staticText(
         TabSheet2, QStringLiteral("StaticText3"),
         QStringLiteral("Текст, выводимый тестируемому при попадании его оценки в интервал "),
-        {0, 56, 374, 17});
-    setBackground(StaticText3, kBlack);
+        {0, 56}, kBlack);
     text = dataControl(new store::DBMemo(TabSheet2), QStringLiteral("text"), {0, 72, 385, 225});
     text->bind(Ocenki, QStringLiteral("Text"));
-    DBNavigator3 =
-        place(new store::DBNavigator(TabSheet2), QStringLiteral("DBNavigator3"), 0, 296, 380, 25);
-    DBNavigator3->bind(Ocenki);
+    DBNavigator3 = navigator(TabSheet2, QStringLiteral("DBNavigator3"), {0, 296, 380, 25}, Ocenki);
 }
 
 void TOption::setHints() {

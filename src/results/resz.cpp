@@ -2,8 +2,10 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "platform/guarded.h"
@@ -46,10 +48,32 @@ void setColours(QWidget* widget, const QColor& background, const QColor& text) {
     widget->setAutoFillBackground(true);
 }
 
+// Cells of every column: green with lime text, on the black of the grid.
+class ColumnLook : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->backgroundBrush = kGreen;
+        option->palette.setColor(QPalette::Text, kLime);
+    }
+};
+
 template <class Widget>
 Widget* place(Widget* widget, const QString& name, int left, int top, int width, int height) {
     widget->setObjectName(name);
     widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+// Labels size themselves to their text from the given top left corner.
+QLabel* label(QWidget* parent, const QString& name, const QString& caption, QPoint topLeft) {
+    auto* widget = new QLabel(caption, parent);
+    widget->setObjectName(name);
+    widget->move(topLeft);
+    widget->adjustSize();
     return widget;
 }
 
@@ -86,6 +110,12 @@ void TRes::createGrid() {
     DBGrid1->bind(DataSource1, {{QStringLiteral("Name"), QStringLiteral("Имя тестируемого")},
                                 {QStringLiteral("DT"), QStringLiteral("Дата/Время")},
                                 {QStringLiteral("Ball"), QStringLiteral("Набранные баллы"), 95}});
+    setColours(DBGrid1, kBlack, kLime);
+    setColours(DBGrid1->horizontalHeader(), kBlue, kAqua);
+    DBGrid1->setItemDelegate(new ColumnLook(DBGrid1));
+    // One line of text per row, cut at the column's edge.
+    DBGrid1->setWordWrap(false);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 4);
 }
 
 void TRes::createSelectionBox() {
@@ -93,14 +123,13 @@ void TRes::createSelectionBox() {
                       QStringLiteral("GroupBox1"), 0, 344, 535, 60);
     GroupBox1->setFixedHeight(60);
     setColours(GroupBox1, kBlack, kGreen);
-    Label1 = place(new QLabel(QStringLiteral("Сортировать по"), GroupBox1), QStringLiteral("Label1"),
-                   8, 24, 80, 13);
+    Label1 = label(GroupBox1, QStringLiteral("Label1"), QStringLiteral("Сортировать по"), {8, 24});
     ComboBox1 = place(new QComboBox(GroupBox1), QStringLiteral("ComboBox1"), 96, 22, 145, 21);
     ComboBox1->addItems({QStringLiteral("Имени"), QStringLiteral("Дате/Времени"),
                          QStringLiteral("Набранным баллам")});
     setColours(ComboBox1, kDesktop, kAqua);
-    Label2 = place(new QLabel(QStringLiteral("Баллов больше, чем "), GroupBox1),
-                   QStringLiteral("Label2"), 256, 24, 106, 13);
+    Label2 = label(GroupBox1, QStringLiteral("Label2"), QStringLiteral("Баллов больше, чем "),
+                   {256, 24});
     Edit1 = place(new QLineEdit(GroupBox1), QStringLiteral("Edit1"), 368, 22, 161, 21);
     setColours(Edit1, kBlue, kAqua);
 }
@@ -121,7 +150,7 @@ void TRes::FormShow() {
 
 void TRes::FormHide() {
     Table1->Close();
-
+    Form1->Show();
 }
 
 void TRes::ComboBox1Change() {

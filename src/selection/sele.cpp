@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/guarded.h"
+#include "platform/look.h"
 #include "platform/rich_text.h"
 #include "results/resz.h"
 #include "shell/main.h"
@@ -18,6 +19,8 @@
 #include "store/create/create.h"
 #include "store/layout.h"
 #include "testing/Teo.h"
+
+namespace look = platform::look;
 
 using namespace Qt::StringLiterals;
 
@@ -32,11 +35,6 @@ void seleStart() {
 
 namespace {
 
-const QColor kBlack{0x00, 0x00, 0x00};
-const QColor kLime{0x00, 0xFF, 0x00};
-const QColor kBlue{0x00, 0x00, 0xFF};
-const QColor kAqua{0x00, 0xFF, 0xFF};
-
 constexpr int kItemHeight = 13;
 
 // The frame of a group box around its one control, which fills the rest of it.
@@ -46,26 +44,6 @@ constexpr int kGroupTop = 15;
 constexpr Qt::WindowFlags kSystemMenuOnly = Qt::Window | Qt::CustomizeWindowHint |
                                             Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                             Qt::WindowCloseButtonHint;
-
-QFont sansFont(int pixelSize) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-// Background and text colours, also while the control is disabled.
-void setColours(QWidget* widget, const QColor& background, const QColor& text) {
-    QPalette palette = widget->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
-            palette.setColor(group, role, background);
-        for (QPalette::ColorRole role :
-             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            palette.setColor(group, role, text);
-    }
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
 
 QToolButton* makeSpeedButton(QWidget* parent, const QString& name, const QString& caption,
                              const QRect& geometry) {
@@ -97,8 +75,8 @@ void loadDescription(QTextEdit* edit, const QString& path) {
 
 Tpromt::Tpromt() : Form(u"promt"_s, u"Тест"_s) {
     setWindowFlags(kSystemMenuOnly);
-    setFont(sansFont(11));
-    setColours(this, kBlack, kLime);
+    setFont(look::sans(11));
+    look::setColours(this, look::kBlack, look::kLime);
 
     GroupBox1 = makeGroupBox(this, u"GroupBox1"_s, u"Описание теста"_s);
     Text = new QTextEdit(GroupBox1);
@@ -106,7 +84,7 @@ Tpromt::Tpromt() : Form(u"promt"_s, u"Тест"_s) {
     Text->setEnabled(false);
     Text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setColours(Text, kBlue, kAqua);
+    look::setColours(Text, look::kBlue, look::kAqua);
 
     GroupBox2 = makeGroupBox(this, u"GroupBox2"_s, u"Доступные тесты"_s);
     Listtest = new QListWidget(GroupBox2);
@@ -114,7 +92,7 @@ Tpromt::Tpromt() : Form(u"promt"_s, u"Тест"_s) {
     Listtest->setSelectionMode(QAbstractItemView::SingleSelection);
     Listtest->setSortingEnabled(false);
     Listtest->setUniformItemSizes(true);
-    setColours(Listtest, kBlue, kAqua);
+    look::setColours(Listtest, look::kBlue, look::kAqua);
 
     SpeedButton2 = makeSpeedButton(this, u"SpeedButton2"_s, u"Help"_s, {192, 128, 73, 25});
     SpeedButton1 = makeSpeedButton(this, u"SpeedButton1"_s, u"Далее>>"_s, {192, 160, 73, 25});

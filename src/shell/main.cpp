@@ -12,9 +12,12 @@
 
 #include "platform/error.h"
 #include "platform/guarded.h"
+#include "platform/look.h"
 #include "selection/sele.h"
 #include "shell/os/os.h"
 #include "store/layout.h"
+
+namespace look = platform::look;
 
 using namespace Qt::StringLiterals;
 
@@ -122,12 +125,6 @@ constexpr Qt::WindowFlags kSingleBorder = Qt::Window | Qt::CustomizeWindowHint |
                                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                           Qt::WindowCloseButtonHint;
 
-QFont sansFont(int pixelSize) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 Shape* makeZone(QWidget* parent, const QString& name, const QRect& geometry) {
     auto* zone = new Shape(parent);
     zone->setObjectName(name);
@@ -153,7 +150,7 @@ QImage loadJpeg(const QString& name) {
 
 TForm1::TForm1() : Form(u"Form1"_s, u"Загрузка..."_s) {
     setWindowFlags(kSplashBorder);
-    setFont(sansFont(11));
+    setFont(look::sans(11));
     placeAt(229, 132);
 
     Image1 = new shell::Image(this);

@@ -50,22 +50,54 @@ void ColumnCache::setColumns(std::vector<Column> columns) {
 
 void ColumnCache::clear() { blocks_.assign(columns_.size(), Block()); }
 
+void ColumnCache::store(int column, int first, std::vector<QVariant> values) {
+    Block& block = blocks_.at(size_t(column));
+    block.first = first;
+    block.values = std::move(values);
+}
+
 QVariant ColumnCache::value(sqlite::Connection& db, const QString& table,
                             std::span<const qint64> keys, int position, int column) {
     Block& block = blocks_.at(size_t(column));
+    if (block.covers(position)) return block.values[size_t(position - block.first)];
     const int end = block.first + int(block.values.size());
-    if (position >= block.first && position < end)
-        return block.values[size_t(position - block.first)];
     const bool forward = !block.values.empty() && position == end;
     const bool backward = !block.values.empty() && position == block.first - 1;
-    const bool walking = (forward || backward) && !columns_[size_t(column)].bulky;
+    const bool bulky = columns_[size_t(column)].bulky;
+    const bool walking = (forward || backward) && !bulky;
     block.readAhead = walking ? std::min(block.readAhead * kGrowth, kLargestBlock) : 1;
+    if (!walking && !bulky) {
+        fetchRecord(db, table, keys[size_t(position)], position);
+        return block.values.front();
+    }
     const int first = backward ? std::max(0, position - block.readAhead + 1) : position;
     const int size = std::min(block.readAhead, int(keys.size()) - first);
     block.values =
         fetch(db, table, keys.subspan(size_t(first), size_t(size)), column, block.readAhead);
     block.first = first;
     return block.values[size_t(position - first)];
+}
+
+// A record reached by a jump is read whole (its small fields), since its other fields are
+// usually read next; blocks that already hold more of the neighbourhood are kept.
+void ColumnCache::fetchRecord(sqlite::Connection& db, const QString& table, qint64 key,
+                              int position) {
+    QStringList names;
+    std::vector<size_t> columns;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].bulky) continue;
+        names << quoted(columns_[i].name);
+        columns.push_back(i);
+    }
+    auto query = db.query(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                              .arg(names.join(QStringLiteral(", ")), quoted(table)));
+    const bool found = query.bind(1, key).next();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        Block& block = blocks_[columns[i]];
+        if (block.covers(position) && block.values.size() > 1) continue;
+        block.first = position;
+        block.values = {found ? query.value(int(i)) : QVariant()};
+    }
 }
 
 std::vector<QVariant> ColumnCache::fetch(sqlite::Connection& db, const QString& table,

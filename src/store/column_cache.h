@@ -12,29 +12,36 @@ namespace sqlite {
 class Connection;
 }
 
-// Values of the visible records, read one column at a time in blocks of neighbouring records.
-// A scan or a grid that walks the records reads ever larger blocks (1, 4, 16, ... records), so
-// it costs a few queries instead of one per record; a jump reads a single value. Columns that
-// hold large values (pictures, memos) are always read one value at a time.
+// Values of the visible records, kept one column at a time in blocks of neighbouring records.
+// A walk through the records (a scan, a grid) reads ever larger blocks (1, 4, 16, ... records),
+// so it costs a few queries instead of one per record; a jump reads the whole record at once.
+// Columns that hold large values (pictures, memos) are always read one value at a time.
 class ColumnCache {
-  public:
+public:
     struct Column {
         QString name;
         bool bulky = false;
     };
     void setColumns(std::vector<Column> columns);
+    bool bulky(int column) const { return columns_.at(size_t(column)).bulky; }
     // Drops every value read; the next read of a column starts with a single value again.
     void clear();
+    // Values read elsewhere (with the keys), for the records from position first on.
+    void store(int column, int first, std::vector<QVariant> values);
 
     QVariant value(sqlite::Connection& db, const QString& table, std::span<const qint64> keys,
                    int position, int column);
 
-  private:
+private:
     struct Block {
         int first = 0;
         std::vector<QVariant> values;
         int readAhead = 1;
+        bool covers(int position) const {
+            return position >= first && position < first + int(values.size());
+        }
     };
+    void fetchRecord(sqlite::Connection& db, const QString& table, qint64 key, int position);
     std::vector<QVariant> fetch(sqlite::Connection& db, const QString& table,
                                 std::span<const qint64> keys, int column, int blockSize);
 

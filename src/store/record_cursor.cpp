@@ -3,114 +3,144 @@
 #include <algorithm>
 
 namespace store {
+namespace {
+
+// Chunks grow from what a screen shows to what a scan reads at once.
+constexpr int kFirstChunk = 256;
+constexpr int kLargestChunk = 4096;
+
+}  // namespace
+
+void RecordCursor::invalidate() {
+    keys_.clear();
+    complete_ = false;
+    total_.reset();
+    chunk_ = kFirstChunk;
+    placed_ = false;
+}
 
 void RecordCursor::resetToFirst() {
-    loaded_ = false;
+    invalidate();
     placement_ = Placement::First;
     keepKey_.reset();
 }
 
 void RecordCursor::resetKeeping(std::optional<qint64> key, int fallback) {
-    loaded_ = false;
+    invalidate();
     placement_ = Placement::Keep;
     keepKey_ = key;
     position_ = fallback;
 }
 
 void RecordCursor::clear() {
-    keys_ = {};
-    loaded_ = false;
-    placement_ = Placement::First;
-    keepKey_.reset();
+    resetToFirst();
+    keys_.shrink_to_fit();
     position_ = -1;
     bof_ = eof_ = true;
 }
 
-void RecordCursor::load() {
-    if (loaded_) return;
-    keys_ = loader_();
-    loaded_ = true;
-    if (placement_ == Placement::First)
-        first();
-    else
-        place(keepKey_, position_);
+bool RecordCursor::loadMore(bool walking) {
+    if (complete_) return false;
+    const std::vector<qint64> more = loader_(int(keys_.size()), chunk_, walking);
+    keys_.insert(keys_.end(), more.begin(), more.end());
+    complete_ = int(more.size()) < chunk_;
+    chunk_ = std::min(chunk_ * 2, kLargestChunk);
+    if (complete_) total_ = int(keys_.size());
+    return !more.empty();
 }
 
-void RecordCursor::place(std::optional<qint64> key, int fallback) {
-    bof_ = eof_ = keys_.empty();
-    if (keys_.empty()) {
-        position_ = -1;
-        return;
-    }
-    position_ = std::clamp(fallback, 0, int(keys_.size()) - 1);
-    if (key) {
-        const auto found = std::find(keys_.begin(), keys_.end(), *key);
-        if (found != keys_.end()) position_ = int(found - keys_.begin());
-    }
+bool RecordCursor::reach(int position, bool walking) {
+    if (position < 0) return false;
+    while (position >= int(keys_.size()))
+        if (!loadMore(walking)) return false;
+    return true;
 }
 
 int RecordCursor::count() {
-    load();
-    return int(keys_.size());
+    if (keys_.empty()) loadMore(false);
+    if (!total_) total_ = counter_();
+    return std::max(*total_, int(keys_.size()));
+}
+
+void RecordCursor::place() {
+    if (placed_) return;
+    placed_ = true;
+    if (placement_ == Placement::Keep) return placeKept();
+    const bool empty = !reach(0);
+    position_ = empty ? -1 : 0;
+    bof_ = true;
+    eof_ = empty;
+}
+
+void RecordCursor::placeKept() {
+    bool found = false;
+    if (keepKey_) {
+        size_t searched = 0;
+        do {
+            const auto match = std::find(keys_.begin() + qsizetype(searched), keys_.end(), *keepKey_);
+            found = match != keys_.end();
+            if (found) position_ = int(match - keys_.begin());
+            searched = keys_.size();
+        } while (!found && loadMore(false));
+    }
+    if (!found) {
+        const int size = count();
+        position_ = size == 0 ? -1 : std::clamp(position_, 0, size - 1);
+        if (!reach(position_)) position_ = int(keys_.size()) - 1;
+    }
+    bof_ = eof_ = position_ < 0;
 }
 
 int RecordCursor::position() {
-    load();
+    place();
     return position_;
 }
 
 std::optional<qint64> RecordCursor::key() {
-    load();
+    place();
     if (position_ < 0) return std::nullopt;
     return keys_[size_t(position_)];
 }
 
-qint64 RecordCursor::keyAt(int position) {
-    load();
-    return keys_.at(size_t(position));
-}
-
-std::span<const qint64> RecordCursor::keys() {
-    load();
-    return keys_;
-}
-
 bool RecordCursor::bof() {
-    load();
+    place();
     return bof_;
 }
 
 bool RecordCursor::eof() {
-    load();
+    place();
     return eof_;
 }
 
 void RecordCursor::first() {
-    load();
-    position_ = keys_.empty() ? -1 : 0;
+    placed_ = true;
+    const bool empty = !reach(0);
+    position_ = empty ? -1 : 0;
     bof_ = true;
-    eof_ = keys_.empty();
+    eof_ = empty;
 }
 
 void RecordCursor::last() {
-    load();
+    placed_ = true;
+    while (loadMore(false)) {
+    }
     position_ = int(keys_.size()) - 1;
     eof_ = true;
     bof_ = keys_.empty();
 }
 
 void RecordCursor::next() {
-    load();
+    place();
     if (eof_) return;
     bof_ = false;
-    if (position_ + 1 < int(keys_.size()))
+    if (reach(position_ + 1, true))
         ++position_;
     else
         eof_ = true;
 }
 
 void RecordCursor::prior() {
-    load();
+    place();
     if (bof_) return;
     eof_ = false;
     if (position_ > 0)
@@ -120,8 +150,8 @@ void RecordCursor::prior() {
 }
 
 void RecordCursor::moveTo(int position) {
-    load();
-    if (position < 0 || position >= int(keys_.size())) return;
+    place();
+    if (!reach(position)) return;
     position_ = position;
     bof_ = eof_ = false;
 }

@@ -9,13 +9,21 @@
 namespace store {
 
 // The ordered keys (row ids) of the visible records of an open table and the position of the
-// current one. The keys are read when first needed after a reset, so that a change nobody
-// looks at (a detail following its master through a long scan, an append before a close)
-// costs no query.
+// current one. After a reset the keys are read again, in chunks and only as far as someone
+// needs them: the first records for a grid or a record number, all of them for a scan to the
+// end; a count that the first chunk does not answer is asked of the engine. So a filter or an
+// order on a large table costs what the rows on screen cost, and a change nobody looks at (a
+// detail following its master through a scan, an append before a close) costs no query.
 class RecordCursor {
-  public:
-    using Loader = std::function<std::vector<qint64>()>;
-    explicit RecordCursor(Loader loader) : loader_(std::move(loader)) {}
+public:
+    // Up to `limit` keys of the visible records after the first `loaded` ones, in order; fewer
+    // means there are no more. `walking` tells that a scan asks, which reads on as it goes.
+    using Loader = std::function<std::vector<qint64>(int loaded, int limit, bool walking)>;
+    // The number of visible records.
+    using Counter = std::function<int()>;
+
+    RecordCursor(Loader loader, Counter counter)
+        : loader_(std::move(loader)), counter_(std::move(counter)) {}
 
     // The visible set is read anew, with its first record current.
     void resetToFirst();
@@ -27,11 +35,13 @@ class RecordCursor {
 
     int count();
     int position();  // -1 when there is no visible record
-    // The position as last known, without reading the keys.
+    // The position as last known, without reading any key.
     int lastPosition() const { return position_; }
     std::optional<qint64> key();
-    qint64 keyAt(int position);
-    std::span<const qint64> keys();
+    // Reads keys up to the position; false when the visible set is shorter.
+    bool reach(int position, bool walking = false);
+    // The keys read so far, from the first visible record on.
+    std::span<const qint64> loadedKeys() const { return keys_; }
 
     // Set by moves that found no further record, as a loop `while (!Eof()) Next();` expects.
     bool bof();
@@ -43,14 +53,21 @@ class RecordCursor {
     void prior();
     void moveTo(int position);
 
-  private:
+private:
     enum class Placement { First, Keep };
-    void load();
-    void place(std::optional<qint64> key, int fallback);
+    void invalidate();
+    bool loadMore(bool walking);
+    void place();
+    void placeKept();
 
     Loader loader_;
+    Counter counter_;
     std::vector<qint64> keys_;
-    bool loaded_ = false;
+    bool complete_ = false;
+    std::optional<int> total_;
+    int chunk_ = 0;
+
+    bool placed_ = false;
     Placement placement_ = Placement::First;
     std::optional<qint64> keepKey_;
     int position_ = -1;

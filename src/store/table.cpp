@@ -115,8 +115,9 @@ void Table::Impl::openFile() {
             return columns;
         }());
         state = TableState::Browse;
-        cursor.resetToFirst();
-        cursor.count();  // reads the records once, so that a damaged file fails here
+        hot.assign(schema.fields.size(), false);
+        resetToFirst();
+        cursor.position();  // reads the first records, so that a damaged file fails here
     } catch (...) {
         closeFile();
         throw;
@@ -132,6 +133,8 @@ void Table::Impl::closeFile() {
     order.clear();
     cursor.clear();
     cache.setColumns({});
+    continuation.reset();
+    hot.clear();
     buffer.clear();
     modified = false;
     state = TableState::Inactive;
@@ -151,44 +154,102 @@ std::vector<std::pair<int, int>> Table::Impl::linkFields() const {
     return fields;
 }
 
-std::vector<qint64> Table::Impl::loadKeys() {
-    QStringList conditions;
-    std::vector<QVariant> parameters;
+// The filter in force and the master link, as SQL conditions with their parameters.
+Table::Impl::Selection Table::Impl::visibleSelection() {
+    Selection selection;
     if (filtered && !filterSql.sql.isEmpty()) {
-        conditions << filterSql.sql;
-        parameters = filterSql.parameters;
+        selection.conditions << filterSql.sql;
+        selection.parameters = filterSql.parameters;
     }
     for (const auto& [masterField, field] : linkFields()) {
-        conditions << quoted(fieldDef(field).name) + QStringLiteral(" = ?");
-        parameters.push_back(master->d->currentValue(masterField));
+        selection.conditions << quoted(fieldDef(field).name) + QStringLiteral(" = ?");
+        selection.parameters.push_back(master->d->currentValue(masterField));
     }
+    return selection;
+}
+
+// Where the next chunk starts: after the last key read, found through the order's index when
+// the order has one column (the schemas' indexes have), else by counting the keys read.
+bool Table::Impl::continueAfter(Selection& selection, int loaded) const {
+    if (loaded == 0) return true;
+    if (!continuation || continuation->loaded != loaded || order.size() > 1) return false;
+    if (order.isEmpty()) {
+        selection.conditions << QStringLiteral("rowid > ?");
+    } else if (continuation->orderValue.isNull()) {
+        selection.conditions << QStringLiteral("((%1 IS NULL AND rowid > ?) OR %1 IS NOT NULL)")
+                                    .arg(quoted(order.front()));
+    } else {
+        selection.conditions << QStringLiteral("(%1, rowid) > (?, ?)").arg(quoted(order.front()));
+        selection.parameters.push_back(continuation->orderValue);
+    }
+    selection.parameters.push_back(QVariant(qlonglong(continuation->key)));
+    return true;
+}
+
+std::vector<qint64> Table::Impl::loadChunk(int loaded, int limit, bool walking) {
+    Selection selection = visibleSelection();
+    const bool keyset = continueAfter(selection, loaded);
+    // A scan reads on: the fields it has read come with the keys, so that it passes over the
+    // table once.
+    std::vector<int> carried;
+    if (walking)
+        for (int field = 0; field < int(schema.fields.size()); ++field)
+            if (hot[size_t(field)] && !cache.bulky(field)) carried.push_back(field);
+    QStringList columns = {QStringLiteral("rowid")};
+    if (order.size() == 1) columns << quoted(order.front());
+    for (int field : carried) columns << quoted(fieldDef(field).name);
     QStringList orderBy;
     for (const QString& column : order) orderBy << quoted(column);
     orderBy << QStringLiteral("rowid");
-    const QString sql = QStringLiteral("SELECT rowid FROM %1%2 ORDER BY %3")
-                            .arg(quoted(schema.table), joinedConditions(conditions),
-                                 orderBy.join(QStringLiteral(", ")));
-    std::vector<qint64> keys;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?%5")
+                            .arg(columns.join(QStringLiteral(", ")), quoted(schema.table),
+                                 joinedConditions(selection.conditions), orderBy.join(QStringLiteral(", ")),
+                                 keyset ? QString() : QStringLiteral(" OFFSET ?"));
     auto query = db->query(sql);
-    query.bindAll(parameters);
-    while (query.next()) keys.push_back(query.integer(0));
+    query.bindAll(selection.parameters);
+    const int next = int(selection.parameters.size()) + 1;
+    query.bind(next, qint64(limit));
+    if (!keyset) query.bind(next + 1, qint64(loaded));
+
+    std::vector<qint64> keys;
+    std::vector<std::vector<QVariant>> values(carried.size());
+    const int firstCarried = int(columns.size() - carried.size());
+    while (query.next()) {
+        keys.push_back(query.integer(0));
+        for (size_t i = 0; i < carried.size(); ++i) values[i].push_back(query.value(firstCarried + int(i)));
+        continuation = Continuation{loaded + int(keys.size()), keys.back(),
+                                    order.size() == 1 ? query.value(1) : QVariant()};
+    }
+    for (size_t i = 0; i < carried.size(); ++i) cache.store(carried[i], loaded, std::move(values[i]));
     return keys;
+}
+
+int Table::Impl::countVisible() {
+    const Selection selection = visibleSelection();
+    auto query = db->query(QStringLiteral("SELECT count(*) FROM %1%2")
+                               .arg(quoted(schema.table), joinedConditions(selection.conditions)));
+    query.bindAll(selection.parameters);
+    return query.next() ? int(query.integer(0)) : 0;
 }
 
 void Table::Impl::resetKeeping(std::optional<qint64> key, int fallback) {
     cursor.resetKeeping(key, fallback);
     cache.clear();
+    continuation.reset();
 }
 
 void Table::Impl::resetToFirst() {
     cursor.resetToFirst();
     cache.clear();
+    continuation.reset();
 }
 
 // --- values --------------------------------------------------------------------------------
 
 QVariant Table::Impl::storedValue(int position, int field) {
-    return cache.value(*db, schema.table, cursor.keys(), position, field);
+    if (!cursor.reach(position)) return QVariant();
+    hot[size_t(field)] = true;
+    return cache.value(*db, schema.table, cursor.loadedKeys(), position, field);
 }
 
 QVariant Table::Impl::currentValue(int field) {
@@ -570,7 +631,7 @@ void Table::Insert() {
 void Table::Edit() {
     d->requireActive();
     if (d->editing()) return;
-    if (d->cursor.count() == 0) {
+    if (!d->cursor.key()) {
         d->beginInsert();
         return;
     }
@@ -600,7 +661,7 @@ void Table::Delete() {
         d->dropRecord();
         return;
     }
-    if (d->cursor.count() == 0)
+    if (!d->cursor.key())
         d->fail(QStringLiteral("В таблице «%1» нет записи для удаления").arg(d->displayPath()));
     d->requireWritable();
     d->settleDetails();

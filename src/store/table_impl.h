@@ -40,8 +40,16 @@ struct Table::Impl {
     bool writable = false;
     SqlCondition filterSql;
     QStringList order;
-    RecordCursor cursor{[this] { return loadKeys(); }};
+    RecordCursor cursor{[this](int loaded, int limit, bool walking) { return loadChunk(loaded, limit, walking); },
+                        [this] { return countVisible(); }};
     ColumnCache cache;
+    std::vector<bool> hot;  // fields read since the table was opened
+    struct Continuation {
+        int loaded;
+        qint64 key;
+        QVariant orderValue;
+    };
+    std::optional<Continuation> continuation;  // where the last chunk of keys ended
     TableState state = TableState::Inactive;
     std::vector<QVariant> buffer;  // the record being edited or inserted
     bool modified = false;
@@ -64,7 +72,14 @@ struct Table::Impl {
     void closeFile();
 
     // The visible records.
-    std::vector<qint64> loadKeys();
+    struct Selection {
+        QStringList conditions;
+        std::vector<QVariant> parameters;
+    };
+    Selection visibleSelection();
+    bool continueAfter(Selection& selection, int loaded) const;
+    std::vector<qint64> loadChunk(int loaded, int limit, bool walking);
+    int countVisible();
     std::vector<std::pair<int, int>> linkFields() const;  // (master field, own field)
     bool linked() const;
     void resetKeeping(std::optional<qint64> key, int fallback);

@@ -1,5 +1,6 @@
 #include "store/table_schema.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "platform/error.h"
@@ -141,6 +142,15 @@ std::vector<IndexInfo> namedIndexes(sqlite::Connection& db, const QString& table
     return indexes;
 }
 
+// A file cut short still shows its first pages; its header tells how long it should be.
+void requireWholeFile(sqlite::Connection& db) {
+    auto pages = db.query(QStringLiteral("PRAGMA page_count"));
+    const qint64 count = pages.next() ? pages.integer(0) : 0;
+    auto size = db.query(QStringLiteral("PRAGMA page_size"));
+    const qint64 pageSize = size.next() ? size.integer(0) : 0;
+    if (QFileInfo(db.path()).size() < count * pageSize) notATable(db);
+}
+
 void requireRowidTable(sqlite::Connection& db, const QString& table) {
     try {
         db.query(QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(quoted(table))).run();
@@ -242,6 +252,7 @@ const IndexInfo* TableSchema::index(const QString& name) const {
 TableSchema readSchema(sqlite::Connection& db) {
     TableSchema schema;
     schema.table = onlyTable(db);
+    requireWholeFile(db);
     const std::vector<Column> columns = columnsOf(db, schema.table);
     if (columns.empty()) notATable(db);
     requireRowidTable(db, schema.table);

@@ -3,13 +3,15 @@
 #include <QImage>
 
 #include "platform/guarded.h"
+#include "platform/look.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "shell/os/os.h"
 #include "store/layout.h"
-#include "testing/look.h"
 #include "testing/page_view.h"
 #include "testing/tes.h"
+
+namespace look = platform::look;
 
 TTest* Test = nullptr;
 

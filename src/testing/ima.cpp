@@ -2,9 +2,11 @@
 
 #include <QVBoxLayout>
 
+#include "platform/look.h"
 #include "store/data_controls.h"
-#include "testing/look.h"
 #include "testing/tes.h"
+
+namespace look = platform::look;
 
 TFImage* FImage = nullptr;
 

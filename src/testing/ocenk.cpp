@@ -6,12 +6,14 @@
 #include <optional>
 
 #include "platform/guarded.h"
+#include "platform/look.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "store/data_controls.h"
 #include "store/layout.h"
 #include "store/table.h"
-#include "testing/look.h"
+
+namespace look = platform::look;
 
 QString UserName;
 std::int32_t ResultBall = 0;

@@ -9,14 +9,16 @@
 
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
+#include "platform/look.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "store/data_controls.h"
 #include "store/layout.h"
 #include "store/table.h"
 #include "testing/ima.h"
-#include "testing/look.h"
 #include "testing/ocenk.h"
+
+namespace look = platform::look;
 
 std::int32_t TotalBall = 0;
 std::int32_t QuestionNo = 0;

@@ -56,7 +56,9 @@ void press(store::DBNavigator* navigator, NavigatorButton button) {
     navigator->button(button)->click();
 }
 
-QString focused() { return Option->focusWidget() ? Option->focusWidget()->objectName() : QString(); }
+QString focused() {
+    return Option->focusWidget() ? Option->focusWidget()->objectName() : QString();
+}
 
 std::vector<Kind> kinds(const std::vector<ScriptedDialogs::Box>& boxes) {
     std::vector<Kind> result;
@@ -65,8 +67,8 @@ std::vector<Kind> kinds(const std::vector<ScriptedDialogs::Box>& boxes) {
 }
 
 // A one-pixel GIF: Qt reads GIF but cannot write it.
-const QByteArray kGif = QByteArray::fromBase64(
-    "R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
+const QByteArray kGif =
+    QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
 
 // A picture dialog that, like some platforms' dialogs, leaves the process in the folder of
 // the picked file.
@@ -120,14 +122,18 @@ class EditorTest : public QObject {
         QFETCH(bool, tableMissing);
         Fixture fixture;
         if (withQuestion) fixture.addQuestionWithAnswers();
-        if (tableMissing) QFile::remove(fixture.test.name() + u"/Question.db"_s);
-        else fixture.test.makeReadOnly();
+        if (tableMissing)
+            QFile::remove(fixture.test.name() + u"/Question.db"_s);
+        else
+            fixture.test.makeReadOnly();
 
         fixture.show();
         const std::vector<ScriptedDialogs::Box> boxes = fixture.dialogs.takeBoxes();
         QCOMPARE(boxes.size(), std::size_t(1));
-        if (tableMissing) QCOMPARE(boxes[0].kind, Kind::Error);
-        else QCOMPARE(boxes[0], messageBox(kNoRights));
+        if (tableMissing)
+            QCOMPARE(boxes[0].kind, Kind::Error);
+        else
+            QCOMPARE(boxes[0], messageBox(kNoRights));
         QVERIFY(Option->isVisible());
         QVERIFY(!Option->Table1->Active());
         QVERIFY(!Option->Anse->Active());
@@ -184,13 +190,21 @@ class EditorTest : public QObject {
         QCOMPARE(Option->Table1->State(), TableState::Insert);
 
         switch (action) {
-            case 0: press(Option->DBNavigator2, NavigatorButton::Insert); break;
-            case 1: press(Option->DBNavigator2, NavigatorButton::Edit); break;
-            case 2: type(Option->DBEdit4, u"Пять"_s); break;
-            case 3: type(Option->DBEdit5, u"5"_s); break;
+            case 0:
+                press(Option->DBNavigator2, NavigatorButton::Insert);
+                break;
+            case 1:
+                press(Option->DBNavigator2, NavigatorButton::Edit);
+                break;
+            case 2:
+                type(Option->DBEdit4, u"Пять"_s);
+                break;
+            case 3:
+                type(Option->DBEdit5, u"5"_s);
+                break;
         }
-        const QStringList expected = action == 2 ? QStringList(4, kSaveQuestionFirst)
-                                                 : QStringList{kSaveQuestionFirst};
+        const QStringList expected =
+            action == 2 ? QStringList(4, kSaveQuestionFirst) : QStringList{kSaveQuestionFirst};
         QCOMPARE(fixture.dialogs.takeTexts(), expected);
         QCOMPARE(Option->Anse->State(), TableState::Browse);
         QCOMPARE(Option->Table1->State(), TableState::Insert);
@@ -243,17 +257,18 @@ class EditorTest : public QObject {
         const auto required = [](const QString& field) {
             return errorBox(u"Field '%1' must have a value"_s.arg(field));
         };
-        QTest::newRow("question without number") << 0 << "" << "Что?" << required("Number")
-                                                 << "DBEdit1";
-        QTest::newRow("question without anything") << 0 << "" << "" << required("Number")
-                                                   << "DBEdit1";
-        QTest::newRow("question without text") << 0 << "3" << "" << messageBox(kEmptyField)
-                                               << "DBEdit3";
-        QTest::newRow("answer without text") << 1 << "" << "2" << required("Text") << "DBEdit4";
-        QTest::newRow("answer without points") << 1 << "Да" << "" << messageBox(kEmptyField)
-                                               << "DBEdit5";
-        QTest::newRow("grade without bound") << 2 << "" << "Отлично" << required("Ball")
-                                             << "ball";
+        QTest::newRow("question without number") << 0 << ""
+                                                 << "Что?" << required("Number") << "DBEdit1";
+        QTest::newRow("question without anything") << 0 << ""
+                                                   << "" << required("Number") << "DBEdit1";
+        QTest::newRow("question without text") << 0 << "3"
+                                               << "" << messageBox(kEmptyField) << "DBEdit3";
+        QTest::newRow("answer without text") << 1 << ""
+                                             << "2" << required("Text") << "DBEdit4";
+        QTest::newRow("answer without points") << 1 << "Да"
+                                               << "" << messageBox(kEmptyField) << "DBEdit5";
+        QTest::newRow("grade without bound") << 2 << ""
+                                             << "Отлично" << required("Ball") << "ball";
     }
     void savingRefusesEmptyFields() {
         QFETCH(int, table);
@@ -293,12 +308,11 @@ class EditorTest : public QObject {
         QTest::addColumn<int>("recordAfter");
         QTest::addColumn<TableState>("stateAfter");
         QTest::addColumn<QString>("storedText");
-        QTest::newRow("unchanged") << 0 << QStringList() << 2 << TableState::Browse
-                                   << "Сколько?";
+        QTest::newRow("unchanged") << 0 << QStringList() << 2 << TableState::Browse << "Сколько?";
         QTest::newRow("changed") << 1 << QStringList() << 2 << TableState::Browse
                                  << "Сколько? Точно?";
-        QTest::newRow("changed, failing the test") << 2 << QStringList{kEmptyField} << 1
-                                                   << TableState::Edit << "Сколько?";
+        QTest::newRow("changed, failing the test")
+            << 2 << QStringList{kEmptyField} << 1 << TableState::Edit << "Сколько?";
     }
     void movingSavesAChangedRecordAndDropsAnUnchangedOne() {
         QFETCH(int, change);
@@ -345,8 +359,10 @@ class EditorTest : public QObject {
         Fixture fixture;
         fixture.root.makeFolder(u"pictures"_s);
         const QString path = fixture.root.file(u"pictures/"_s + file);
-        if (file.endsWith(u".gif"_s)) fixture.root.writeFile(u"pictures/"_s + file, kGif);
-        else writePicture(path, size.width(), size.height());
+        if (file.endsWith(u".gif"_s))
+            fixture.root.writeFile(u"pictures/"_s + file, kGif);
+        else
+            writePicture(path, size.width(), size.height());
         fixture.show();
 
         // On a test without questions "&Add" begins the first one.
@@ -375,7 +391,8 @@ class EditorTest : public QObject {
         fixture.root.makeFolder(u"pictures"_s);
         const QString picture = writePicture(fixture.root.file(u"pictures/a.png"_s), 2, 2);
         fixture.show();
-        auto scripted = platform::Dialogs::install(std::make_unique<WanderingPictureDialog>(picture));
+        auto scripted =
+            platform::Dialogs::install(std::make_unique<WanderingPictureDialog>(picture));
         Option->BitBtn1->click();
         platform::Dialogs::install(std::move(scripted));
         QCOMPARE(os::currentDirectory(), fixture.root.path());
@@ -467,28 +484,19 @@ class EditorTest : public QObject {
                                                   "Сохранить",
                                                   "Отменить",
                                                   "Обновить"};
-        QTest::newRow("answers") << "DBNavigator2"
-                                 << QStringList{"К первому варианту ответа",
-                                                "К предыдущему варианту ответа",
-                                                "Следующий вариант ответа",
-                                                "Последний вариант ответа",
-                                                "Вставить вариант ответа",
-                                                "Удалить вариант ответа",
-                                                "Редактировать вариант ответа",
-                                                "Сохранить изменения",
-                                                "Отменить изменения",
-                                                "Обновить"};
+        QTest::newRow("answers")
+            << "DBNavigator2"
+            << QStringList{"К первому варианту ответа",    "К предыдущему варианту ответа",
+                           "Следующий вариант ответа",     "Последний вариант ответа",
+                           "Вставить вариант ответа",      "Удалить вариант ответа",
+                           "Редактировать вариант ответа", "Сохранить изменения",
+                           "Отменить изменения",           "Обновить"};
         QTest::newRow("grades") << "DBNavigator3"
-                                << QStringList{"К первой оценке",
-                                               "К предыдущей оценке",
-                                               "Следующая оценка",
-                                               "Последняя оценка",
-                                               "Вставить оценку",
-                                               "Удалить оценку",
-                                               "Редактировать оценку",
-                                               "Сохранить изменения",
-                                               "Отменить изменения",
-                                               "Обновить"};
+                                << QStringList{"К первой оценке",      "К предыдущей оценке",
+                                               "Следующая оценка",     "Последняя оценка",
+                                               "Вставить оценку",      "Удалить оценку",
+                                               "Редактировать оценку", "Сохранить изменения",
+                                               "Отменить изменения",   "Обновить"};
     }
     void navigatorHints() {
         QFETCH(QString, navigator);
@@ -526,15 +534,16 @@ class EditorTest : public QObject {
         fixture.show();
         type(Option->DBEdit3, u"!!!"_s);
         type(Option->DBEdit4, u"!!!"_s);
-        if (byClose) Option->Close();
-        else Option->Hide();
+        if (byClose)
+            Option->Close();
+        else
+            Option->Hide();
         QVERIFY(Form1->isVisible());
         for (store::Table* table : {Option->Table1, Option->Anse, Option->Oce})
             QVERIFY(!table->Active());
         QCOMPARE(fixture.test.column(store::kQuestionTable, u"Text"_s).front().toString(),
                  u"Сколько?"_s);
-        QCOMPARE(fixture.test.column(store::kAnswerTable, u"Text"_s).front().toString(),
-                 u"Два"_s);
+        QCOMPARE(fixture.test.column(store::kAnswerTable, u"Text"_s).front().toString(), u"Два"_s);
     }
 };
 

@@ -31,13 +31,13 @@ struct Result {
 };
 
 // Recorded in this order; names, times and points each order them differently.
-const std::vector<Result> kResults = {
-    {u"Петров"_s, u"2024-03-02 10:00:00"_s, 5}, {u"Андреев"_s, u"2024-03-03 09:00:00"_s, 9},
-    {u"Яковлев"_s, u"2024-03-01 12:00:00"_s, 3}, {u"Борисов"_s, u"2024-03-04 08:30:00"_s, 7},
-    {u"Аноним"_s, u"2024-02-28 17:45:00"_s, 4}};
+const std::vector<Result> kResults = {{u"Петров"_s, u"2024-03-02 10:00:00"_s, 5},
+                                      {u"Андреев"_s, u"2024-03-03 09:00:00"_s, 9},
+                                      {u"Яковлев"_s, u"2024-03-01 12:00:00"_s, 3},
+                                      {u"Борисов"_s, u"2024-03-04 08:30:00"_s, 7},
+                                      {u"Аноним"_s, u"2024-02-28 17:45:00"_s, 4}};
 
-const QStringList kRecorded = {u"Петров"_s, u"Андреев"_s, u"Яковлев"_s, u"Борисов"_s,
-                               u"Аноним"_s};
+const QStringList kRecorded = {u"Петров"_s, u"Андреев"_s, u"Яковлев"_s, u"Борисов"_s, u"Аноним"_s};
 
 QDateTime storedTime(const QString& text) {
     return QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
@@ -73,7 +73,8 @@ QStringList storedNames(const QString& testName) {
     ResultTable table(testName);
     table.Open();
     QStringList names;
-    for (table.First(); !table.Eof(); table.Next()) names << table.FieldByName(u"Name"_s).AsString();
+    for (table.First(); !table.Eof(); table.Next())
+        names << table.FieldByName(u"Name"_s).AsString();
     return names;
 }
 
@@ -98,8 +99,10 @@ void pick(int item) {
 // Keys typed into the filter edit; "<" stands for backspace.
 void typeFilter(const QString& keys) {
     for (const QChar key : keys) {
-        if (key == u'<') QTest::keyClick(Res->Edit1, Qt::Key_Backspace);
-        else QTest::keyClicks(Res->Edit1, QString(key));
+        if (key == u'<')
+            QTest::keyClick(Res->Edit1, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(Res->Edit1, QString(key));
     }
 }
 
@@ -138,8 +141,8 @@ class ResultsTest : public QObject {
         QStringList titles;
         for (int column = 0; column < model->columnCount(); ++column)
             titles << model->headerData(column, Qt::Horizontal).toString();
-        QCOMPARE(titles, (QStringList{u"Имя тестируемого"_s, u"Дата/Время"_s,
-                                      u"Набранные баллы"_s}));
+        QCOMPARE(titles,
+                 (QStringList{u"Имя тестируемого"_s, u"Дата/Время"_s, u"Набранные баллы"_s}));
         QCOMPARE(Res->DBGrid1->columnWidth(2), 95);
         QCOMPARE(cell(0, 1),
                  QLocale().toString(storedTime(kResults[0].time), QLocale::ShortFormat));
@@ -216,7 +219,8 @@ class ResultsTest : public QObject {
         Fixture fixture;
         fixture.show();
         typeFilter(keys);
-        QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>(std::size_t(errors), Kind::Error));
+        QCOMPARE(kinds(fixture.dialogs.takeBoxes()),
+                 std::vector<Kind>(std::size_t(errors), Kind::Error));
         QCOMPARE(shownNames(), names);
     }
 
@@ -242,8 +246,7 @@ class ResultsTest : public QObject {
     void ctrlDeleteRemovesTheCurrentResultOnceConfirmed_data() {
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("OK") << true
-                            << QStringList{"Петров", "Яковлев", "Борисов", "Аноним"};
+        QTest::newRow("OK") << true << QStringList{"Петров", "Яковлев", "Борисов", "Аноним"};
         QTest::newRow("Cancel") << false << kRecorded;
     }
     void ctrlDeleteRemovesTheCurrentResultOnceConfirmed() {

@@ -740,6 +740,59 @@ class TestTable : public QObject {
         QCOMPARE(joined(fixture::column(results, QStringLiteral("ID"))), QStringLiteral("1,2,3,4"));
     }
 
+    // Enough results that the keys are read in several chunks, with empty values among the keys
+    // of every order; the table must visit exactly what plain SQL orders.
+    void largeTableMatchesPlainOrder_data() {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("filter");
+        for (const auto& [index, column] : {std::pair{"", "ID"}, std::pair{"Nam", "Name"},
+                                            std::pair{"DTA", "DT"}, std::pair{"Bal", "Ball"}}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, all").arg(QLatin1String(column))))
+                << QString::fromLatin1(index) << QString::fromLatin1(column) << QString();
+            QTest::newRow(qPrintable(QStringLiteral("%1, filtered").arg(QLatin1String(column))))
+                << QString::fromLatin1(index) << QString::fromLatin1(column)
+                << QStringLiteral("Ball >=30");
+        }
+    }
+    void largeTableMatchesPlainOrder() {
+        QFETCH(QString, index);
+        QFETCH(QString, column);
+        QFETCH(QString, filter);
+        const QString path = file(QStringLiteral("user.db"));
+        QVERIFY(fixture::rawExec(
+            path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                 "WHERE i < 9000) INSERT INTO user (Name, DT, Ball) SELECT "
+                                 "'Имя ' || (i * 37 % 700), CASE WHEN i % 11 = 0 THEN NULL ELSE "
+                                 "'2024-01-01 00:00:' || (i * 13 % 60) END, CASE WHEN i % 7 = 0 "
+                                 "THEN NULL ELSE i * 17 % 100 END FROM n")));
+        const QString where = filter.isEmpty() ? QString() : QStringLiteral(" WHERE Ball >= 30");
+        const QStringList expected = fixture::rawQuery(
+            path, QStringLiteral("SELECT ID FROM user%1 ORDER BY %2, ID").arg(where, column));
+        Table results(kResults);
+        results.SetDatabaseName(folder_);
+        results.SetIndexName(index);
+        results.SetFilter(filter);
+        results.SetFiltered(true);
+        results.Open();
+        QCOMPARE(results.RecordCount(), int(expected.size()));
+        results.SetRecNo(int(expected.size()) - 5);
+        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(), expected[expected.size() - 6]);
+        QCOMPARE(fixture::column(results, QStringLiteral("ID")), expected);
+        results.Last();
+        QCOMPARE(results.RecNo(), int(expected.size()));
+        // Another order keeps the record current, far down the new order too.
+        results.SetRecNo(4321);
+        const QString current = results.FieldByName(QStringLiteral("ID")).AsString();
+        results.SetIndexName(index.isEmpty() ? QStringLiteral("DTA") : QString());
+        const QStringList reordered = fixture::rawQuery(
+            path, QStringLiteral("SELECT ID FROM user%1 ORDER BY %2, ID")
+                      .arg(where, index.isEmpty() ? QStringLiteral("DT") : QStringLiteral("ID")));
+        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(), current);
+        QCOMPARE(results.RecNo(), int(reordered.indexOf(current)) + 1);
+        QCOMPARE(results.valueAt(9, results.fieldIndex(QStringLiteral("ID"))).toString(), reordered[9]);
+    }
+
     void privateIndexesStayPrivate() {
         const QString path = file(QStringLiteral("Question.db"));
         const QString indexes =

@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/guarded.h"
+#include "platform/look.h"
 #include "platform/rich_text.h"
 #include "selection/sele.h"
 #include "shell/main.h"
@@ -20,50 +21,15 @@
 #include "store/schema.h"
 #include "store/table.h"
 
+namespace look = platform::look;
+
 using namespace Qt::StringLiterals;
 
 TCreator* Creator = nullptr;
 
 namespace {
 
-const QColor kBlack{0x00, 0x00, 0x00};
-const QColor kGreen{0x00, 0x80, 0x00};
-const QColor kLime{0x00, 0xFF, 0x00};
-const QColor kBlue{0x00, 0x00, 0xFF};
-const QColor kAqua{0x00, 0xFF, 0xFF};
-const QColor kRed{0xFF, 0x00, 0x00};
-const QColor kYellow{0xFF, 0xFF, 0x00};
-
 const QString kDescriptionFilter = u"Файлы RTF|*.rtf|Файлы TXT|*.txt"_s;
-
-QFont sansFont(int pixelSize) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-QFont serifFont(int pixelSize) {
-    QFont font(u"serif"_s);
-    font.setStyleHint(QFont::Serif);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-void setColours(QWidget* widget, const QColor& background, const QColor& text) {
-    QPalette palette = widget->palette();
-    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
-        palette.setColor(role, background);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, text);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-void setTextColour(QWidget* widget, const QColor& text) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, text);
-    widget->setPalette(palette);
-}
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption,
                   const QRect& geometry) {
@@ -77,8 +43,8 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption,
 QLabel* makeInstruction(QWidget* parent, const QString& name, const QString& caption,
                         const QRect& geometry) {
     QLabel* label = makeLabel(parent, name, caption, geometry);
-    label->setFont(serifFont(16));
-    setColours(label, kYellow, kRed);
+    label->setFont(look::serif(16));
+    look::setColours(label, look::kYellow, look::kRed);
     return label;
 }
 
@@ -86,7 +52,7 @@ QLineEdit* makeEdit(QWidget* parent, const QString& name, const QRect& geometry)
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setGeometry(geometry);
-    setColours(edit, kBlue, kLime);
+    look::setColours(edit, look::kBlue, look::kLime);
     return edit;
 }
 
@@ -114,8 +80,8 @@ void makeTestFolder(const QString& folder, const QString& name) {
 }  // namespace
 
 TCreator::TCreator() : Form(u"Creator"_s, u"Создание теста"_s) {
-    setFont(sansFont(11));
-    setColours(this, kBlack, kGreen);
+    setFont(look::sans(11));
+    look::setColours(this, look::kBlack, look::kGreen);
     makeLabels();
     makeControls();
     placeAt(192, 114);
@@ -156,8 +122,8 @@ void TCreator::makeControls() {
     GroupBox2->setObjectName(u"GroupBox2"_s);
     RECaption = new QTextEdit(GroupBox2);
     RECaption->setObjectName(u"RECaption"_s);
-    setColours(RECaption, kBlue, kAqua);
-    RECaption->setFont(sansFont(11));
+    look::setColours(RECaption, look::kBlue, look::kAqua);
+    RECaption->setFont(look::sans(11));
     RECaption->setPlainText(
         u"Выводится при выборе теста.\n"
         u"Содержит ИМЯ автора, Название теста и т. д.\n"
@@ -183,7 +149,8 @@ void TCreator::makeControls() {
     Dir = makeEdit(this, u"Dir"_s, {224, 160, 129, 21});
     Dir->setStatusTip(u"НЕ может быть пустым и содержать пробелы"_s);
 
-    for (QPushButton* button : {BitBtn1, BitBtn2, Button1}) setTextColour(button, kGreen);
+    for (QPushButton* button : {BitBtn1, BitBtn2, Button1})
+        look::setTextColour(button, look::kGreen);
     setTabOrder(RECaption, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, Edit3);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+// The fonts and colours the windows were laid out with.
+namespace platform::look {
+
+inline const QColor kBlack{0x00, 0x00, 0x00};
+inline const QColor kYellow{0xFF, 0xFF, 0x00};
+inline const QColor kAqua{0x00, 0xFF, 0xFF};
+inline const QColor kLime{0x00, 0xFF, 0x00};
+inline const QColor kGreen{0x00, 0x80, 0x00};
+inline const QColor kBlue{0x00, 0x00, 0xFF};
+inline const QColor kRed{0xFF, 0x00, 0x00};
+
+// "MS Sans Serif" of the layouts: a sans font with the metrics of the common office sans
+// where installed, else the system's sans, at a character height in pixels.
+QFont sans(int pixelSize, bool bold = false);
+// "Times New Roman" of the layouts, likewise with the serif.
+QFont serif(int pixelSize, bool bold = false);
+
+// A window or control that paints its own background in the colour.
+void setBackground(QWidget* widget, const QColor& colour);
+// The colour of a control's text (labels, buttons, edits), also while it is disabled.
+void setTextColour(QWidget* widget, const QColor& colour);
+// Both at once.
+void setColours(QWidget* widget, const QColor& background, const QColor& text);
+
+}  // namespace platform::look

@@ -13,7 +13,6 @@ namespace {
 // Long enough for another copy of the program to finish its post; short enough that a
 // table left locked reports an error instead of freezing the window.
 constexpr int kBusyTimeoutMs = 10000;
-constexpr int kCacheKiB = 32768;
 
 QString describe(int code, const QString& path, const char* engineMessage) {
     switch (code & 0xff) {
@@ -173,8 +172,6 @@ void Connection::configure() {
     // Every post must survive a power cut; the rollback journal (the default) is kept because
     // it needs no companion files to read a table in a read-only folder.
     run(QStringLiteral("PRAGMA synchronous=FULL"));
-    // Room for the pages of a large table, so that a second pass over it is not read again.
-    run(QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
 }
 
 bool Connection::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }

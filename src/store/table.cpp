@@ -212,14 +212,18 @@ std::vector<qint64> Table::Impl::loadChunk(int loaded, int limit, bool walking) 
     if (!keyset) query.bind(next + 1, qint64(loaded));
 
     std::vector<qint64> keys;
+    keys.reserve(size_t(limit));
     std::vector<std::vector<QVariant>> values(carried.size());
+    for (auto& column : values) column.reserve(size_t(limit));
     const int firstCarried = int(columns.size() - carried.size());
+    QVariant lastOrderValue;
     while (query.next()) {
         keys.push_back(query.integer(0));
-        for (size_t i = 0; i < carried.size(); ++i) values[i].push_back(query.value(firstCarried + int(i)));
-        continuation = Continuation{loaded + int(keys.size()), keys.back(),
-                                    order.size() == 1 ? query.value(1) : QVariant()};
+        if (order.size() == 1) lastOrderValue = query.value(1);
+        for (size_t i = 0; i < carried.size(); ++i)
+            values[i].push_back(query.value(firstCarried + int(i)));
     }
+    if (!keys.empty()) continuation = Continuation{loaded + int(keys.size()), keys.back(), lastOrderValue};
     for (size_t i = 0; i < carried.size(); ++i) cache.store(carried[i], loaded, std::move(values[i]));
     return keys;
 }

@@ -238,6 +238,9 @@ QString tableStatement(const QString& table, const std::vector<FieldDef>& fields
 }  // namespace
 
 int TableSchema::fieldIndex(const QString& name) const {
+    // The spelling of the file first: it is the common case and the cheap comparison.
+    for (int i = 0; i < int(fields.size()); ++i)
+        if (fields[i].name == name) return i;
     for (int i = 0; i < int(fields.size()); ++i)
         if (sameName(fields[i].name, name)) return i;
     return -1;

@@ -22,8 +22,8 @@ class ScriptedDialogs::Stand : public platform::Dialogs {
         return script_.answer(script_.confirms_, Kind::Confirm, text).value_or(false);
     }
     std::optional<QString> input(const QString& title, const QString& prompt,
-                                 const QString&) override {
-        script_.boxes_.push_back({Kind::Input, title, prompt});
+                                 const QString& value) override {
+        script_.boxes_.push_back({Kind::Input, title, prompt, value});
         return script_.answer(script_.inputs_, Kind::Input, prompt);
     }
     std::optional<QString> openFile(const QString& filter) override {

@@ -22,6 +22,7 @@ class ScriptedDialogs {
         Kind kind;
         QString caption;
         QString text;
+        QString value = {};  // the text an input box starts with
         bool operator==(const Box&) const = default;
     };
 

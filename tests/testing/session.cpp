@@ -29,7 +29,7 @@ void startRun(const TestFolder& test) {
 
 ScriptedDialogs::Box nameBox() {
     return {ScriptedDialogs::Kind::Input, QStringLiteral("Введите своё имя"),
-            QStringLiteral("Ваше имя:")};
+            QStringLiteral("Ваше имя:"), QStringLiteral("Аноним")};
 }
 
 Boxes finishBoxes(int score) {
@@ -40,6 +40,7 @@ Boxes finishBoxes(int score) {
 QStringList lines(const Boxes& boxes) {
     QStringList lines;
     for (const ScriptedDialogs::Box& box : boxes)
-        lines << QString::number(int(box.kind)) + " | " + box.caption + " | " + box.text;
+        lines << QString::number(int(box.kind)) + " | " + box.caption + " | " + box.text + " | " +
+                     box.value;
     return lines;
 }

@@ -44,6 +44,7 @@ QLabel* makeInstruction(QWidget* parent, const QString& name, const QString& cap
                         const QRect& geometry) {
     QLabel* label = makeLabel(parent, name, caption, geometry);
     label->setFont(look::serif(16));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     look::setColours(label, look::kYellow, look::kRed);
     return label;
 }
@@ -109,6 +110,9 @@ void TCreator::makeLabels() {
     Label9 = makeInstruction(this, u"Label9"_s,
                              u"Имя первого отображаемого файла index.html             "_s,
                              {0, 296, 354, 19});
+    // The lines overlap by the depth of their letters' tails; each line above lies over the
+    // empty top of the one below, so no tail is cut off.
+    for (QLabel* line : {Label9, Label8, Label7, Label6, Label4}) line->raise();
 }
 
 void TCreator::makeControls() {

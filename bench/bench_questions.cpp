@@ -86,7 +86,9 @@ void plain(benchmark::State& state) {
     generate();
     for (auto _ : state) {
         bench::Plain plain(file());
-        sqlite3_stmt* scan = plain.prepare("SELECT Number FROM Question");
+        // Every record in the table's order, as the runner visits them; left to itself SQLite
+        // answers this from the private index on Number, which is no scan of the records.
+        sqlite3_stmt* scan = plain.prepare("SELECT Number FROM Question ORDER BY Qid");
         int largest = 0;
         while (sqlite3_step(scan) == SQLITE_ROW) largest = std::max(largest, sqlite3_column_int(scan, 0));
         sqlite3_finalize(scan);

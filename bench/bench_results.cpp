@@ -65,6 +65,20 @@ qint64 readGrid(const store::RecordModel& model) {
     return sum;
 }
 
+// The memory of the visible-record list once every key is read: a walk to the last record in
+// an index order. Large blocks are kept out of the heap's arena, so that the growth of mapped
+// memory is the list itself and not the engine's page cache.
+double keyListBytesPerRecord(store::Table& results) {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    results.SetIndexName(QStringLiteral("Bal"));
+    const size_t before = mallinfo2().hblkhd;
+    results.Last();
+    const double bytes = double(mallinfo2().hblkhd - before) / results.RecordCount();
+    results.SetIndexName(QString());
+    results.First();
+    return bytes;
+}
+
 void layer(benchmark::State& state) {
     generate();
     store::Table results(QStringLiteral("USER.DB"));
@@ -75,9 +89,8 @@ void layer(benchmark::State& state) {
                       {QStringLiteral("DT"), QStringLiteral("Дата/Время")},
                       {QStringLiteral("Ball"), QStringLiteral("Набранные баллы"), 95}});
     model.setSource(&source);
-    const size_t heapBefore = mallinfo2().uordblks;
     results.Open();
-    state.counters["bytes_per_record"] = double(mallinfo2().uordblks - heapBefore) / results.RecordCount();
+    state.counters["key_bytes_per_record"] = keyListBytesPerRecord(results);
     qint64 sum = 0;
     for (auto _ : state) {
         for (const QString& index : kIndexes) {

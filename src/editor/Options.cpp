@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/guarded.h"
+#include "platform/look.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "store/data_controls.h"
@@ -23,40 +24,13 @@ TOption* Option = nullptr;
 
 namespace {
 
-const QColor kAqua(0x00, 0xFF, 0xFF);
-const QColor kGreen(0x00, 0x80, 0x00);
-const QColor kBlue(0x00, 0x00, 0xFF);
-const QColor kLime(0x00, 0xFF, 0x00);
-const QColor kBlack(0x00, 0x00, 0x00);
-
-QFont sansFont(int pixels) {
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    return font;
-}
-
-QFont serifFont(int pixels) {
-    QFont font(QStringLiteral("Serif"));
-    font.setStyleHint(QFont::Serif);
-    font.setPixelSize(pixels);
-    return font;
-}
-
-void setBackground(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    palette.setColor(QPalette::Base, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
-}
+using platform::look::kAqua;
+using platform::look::kBlack;
+using platform::look::kBlue;
+using platform::look::kGreen;
+using platform::look::kLime;
+using platform::look::setBackground;
+using platform::look::setTextColour;
 
 template <class Widget>
 Widget* place(Widget* widget, const QString& name, int left, int top, int width, int height) {
@@ -157,7 +131,7 @@ const QString kEmptyField = QStringLiteral("Найдено пустое поле
 TOption::TOption() : Form(QStringLiteral("Option"), QStringLiteral("Редактор теста")) {
     placeAt(192, 114);
     resize(390, 347);
-    setFont(sansFont(11));
+    setFont(platform::look::sans(11));
     setBackground(this, kBlack);
     createTables();
     createPages();
@@ -211,26 +185,27 @@ void TOption::createQuestionPage() {
 }
 
 void TOption::createQuestionFields() {
-    Label3 = label(TabSheet1, QStringLiteral("Label3"), QStringLiteral("№"), {8, 8}, serifFont(56));
+    Label3 = label(TabSheet1, QStringLiteral("Label3"), QStringLiteral("№"), {8, 8},
+                   platform::look::serif(56));
     DBText1 = place(new store::DBText(TabSheet1), QStringLiteral("DBText1"), 64, 8, 81, 73);
     DBText1->bind(DataSource1, QStringLiteral("QId"));
-    DBText1->setFont(serifFont(56));
+    DBText1->setFont(platform::look::serif(56));
     setTextColour(DBText1, kGreen);
 
     Label1 = label(TabSheet1, QStringLiteral("Label1"), QStringLiteral("Номер вопроса по порядку"),
-                   {160, 0}, serifFont(16));
+                   {160, 0}, platform::look::serif(16));
     DBEdit1 =
         dataControl(new store::DBEdit(TabSheet1), QStringLiteral("DBEdit1"), {157, 24, 225, 21});
     DBEdit1->bind(DataSource1, QStringLiteral("Number"));
 
     Label4 = label(TabSheet1, QStringLiteral("Label4"), QStringLiteral("Текст вопроса"), {192, 48},
-                   serifFont(16));
+                   platform::look::serif(16));
     DBEdit3 =
         dataControl(new store::DBEdit(TabSheet1), QStringLiteral("DBEdit3"), {157, 72, 225, 21});
     DBEdit3->bind(DataSource1, QStringLiteral("Text"));
 
     Label2 = label(TabSheet1, QStringLiteral("Label2"), QStringLiteral("Время на ответ"), {192, 96},
-                   serifFont(15));
+                   platform::look::serif(15));
     DBEdit2 =
         dataControl(new store::DBEdit(TabSheet1), QStringLiteral("DBEdit2"), {157, 112, 225, 21});
     DBEdit2->bind(DataSource1, QStringLiteral("SecForAnsw"));

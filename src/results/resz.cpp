@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/guarded.h"
+#include "platform/look.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "store/data_controls.h"
@@ -21,31 +22,22 @@ TRes* Res = nullptr;
 
 namespace {
 
-const QColor kAqua(0x00, 0xFF, 0xFF);
-const QColor kGreen(0x00, 0x80, 0x00);
-const QColor kBlue(0x00, 0x00, 0xFF);
-const QColor kLime(0x00, 0xFF, 0x00);
-const QColor kBlack(0x00, 0x00, 0x00);
+using platform::look::kAqua;
+using platform::look::kBlack;
+using platform::look::kBlue;
+using platform::look::kGreen;
+using platform::look::kLime;
+using platform::look::setColours;
+
 // The desktop colour of the classic window scheme, which the sort box takes.
 const QColor kDesktop(0x00, 0x80, 0x80);
 
-QFont sansFont(int pixels) {
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    return font;
-}
-
-void setColours(QWidget* widget, const QColor& background, const QColor& text) {
+// Controls drawn as buttons (the sort box, the grid's titles) take this face.
+void setFace(QWidget* widget, const QColor& background, const QColor& text) {
+    setColours(widget, background, text);
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, background);
-    palette.setColor(QPalette::Base, background);
     palette.setColor(QPalette::Button, background);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::ButtonText, text);
     widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
 }
 
 // Cells of every column: green with lime text, on the black of the grid.
@@ -84,7 +76,7 @@ TRes::TRes() : Form(QStringLiteral("Res"), QStringLiteral("Все результ
                    Qt::WindowCloseButtonHint);
     placeAt(207, 114);
     resize(535, 404);
-    setFont(sansFont(11));
+    setFont(platform::look::sans(11));
     createTable();
     createGrid();
     createSelectionBox();
@@ -111,7 +103,7 @@ void TRes::createGrid() {
                                 {QStringLiteral("DT"), QStringLiteral("Дата/Время")},
                                 {QStringLiteral("Ball"), QStringLiteral("Набранные баллы"), 95}});
     setColours(DBGrid1, kBlack, kLime);
-    setColours(DBGrid1->horizontalHeader(), kBlue, kAqua);
+    setFace(DBGrid1->horizontalHeader(), kBlue, kAqua);
     DBGrid1->setItemDelegate(new ColumnLook(DBGrid1));
     // One line of text per row, cut at the column's edge.
     DBGrid1->setWordWrap(false);
@@ -127,7 +119,7 @@ void TRes::createSelectionBox() {
     ComboBox1 = place(new QComboBox(GroupBox1), QStringLiteral("ComboBox1"), 96, 22, 145, 21);
     ComboBox1->addItems({QStringLiteral("Имени"), QStringLiteral("Дате/Времени"),
                          QStringLiteral("Набранным баллам")});
-    setColours(ComboBox1, kDesktop, kAqua);
+    setFace(ComboBox1, kDesktop, kAqua);
     Label2 = label(GroupBox1, QStringLiteral("Label2"), QStringLiteral("Баллов больше, чем "),
                    {256, 24});
     Edit1 = place(new QLineEdit(GroupBox1), QStringLiteral("Edit1"), 368, 22, 161, 21);

@@ -40,13 +40,37 @@ qint32 parseInteger(const QString& text, const FieldDef& field) {
     return qint32(value);
 }
 
-QDateTime parseDateTime(const QString& text) {
-    for (const QString& format :
-         {kDateTimeFormat, QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("yyyy-MM-dd")}) {
-        const QDateTime value = QDateTime::fromString(text.trimmed(), format);
-        if (value.isValid()) return value;
+QString storedText(QDate date, QTime time) {
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+// The stored form of a typed date and time: "YYYY-MM-DD HH:MM:SS" (seconds or the time may be
+// left out), else the locale's short form. Dates and times are taken as they stand, so that
+// writing one looks up no time zone.
+QString storedDateTime(const QString& typed) {
+    const QString text = typed.trimmed();
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QString rest = text.mid(10).trimmed();
+    if (date.isValid()) {
+        if (rest.isEmpty()) return storedText(date, QTime(0, 0));
+        for (const QString& format : {QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm")}) {
+            const QTime time = QTime::fromString(rest, format);
+            if (time.isValid()) return storedText(date, time);
+        }
     }
-    return QLocale().toDateTime(text.trimmed(), QLocale::ShortFormat);
+    const QDateTime moment = QLocale().toDateTime(text, QLocale::ShortFormat);
+    return moment.isValid() ? storedText(moment.date(), moment.time()) : QString();
+}
+
+QString storedDateTime(const QDateTime& moment) {
+    const QDateTime local = moment.timeSpec() == Qt::LocalTime ? moment : moment.toLocalTime();
+    return storedText(local.date(), local.time());
+}
+
+QDateTime parseDateTime(const QString& text) {
+    const QString stored = storedDateTime(text);
+    return stored.isEmpty() ? QDateTime() : QDateTime::fromString(stored, kDateTimeFormat);
 }
 
 [[noreturn]] void cannotRead(const FieldDef& field, const QString& kind) {
@@ -138,11 +162,11 @@ void Field::SetAsString(const QString& value) {
         case FieldType::Memo:
             return table_->d->setValue(index_, withCrLf(value));
         case FieldType::DateTime: {
-            const QDateTime moment = parseDateTime(value);
-            if (!moment.isValid())
+            const QString stored = storedDateTime(value);
+            if (stored.isEmpty())
                 refuse(QStringLiteral("Поле «%1»: «%2» не является датой и временем")
                            .arg(field.name, value));
-            return SetAsDateTime(moment);
+            return table_->d->setValue(index_, stored);
         }
         case FieldType::Graphic:
             return SetAsBytes(value.toLatin1());
@@ -153,10 +177,9 @@ void Field::SetAsDateTime(const QDateTime& value) {
     const FieldDef& field = table_->d->fieldDef(index_);
     if (!value.isValid()) return Clear();
     if (field.type == FieldType::DateTime)
-        table_->d->setValue(index_, value.toLocalTime().toString(kDateTimeFormat));
+        table_->d->setValue(index_, storedDateTime(value));
     else if (field.type == FieldType::String)
-        table_->d->setValue(index_,
-                            cutToSize(value.toLocalTime().toString(kDateTimeFormat), field.size));
+        table_->d->setValue(index_, cutToSize(storedDateTime(value), field.size));
     else
         cannotHold(field);
 }

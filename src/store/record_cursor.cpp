@@ -12,7 +12,7 @@ constexpr int kLargestChunk = 4096;
 }  // namespace
 
 void RecordCursor::invalidate() {
-    keys_.clear();
+    keys_ = {};  // a smaller set must not keep the memory of a larger one
     complete_ = false;
     total_.reset();
     chunk_ = kFirstChunk;
@@ -34,7 +34,6 @@ void RecordCursor::resetKeeping(std::optional<qint64> key, int fallback) {
 
 void RecordCursor::clear() {
     resetToFirst();
-    keys_.shrink_to_fit();
     position_ = -1;
     bof_ = eof_ = true;
 }
@@ -42,6 +41,7 @@ void RecordCursor::clear() {
 bool RecordCursor::loadMore(bool walking) {
     if (complete_) return false;
     const std::vector<qint64> more = loader_(int(keys_.size()), chunk_, walking);
+    if (total_ && keys_.capacity() < size_t(*total_)) keys_.reserve(size_t(*total_));
     keys_.insert(keys_.end(), more.begin(), more.end());
     complete_ = int(more.size()) < chunk_;
     chunk_ = std::min(chunk_ * 2, kLargestChunk);

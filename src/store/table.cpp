@@ -414,14 +414,6 @@ void Table::Impl::beginInsert() {
     announceRecord();
 }
 
-void Table::Impl::move(const std::function<void()>& step) {
-    requireActive();
-    settle();
-    const int before = cursor.position();
-    step();
-    if (cursor.position() != before) announceRecord();
-}
-
 // --- telling the others --------------------------------------------------------------------
 
 void Table::Impl::setState(TableState next) {

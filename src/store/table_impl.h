@@ -103,7 +103,15 @@ struct Table::Impl {
     qint64 updateRecord();
     void dropRecord();
     void beginInsert();
-    void move(const std::function<void()>& step);
+    // Saves or drops the record being changed, moves, and tells when another record is current.
+    template <class Step>
+    void move(Step step) {
+        requireActive();
+        settle();
+        const int before = cursor.position();
+        step();
+        if (cursor.position() != before) announceRecord();
+    }
 
     // Telling the others.
     void setState(TableState next);

@@ -1,8 +1,8 @@
-#include <QDir>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QImageReader>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -11,6 +11,7 @@
 #include "editor/Options.h"
 #include "editor_fixture.h"
 #include "platform/dialogs.h"
+#include "results/resz.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
@@ -21,6 +22,8 @@
 #include "store/layout.h"
 #include "store/table.h"
 #include "test_main.h"
+#include "testing/ocenk.h"
+#include "testing/tes.h"
 
 using namespace Qt::StringLiterals;
 using store::NavigatorButton;
@@ -544,6 +547,58 @@ class EditorTest : public QObject {
         QCOMPARE(fixture.test.column(store::kQuestionTable, u"Text"_s).front().toString(),
                  u"Сколько?"_s);
         QCOMPARE(fixture.test.column(store::kAnswerTable, u"Text"_s).front().toString(), u"Два"_s);
+    }
+
+    // A teacher fills an empty test in the editor; a learner takes it; the result is listed.
+    void enteredTestIsTakenAndItsResultListed() {
+        Fixture fixture;
+        const QString picture = writePicture(fixture.root.file(u"рисунок.jpg"_s), 30, 20);
+        fixture.show();
+        press(Option->DBNavigator1, NavigatorButton::Insert);
+        type(Option->DBEdit1, u"1"_s);
+        type(Option->DBEdit3, u"Сколько будет 2+2?"_s);
+        fixture.dialogs.willOpenPicture(picture);
+        Option->BitBtn1->click();
+        press(Option->DBNavigator1, NavigatorButton::Post);
+        for (const auto& [variant, points] : {std::pair{u"4"_s, u"3"_s}, {u"5"_s, u"0"_s}}) {
+            press(Option->DBNavigator2, NavigatorButton::Insert);
+            type(Option->DBEdit4, variant);
+            type(Option->DBEdit5, points);
+            press(Option->DBNavigator2, NavigatorButton::Post);
+        }
+        Option->PageControl1->setCurrentWidget(Option->TabSheet2);
+        for (const auto& [bound, band] : {std::pair{u"2"_s, u"Плохо"_s}, {u"5"_s, u"Хорошо"_s}}) {
+            press(Option->DBNavigator3, NavigatorButton::Insert);
+            type(Option->ball, bound);
+            type(Option->text, band);
+            press(Option->DBNavigator3, NavigatorButton::Post);
+        }
+        QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::OpenPicture});
+        Option->Close();
+
+        tester->Show();
+        QCOMPARE(tester->DBText1->text(), u"Сколько будет 2+2?"_s);
+        QVERIFY(tester->ImaButton->isEnabled());
+        fixture.dialogs.willInput(u"Анна"_s);
+        for (QPushButton* button : tester->findChildren<QPushButton*>())
+            if (button->objectName().startsWith(u"SpeedButton"_s) && button->text() == u"4"_s)
+                button->click();
+        QCOMPARE(kinds(fixture.dialogs.takeBoxes()),
+                 (std::vector<Kind>{Kind::Message, Kind::Input}));
+        QCOMPARE(rezult->DBMemo1->toPlainText(), u"Хорошо"_s);
+        rezult->Close();
+
+        Res->Show();
+        Res->ComboBox1->setCurrentIndex(2);
+        Q_EMIT Res->ComboBox1->activated(2);
+        QTest::keyClicks(Res->Edit1, u"3"_s);
+        const QAbstractItemModel* grid = Res->DBGrid1->model();
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->data(grid->index(0, 0)).toString(), u"Анна"_s);
+        QCOMPARE(grid->data(grid->index(0, 2)).toString(), u"3"_s);
+        QTest::keyClicks(Res->Edit1, u"4"_s);
+        QCOMPARE(grid->rowCount(), 0);
+        QCOMPARE(fixture.dialogs.takeBoxes().size(), std::size_t(0));
     }
 };
 

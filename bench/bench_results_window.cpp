@@ -1,0 +1,287 @@
+// The results window itself on a million results: a keystroke in its filter edit, a pick in its
+// sort box and a jump of its scroll bar, each followed by reading the rows that its grid shows.
+// Side by side, plain SQLite does what a grid of the same height needs for the same change.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "bench_support.h"
+#include "platform/dialogs.h"
+#include "results/resz.h"
+#include "selection/sele.h"
+#include "shell/program.h"
+#include "store/data_controls.h"
+
+namespace {
+
+constexpr int kResults = 1000000;
+constexpr int kNames = 5000;
+const QString kTest = QStringLiteral("window");
+const QStringList kOrderFields = {QStringLiteral("Name"), QStringLiteral("DT"),
+                                  QStringLiteral("Ball")};
+
+QString folder() { return bench::scratchFolder() + QLatin1Char('/') + kTest; }
+
+// The table made by the table layer, filled with plain SQLite with its indexes made afterwards,
+// which is much faster than keeping them up to date during the fill.
+void generate() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    QDir().mkpath(folder());
+    bench::createTable(folder(), QStringLiteral("user.db"));
+    bench::Plain plain(folder() + QStringLiteral("/user.db"));
+    std::vector<QByteArray> names;
+    std::vector<QByteArray> indexes;
+    sqlite3_stmt* schema =
+        plain.prepare("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND sql NOT NULL");
+    while (sqlite3_step(schema) == SQLITE_ROW) {
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)));
+        indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(schema, 1)));
+    }
+    sqlite3_finalize(schema);
+    plain.exec("BEGIN");
+    for (const QByteArray& name : names)
+        plain.exec(QByteArray("DROP INDEX \"" + name + '"').constData());
+    sqlite3_stmt* insert = plain.prepare("INSERT INTO user (Name, DT, Ball) VALUES (?, ?, ?)");
+    std::mt19937 random(7);
+    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
+    for (int i = 0; i < kResults; ++i) {
+        const QByteArray name = QStringLiteral("Ученик %1").arg(random() % kNames).toUtf8();
+        const QByteArray when = start.addSecs(qint64(random() % (365 * 24 * 3600)))
+                                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                    .toUtf8();
+        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, when.constData(), int(when.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 3, int(random() % 101));
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    for (const QByteArray& index : indexes) plain.exec(index.constData());
+    plain.exec("COMMIT");
+}
+
+// No box may open during a measurement: one would wait for an answer forever.
+class NoDialogs : public platform::Dialogs {
+  public:
+    void message(const QString& text) override { fail(text); }
+    void error(const QString& text) override { fail(text); }
+    bool confirm(const QString& text) override { fail(text); }
+    std::optional<QString> input(const QString&, const QString& prompt, const QString&) override {
+        fail(prompt);
+    }
+    std::optional<QString> openFile(const QString& filter) override { fail(filter); }
+    std::optional<QString> openPicture() override { fail(QString()); }
+
+  private:
+    [[noreturn]] static void fail(const QString& text) {
+        std::fprintf(stderr, "unexpected box: %s\n", text.toUtf8().constData());
+        std::abort();
+    }
+};
+
+// The program with the results window shown on the generated test.
+struct Window {
+    shell::Program program;
+    Window() {
+        generate();
+        QDir::setCurrent(bench::scratchFolder());
+        TestName = kTest;
+        Res->Show();
+    }
+    static void pick(int item) {
+        Res->ComboBox1->setCurrentIndex(item);
+        Q_EMIT Res->ComboBox1->activated(item);
+    }
+};
+
+// The rows the grid shows now, read as it would read them to paint.
+qint64 readShownRows() {
+    const QTableView* grid = Res->DBGrid1;
+    const QAbstractItemModel* model = grid->model();
+    const int first = grid->rowAt(0);
+    int last = grid->rowAt(grid->viewport()->height() - 1);
+    if (last < 0) last = model->rowCount() - 1;
+    qint64 sum = model->rowCount();
+    for (int row = std::max(first, 0); first >= 0 && row <= last; ++row)
+        for (int column = 0; column < model->columnCount(); ++column)
+            sum += model->index(row, column).data().toString().size();
+    return sum;
+}
+
+// How many rows the window's grid shows at a time: the screen a plain grid reads.
+int gridRows() {
+    static const int rows = [] {
+        Window window;
+        const QTableView* grid = Res->DBGrid1;
+        return grid->rowAt(grid->viewport()->height() - 1) - grid->rowAt(0) + 1;
+    }();
+    return rows;
+}
+
+// What a program written straight on SQLite reads for a grid: the count and one screen of rows
+// from a position in the order, the primary key breaking ties.
+struct PlainGrid {
+    bench::Plain plain{folder() + QStringLiteral("/user.db")};
+    int rows = gridRows();
+
+    qint64 count(std::optional<int> least) const {
+        sqlite3_stmt* statement = plain.prepare(least ? "SELECT count(*) FROM user WHERE Ball >= ?"
+                                                      : "SELECT count(*) FROM user");
+        if (least) sqlite3_bind_int(statement, 1, *least);
+        const qint64 result =
+            sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+        sqlite3_finalize(statement);
+        return result;
+    }
+
+    qint64 screen(const QString& order, std::optional<int> least, qint64 offset) const {
+        const QString where = least ? QStringLiteral(" WHERE Ball >= ?") : QString();
+        const QString orderBy =
+            order.isEmpty() ? QStringLiteral("ID") : order + QStringLiteral(", ID");
+        const QByteArray sql =
+            QStringLiteral("SELECT Name, DT, Ball FROM user%1 ORDER BY %2 LIMIT %3 OFFSET %4")
+                .arg(where, orderBy)
+                .arg(rows)
+                .arg(offset)
+                .toUtf8();
+        sqlite3_stmt* statement = plain.prepare(sql.constData());
+        if (least) sqlite3_bind_int(statement, 1, *least);
+        qint64 sum = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            for (int column = 0; column < 3; ++column)
+                sum += QString::fromUtf8(
+                           reinterpret_cast<const char*>(sqlite3_column_text(statement, column)))
+                           .size();
+        sqlite3_finalize(statement);
+        return sum;
+    }
+
+    // The position of the record with the given key in an order, as a grid that keeps its current
+    // record needs it after the order changes.
+    qint64 rank(const QString& order, qint64 id) const {
+        const QByteArray sql =
+            QStringLiteral(
+                "SELECT count(*) FROM user WHERE %1 < (SELECT %1 FROM user WHERE ID = ?1)"
+                " OR (%1 = (SELECT %1 FROM user WHERE ID = ?1) AND ID < ?1)")
+                .arg(order)
+                .toUtf8();
+        sqlite3_stmt* statement = plain.prepare(sql.constData());
+        sqlite3_bind_int64(statement, 1, id);
+        const qint64 result =
+            sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+        sqlite3_finalize(statement);
+        return result;
+    }
+
+    // The first screen of rows, with the filter off and then on, as each keystroke shows them.
+    qint64 keystroke(int least) const {
+        return count(std::nullopt) + screen(kOrderFields[0], std::nullopt, 0) + count(least) +
+               screen(kOrderFields[0], least, 0);
+    }
+};
+
+// Typing "0" after "5" and taking it back: two keystrokes, each switching the filter off and on
+// again, in the order "Имени".
+void keystrokeLayer(benchmark::State& state) {
+    Window window;
+    Window::pick(0);
+    Res->Edit1->insert(QStringLiteral("5"));
+    qint64 sum = 0;
+    for (auto _ : state) {
+        Res->Edit1->insert(QStringLiteral("0"));
+        sum += readShownRows();
+        Res->Edit1->backspace();
+        sum += readShownRows();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+void keystrokePlain(benchmark::State& state) {
+    generate();
+    PlainGrid grid;
+    qint64 sum = 0;
+    for (auto _ : state) {
+        sum += grid.keystroke(50);
+        sum += grid.keystroke(5);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+// The three orders in turn; the current record stays current, so the grid shows the rows
+// around the place it moved to.
+void sortLayer(benchmark::State& state) {
+    Window window;
+    Res->Table1->SetRecNo(kResults / 3);
+    qint64 sum = 0;
+    for (auto _ : state) {
+        for (int item = 0; item < 3; ++item) {
+            Window::pick(item);
+            sum += readShownRows();
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+void sortPlain(benchmark::State& state) {
+    generate();
+    PlainGrid grid;
+    const qint64 current = kResults / 3;
+    qint64 sum = 0;
+    for (auto _ : state) {
+        for (const QString& order : kOrderFields) {
+            const qint64 place = grid.rank(order, current);
+            sum += grid.count(std::nullopt) +
+                   grid.screen(order, std::nullopt, std::max<qint64>(place - grid.rows + 1, 0));
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+// The scroll bar dragged to the end of the list and back to its start, in the order "Имени".
+void scrollLayer(benchmark::State& state) {
+    Window window;
+    Window::pick(0);
+    QScrollBar* bar = Res->DBGrid1->verticalScrollBar();
+    qint64 sum = 0;
+    for (auto _ : state) {
+        bar->setValue(bar->maximum());
+        sum += readShownRows();
+        bar->setValue(0);
+        sum += readShownRows();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+void scrollPlain(benchmark::State& state) {
+    generate();
+    PlainGrid grid;
+    qint64 sum = 0;
+    for (auto _ : state) {
+        sum += grid.screen(kOrderFields[0], std::nullopt, kResults - grid.rows);
+        sum += grid.screen(kOrderFields[0], std::nullopt, 0);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+BENCHMARK(keystrokeLayer)->Name("results_window_keystroke/layer")->Unit(benchmark::kMillisecond);
+BENCHMARK(keystrokePlain)->Name("results_window_keystroke/plain")->Unit(benchmark::kMillisecond);
+BENCHMARK(sortLayer)->Name("results_window_sort/layer")->Unit(benchmark::kMillisecond);
+BENCHMARK(sortPlain)->Name("results_window_sort/plain")->Unit(benchmark::kMillisecond);
+BENCHMARK(scrollLayer)->Name("results_window_scroll/layer")->Unit(benchmark::kMillisecond);
+BENCHMARK(scrollPlain)->Name("results_window_scroll/plain")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    platform::Dialogs::install(std::make_unique<NoDialogs>());
+    return bench::run(argc, argv);
+}

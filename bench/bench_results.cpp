@@ -90,7 +90,6 @@ void layer(benchmark::State& state) {
                       {QStringLiteral("Ball"), QStringLiteral("Набранные баллы"), 95}});
     model.setSource(&source);
     results.Open();
-    state.counters["key_bytes_per_record"] = keyListBytesPerRecord(results);
     qint64 sum = 0;
     for (auto _ : state) {
         for (const QString& index : kIndexes) {
@@ -107,6 +106,7 @@ void layer(benchmark::State& state) {
         results.SetFiltered(false);
     }
     benchmark::DoNotOptimize(sum);
+    state.counters["key_bytes_per_record"] = keyListBytesPerRecord(results);
 }
 
 // What a program written straight on SQLite does to show the same grid: the count and the

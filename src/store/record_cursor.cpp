@@ -41,7 +41,6 @@ void RecordCursor::clear() {
 bool RecordCursor::loadMore(bool walking) {
     if (complete_) return false;
     const std::vector<qint64> more = loader_(int(keys_.size()), chunk_, walking);
-    if (total_ && keys_.capacity() < size_t(*total_)) keys_.reserve(size_t(*total_));
     keys_.insert(keys_.end(), more.begin(), more.end());
     complete_ = int(more.size()) < chunk_;
     chunk_ = std::min(chunk_ * 2, kLargestChunk);

@@ -172,6 +172,7 @@ void Connection::configure() {
     // Every post must survive a power cut; the rollback journal (the default) is kept because
     // it needs no companion files to read a table in a read-only folder.
     run(QStringLiteral("PRAGMA synchronous=FULL"));
+    run(QString::fromLatin1(qgetenv("EKZ_CACHE")).isEmpty() ? QStringLiteral("PRAGMA cache_size=-2000") : QStringLiteral("PRAGMA cache_size=-") + QString::fromLatin1(qgetenv("EKZ_CACHE")));
 }
 
 bool Connection::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }

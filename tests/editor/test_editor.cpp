@@ -9,7 +9,7 @@
 
 #include "data_root.h"
 #include "editor/Options.h"
-#include "editor_fixture.h"
+#include "test_folder.h"
 #include "platform/dialogs.h"
 #include "results/resz.h"
 #include "scripted_dialogs.h"
@@ -413,7 +413,7 @@ class EditorTest : public QObject {
         QFETCH(TableState, stateAfter);
         Fixture fixture;
         const QByteArray picture = store::graphicValue(QImage(QSize(6, 4), QImage::Format_RGB32));
-        fixture.test.addQuestion(1, u"Что?"_s, picture);
+        fixture.test.addQuestion(1, u"Что?"_s, std::nullopt, picture);
         fixture.root.writeFile(u"broken.jpg"_s, "not a picture");
         fixture.show();
 
@@ -439,7 +439,7 @@ class EditorTest : public QObject {
         QFETCH(bool, keptAfter);
         Fixture fixture;
         const QByteArray picture = store::graphicValue(QImage(QSize(6, 4), QImage::Format_RGB32));
-        fixture.test.addQuestion(1, u"Что?"_s, picture);
+        fixture.test.addQuestion(1, u"Что?"_s, std::nullopt, picture);
         fixture.show();
 
         Option->BitBtn2->click();

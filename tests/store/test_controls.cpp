@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "data_root.h"
-#include "fixture.h"
+#include "test_folder.h"
 #include "platform/error.h"
 #include "scripted_dialogs.h"
 #include "store/data_controls.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "data_root.h"
-#include "fixture.h"
+#include "test_folder.h"
 #include "platform/error.h"
 #include "store/graphic.h"
 #include "store/table.h"

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "data_root.h"
-#include "fixture.h"
+#include "test_folder.h"
 #include "scripted_dialogs.h"
 #include "shell/program.h"
 #include "testing/page_view.h"

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 #include <optional>
 #include <vector>
 
@@ -26,9 +27,21 @@ class TestFolder {
     // The recorded results in the order they were recorded.
     std::vector<Result> results() const;
 
+    // The stored values of one field of a table, in the table's primary order (empty values as
+    // null QVariants).
+    std::vector<QVariant> column(const QString& table, const QString& field) const;
+    QByteArray fileBytes(const QString& table) const;
+
+    // The folder and its files become read-only, as on read-only media.
+    void makeReadOnly() const;
+    // Undoes makeReadOnly, so that the temporary data root can be removed.
+    void makeWritable() const;
+
   private:
     QString name_;
 };
 
 // A small bitmap in the stored form of a picture field.
 QByteArray storedPicture(int width, int height);
+// A picture file of the given kind (by extension) below the data root; its path.
+QString writePicture(const QString& fileName, int width, int height);

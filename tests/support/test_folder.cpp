@@ -1,6 +1,7 @@
-#include "fixture.h"
+#include "test_folder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include "store/graphic.h"
@@ -22,6 +23,10 @@ class OpenTable {
   private:
     store::Table table_;
 };
+
+const QFile::Permissions kReadOnlyFile = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+const QFile::Permissions kReadOnlyFolder =
+    kReadOnlyFile | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
 
 }  // namespace
 
@@ -81,4 +86,39 @@ QByteArray storedPicture(int width, int height) {
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(Qt::red);
     return store::graphicValue(picture);
+}
+
+std::vector<QVariant> TestFolder::column(const QString& tableName, const QString& field) const {
+    OpenTable table(name_, tableName);
+    std::vector<QVariant> values;
+    for (table->First(); !table->Eof(); table->Next())
+        values.push_back(table->FieldByName(field).value());
+    return values;
+}
+
+QByteArray TestFolder::fileBytes(const QString& table) const {
+    QFile file(store::inTestFolder(name_, table));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void TestFolder::makeReadOnly() const {
+    const QDir folder(name_);
+    for (const QString& file : folder.entryList(QDir::Files))
+        QFile::setPermissions(folder.filePath(file), kReadOnlyFile);
+    QFile::setPermissions(name_, kReadOnlyFolder);
+}
+
+void TestFolder::makeWritable() const {
+    QFile::setPermissions(name_, kReadOnlyFolder | QFile::WriteOwner);
+    const QDir folder(name_);
+    for (const QString& file : folder.entryList(QDir::Files))
+        QFile::setPermissions(folder.filePath(file), kReadOnlyFile | QFile::WriteOwner);
+}
+
+QString writePicture(const QString& fileName, int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(QColor(0x20, 0x80, 0xC0));
+    picture.save(fileName);
+    return QDir::current().filePath(fileName);
 }

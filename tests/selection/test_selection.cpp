@@ -14,6 +14,7 @@
 #include "store/create/create.h"
 #include "store/schema.h"
 #include "store/table.h"
+#include "test_folder.h"
 #include "test_main.h"
 #include "testing/Teo.h"
 
@@ -62,16 +63,6 @@ class SelectionTest : public QObject {
         void makeListed(const QString& name, bool usable = true) const {
             root.writeFile(name + u"/Question.db"_s);
             if (usable) root.writeFile(name + u"/Answer.db"_s);
-        }
-        // A test folder with the four real, empty tables, which the next windows can open.
-        void makeComplete(const QString& name) const {
-            root.makeFolder(name);
-            store::Table table;
-            table.SetDatabaseName(root.file(name));
-            for (const store::TableDefinition& definition : store::testTables()) {
-                table.SetTableName(definition.fileName);
-                table.CreateTable(definition.fields, definition.indexes);
-            }
         }
         void showIn(int mode) const {
             MenuMode = std::uint8_t(mode);
@@ -193,7 +184,7 @@ class SelectionTest : public QObject {
         QFETCH(int, mode);
         QFETCH(QString, window);
         Fixture fixture;
-        fixture.makeComplete(u"Тест"_s);
+        const TestFolder complete(u"Тест"_s);
         fixture.root.writeFile(u"c.rtf"_s, "shared");
         fixture.showIn(mode);
         select(u"Тест"_s);

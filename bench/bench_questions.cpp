@@ -58,7 +58,8 @@ void layer(benchmark::State& state) {
         start = Clock::now();
         int largest = 0;
         for (questions.First(); !questions.Eof(); questions.Next())
-            largest = std::max(largest, questions.FieldByName(QStringLiteral("Number")).AsInteger());
+            largest =
+                std::max(largest, questions.FieldByName(QStringLiteral("Number")).AsInteger());
         questions.First();
         scanSeconds += since(start);
         start = Clock::now();
@@ -90,7 +91,8 @@ void plain(benchmark::State& state) {
         // answers this from the private index on Number, which is no scan of the records.
         sqlite3_stmt* scan = plain.prepare("SELECT Number FROM Question ORDER BY Qid");
         int largest = 0;
-        while (sqlite3_step(scan) == SQLITE_ROW) largest = std::max(largest, sqlite3_column_int(scan, 0));
+        while (sqlite3_step(scan) == SQLITE_ROW)
+            largest = std::max(largest, sqlite3_column_int(scan, 0));
         sqlite3_finalize(scan);
         sqlite3_stmt* count = plain.prepare("SELECT count(*) FROM Question WHERE Number = ?");
         sqlite3_stmt* record = plain.prepare(
@@ -104,8 +106,10 @@ void plain(benchmark::State& state) {
             sqlite3_bind_int(record, 1, number);
             sqlite3_bind_int(record, 2, drawn(number, records) - 1);
             if (sqlite3_step(record) == SQLITE_ROW)
-                sum += sqlite3_column_int(record, 0) +
-                       QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(record, 1))).size();
+                sum +=
+                    sqlite3_column_int(record, 0) +
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(record, 1)))
+                        .size();
             sqlite3_reset(record);
         }
         benchmark::DoNotOptimize(sum);
@@ -114,8 +118,8 @@ void plain(benchmark::State& state) {
     }
 }
 
-BENCHMARK(layer)->Name("questions/layer")->Unit(benchmark::kMillisecond);
-BENCHMARK(plain)->Name("questions/plain")->Unit(benchmark::kMillisecond);
+BENCHMARK(layer)->Name("questions/layer")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(plain)->Name("questions/plain")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // The results window's work on a large result table: the three orders and back, filters
 // "Ball >=k" as typed (the filter off, the new text, the filter on), the record count and the
 // first 40 rows of the grid after each change, read through the grid's model.
-#include <QDir>
 #include <malloc.h>
+
+#include <QDir>
 #include <random>
 
 #include "bench_support.h"
@@ -14,7 +15,8 @@ namespace {
 constexpr int kResults = 1000000;
 constexpr int kNames = 5000;
 constexpr int kGridRows = 40;
-const QStringList kIndexes = {QStringLiteral("Nam"), QStringLiteral("DTA"), QStringLiteral("Bal"), QString()};
+const QStringList kIndexes = {QStringLiteral("Nam"), QStringLiteral("DTA"), QStringLiteral("Bal"),
+                              QString()};
 const QList<int> kLeast = {90, 50, 10};
 
 QString folder() { return bench::scratchFolder() + QStringLiteral("/results"); }
@@ -30,13 +32,15 @@ void generate() {
     bench::createTable(folder(), QStringLiteral("user.db"));
     bench::Plain plain(file());
     std::vector<QByteArray> indexes;
-    sqlite3_stmt* schema = plain.prepare("SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL");
+    sqlite3_stmt* schema =
+        plain.prepare("SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL");
     while (sqlite3_step(schema) == SQLITE_ROW)
         indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)));
     sqlite3_finalize(schema);
     plain.exec("BEGIN");
     for (const QByteArray& index : indexes) {
-        const QByteArray name = index.mid(index.indexOf('"'), index.indexOf(" ON ") - index.indexOf('"'));
+        const QByteArray name =
+            index.mid(index.indexOf('"'), index.indexOf(" ON ") - index.indexOf('"'));
         plain.exec(QByteArray("DROP INDEX " + name).constData());
     }
     sqlite3_stmt* insert = plain.prepare("INSERT INTO user (Name, DT, Ball) VALUES (?, ?, ?)");
@@ -44,8 +48,9 @@ void generate() {
     const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
     for (int i = 0; i < kResults; ++i) {
         const QByteArray name = QStringLiteral("Ученик %1").arg(random() % kNames).toUtf8();
-        const QByteArray when =
-            start.addSecs(qint64(random() % (365 * 24 * 3600))).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        const QByteArray when = start.addSecs(qint64(random() % (365 * 24 * 3600)))
+                                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                    .toUtf8();
         sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, when.constData(), int(when.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(insert, 3, int(random() % 101));
@@ -114,12 +119,14 @@ void layer(benchmark::State& state) {
 qint64 plainGrid(const bench::Plain& plain, const QString& order, std::optional<int> least) {
     const QString where = least ? QStringLiteral(" WHERE Ball >= ?") : QString();
     const QString orderBy = order.isEmpty() ? QStringLiteral("ID") : order + QStringLiteral(", ID");
-    sqlite3_stmt* count = plain.prepare(QStringLiteral("SELECT count(*) FROM user%1").arg(where).toUtf8().constData());
-    sqlite3_stmt* rows = plain.prepare(QStringLiteral("SELECT Name, DT, Ball FROM user%1 ORDER BY %2 LIMIT %3")
-                                           .arg(where, orderBy)
-                                           .arg(kGridRows)
-                                           .toUtf8()
-                                           .constData());
+    sqlite3_stmt* count = plain.prepare(
+        QStringLiteral("SELECT count(*) FROM user%1").arg(where).toUtf8().constData());
+    sqlite3_stmt* rows =
+        plain.prepare(QStringLiteral("SELECT Name, DT, Ball FROM user%1 ORDER BY %2 LIMIT %3")
+                          .arg(where, orderBy)
+                          .arg(kGridRows)
+                          .toUtf8()
+                          .constData());
     if (least) {
         sqlite3_bind_int(count, 1, *least);
         sqlite3_bind_int(rows, 1, *least);
@@ -127,7 +134,9 @@ qint64 plainGrid(const bench::Plain& plain, const QString& order, std::optional<
     qint64 sum = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : 0;
     while (sqlite3_step(rows) == SQLITE_ROW)
         for (int column = 0; column < 3; ++column)
-            sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, column))).size();
+            sum +=
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, column)))
+                    .size();
     sqlite3_finalize(count);
     sqlite3_finalize(rows);
     return sum;
@@ -136,7 +145,8 @@ qint64 plainGrid(const bench::Plain& plain, const QString& order, std::optional<
 void plain(benchmark::State& state) {
     generate();
     bench::Plain plain(file());
-    const QStringList columns = {QStringLiteral("Name"), QStringLiteral("DT"), QStringLiteral("Ball"), QString()};
+    const QStringList columns = {QStringLiteral("Name"), QStringLiteral("DT"),
+                                 QStringLiteral("Ball"), QString()};
     qint64 sum = 0;
     for (auto _ : state) {
         for (const QString& order : columns) {
@@ -150,8 +160,8 @@ void plain(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 
-BENCHMARK(layer)->Name("results/layer")->Unit(benchmark::kMillisecond);
-BENCHMARK(plain)->Name("results/plain")->Unit(benchmark::kMillisecond);
+BENCHMARK(layer)->Name("results/layer")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(plain)->Name("results/plain")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <QString>
 
 // What the benchmark programs share: a scratch folder, tables made by the table layer, a
 // plain SQLite connection for the side-by-side measurement, and a main that ends with one
@@ -17,7 +18,7 @@ void createTable(const QString& folder, const QString& fileName);
 
 // A plain SQLite connection, closed on scope exit; failures abort the benchmark.
 class Plain {
-public:
+  public:
     explicit Plain(const QString& path);
     ~Plain();
     Plain(const Plain&) = delete;
@@ -26,7 +27,7 @@ public:
     void exec(const char* sql) const;
     sqlite3_stmt* prepare(const char* sql) const;
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 

@@ -17,7 +17,7 @@ class Connection;
 // so it costs a few queries instead of one per record; a jump reads the whole record at once.
 // Columns that hold large values (pictures, memos) are always read one value at a time.
 class ColumnCache {
-public:
+  public:
     struct Column {
         QString name;
         bool bulky = false;
@@ -32,7 +32,7 @@ public:
     QVariant value(sqlite::Connection& db, const QString& table, std::span<const qint64> keys,
                    int position, int column);
 
-private:
+  private:
     struct Block {
         int first = 0;
         std::vector<QVariant> values;

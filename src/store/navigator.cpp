@@ -111,7 +111,7 @@ void DBNavigator::bind(DataSource* source) {
     if (source) {
         for (auto signal :
              {&DataSource::recordChanged, &DataSource::stateChanged, &DataSource::dataSetChanged})
-            connect(source, signal, this, [this] { updateButtons(); });
+            connect(source, signal, this, platform::guarded([this] { updateButtons(); }));
     }
     updateButtons();
 }

@@ -76,7 +76,8 @@ void RecordCursor::placeKept() {
     if (keepKey_) {
         size_t searched = 0;
         do {
-            const auto match = std::find(keys_.begin() + qsizetype(searched), keys_.end(), *keepKey_);
+            const auto match =
+                std::find(keys_.begin() + qsizetype(searched), keys_.end(), *keepKey_);
             found = match != keys_.end();
             if (found) position_ = int(match - keys_.begin());
             searched = keys_.size();

@@ -15,7 +15,7 @@ namespace store {
 // order on a large table costs what the rows on screen cost, and a change nobody looks at (a
 // detail following its master through a scan, an append before a close) costs no query.
 class RecordCursor {
-public:
+  public:
     // Up to `limit` keys of the visible records after the first `loaded` ones, in order; fewer
     // means there are no more. `walking` tells that a scan asks, which reads on as it goes.
     using Loader = std::function<std::vector<qint64>(int loaded, int limit, bool walking)>;
@@ -53,7 +53,7 @@ public:
     void prior();
     void moveTo(int position);
 
-private:
+  private:
     enum class Placement { First, Keep };
     void invalidate();
     bool loadMore(bool walking);

@@ -37,9 +37,12 @@ void RecordModel::setSource(DataSource* source) {
     source_ = source;
     if (source) {
         connections_ = {
-            connect(source, &DataSource::dataSetChanged, this, [this] { reload(); }),
-            connect(source, &DataSource::stateChanged, this, [this] { currentRowChanged(); }),
-            connect(source, &DataSource::fieldChanged, this, [this] { currentRowChanged(); }),
+            connect(source, &DataSource::dataSetChanged, this,
+                    platform::guarded([this] { reload(); })),
+            connect(source, &DataSource::stateChanged, this,
+                    platform::guarded([this] { currentRowChanged(); })),
+            connect(source, &DataSource::fieldChanged, this,
+                    platform::guarded([this](const QString&) { currentRowChanged(); })),
         };
     }
     reload();
@@ -153,16 +156,18 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new RecordModel(thi
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             platform::guarded(
                 [this](const QModelIndex& current, const QModelIndex&) { rowPicked(current); }));
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        applyWidths();
-        showCurrentRecord();
-    });
+    connect(model_, &QAbstractItemModel::modelReset, this, platform::guarded([this] {
+                applyWidths();
+                showCurrentRecord();
+            }));
 }
 
 void DBGrid::bind(DataSource* source, std::vector<GridColumn> columns) {
     if (source_) disconnect(source_, nullptr, this, nullptr);
     source_ = source;
-    if (source) connect(source, &DataSource::recordChanged, this, [this] { showCurrentRecord(); });
+    if (source)
+        connect(source, &DataSource::recordChanged, this,
+                platform::guarded([this] { showCurrentRecord(); }));
     widthsApplied_ = false;
     if (!columns.empty()) model_->setColumns(std::move(columns));
     model_->setSource(source);

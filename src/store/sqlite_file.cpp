@@ -13,6 +13,7 @@ namespace {
 // Long enough for another copy of the program to finish its post; short enough that a
 // table left locked reports an error instead of freezing the window.
 constexpr int kBusyTimeoutMs = 10000;
+constexpr int kCacheKiB = 16384;
 
 QString describe(int code, const QString& path, const char* engineMessage) {
     switch (code & 0xff) {
@@ -172,7 +173,8 @@ void Connection::configure() {
     // Every post must survive a power cut; the rollback journal (the default) is kept because
     // it needs no companion files to read a table in a read-only folder.
     run(QStringLiteral("PRAGMA synchronous=FULL"));
-    run(QString::fromLatin1(qgetenv("EKZ_CACHE")).isEmpty() ? QStringLiteral("PRAGMA cache_size=-2000") : QStringLiteral("PRAGMA cache_size=-") + QString::fromLatin1(qgetenv("EKZ_CACHE")));
+    // Room for the pages that a grid over a large table reads again at every filter and order.
+    run(QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
 }
 
 bool Connection::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }

@@ -201,10 +201,11 @@ std::vector<qint64> Table::Impl::loadChunk(int loaded, int limit, bool walking) 
     QStringList orderBy;
     for (const QString& column : order) orderBy << quoted(column);
     orderBy << QStringLiteral("rowid");
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?%5")
-                            .arg(columns.join(QStringLiteral(", ")), quoted(schema.table),
-                                 joinedConditions(selection.conditions), orderBy.join(QStringLiteral(", ")),
-                                 keyset ? QString() : QStringLiteral(" OFFSET ?"));
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?%5")
+            .arg(columns.join(QStringLiteral(", ")), quoted(schema.table),
+                 joinedConditions(selection.conditions), orderBy.join(QStringLiteral(", ")),
+                 keyset ? QString() : QStringLiteral(" OFFSET ?"));
     auto query = db->query(sql);
     query.bindAll(selection.parameters);
     const int next = int(selection.parameters.size()) + 1;
@@ -223,8 +224,10 @@ std::vector<qint64> Table::Impl::loadChunk(int loaded, int limit, bool walking) 
         for (size_t i = 0; i < carried.size(); ++i)
             values[i].push_back(query.value(firstCarried + int(i)));
     }
-    if (!keys.empty()) continuation = Continuation{loaded + int(keys.size()), keys.back(), lastOrderValue};
-    for (size_t i = 0; i < carried.size(); ++i) cache.store(carried[i], loaded, std::move(values[i]));
+    if (!keys.empty())
+        continuation = Continuation{loaded + int(keys.size()), keys.back(), lastOrderValue};
+    for (size_t i = 0; i < carried.size(); ++i)
+        cache.store(carried[i], loaded, std::move(values[i]));
     return keys;
 }
 
@@ -346,12 +349,11 @@ void Table::Impl::postRecord() {
 
 qint64 Table::Impl::writeRecord() {
     qint64 key = 0;
-    db->writeTransaction(
-        [&] { key = state == TableState::Insert ? insertRecord() : updateRecord(); });
+    db->writeTransaction([&] { key = state == TableState::Insert ? insertRow() : updateRow(); });
     return key;
 }
 
-qint64 Table::Impl::insertRecord() {
+qint64 Table::Impl::insertRow() {
     QStringList columns;
     QStringList marks;
     std::vector<QVariant> values;
@@ -371,7 +373,7 @@ qint64 Table::Impl::insertRecord() {
     return db->lastInsertRowid();
 }
 
-qint64 Table::Impl::updateRecord() {
+qint64 Table::Impl::updateRow() {
     const qint64 key = *cursor.key();
     QStringList assignments;
     std::vector<QVariant> values;
@@ -705,10 +707,10 @@ void Table::CreateTable(const std::vector<FieldDef>& fields, const std::vector<I
     try {
         sqlite::Connection db(draft, sqlite::Connection::Mode::Create);
         createSchema(db, QFileInfo(d->tableName).completeBaseName(), fields, indexes);
-    } catch (const platform::EDatabaseError& error) {
+    } catch (const platform::EDatabaseError&) {
         QFile::remove(draft);
         QFile::remove(draft + QStringLiteral("-journal"));
-        d->fail(QStringLiteral("Не удаётся создать таблицу «%1»: %2").arg(target, error.text()));
+        d->fail(QStringLiteral("Не удаётся создать таблицу «%1»").arg(target));
     }
     // A journal left beside the replaced file would otherwise be played into the new one.
     QFile::remove(target + QStringLiteral("-journal"));

@@ -40,8 +40,9 @@ struct Table::Impl {
     bool writable = false;
     SqlCondition filterSql;
     QStringList order;
-    RecordCursor cursor{[this](int loaded, int limit, bool walking) { return loadChunk(loaded, limit, walking); },
-                        [this] { return countVisible(); }};
+    RecordCursor cursor{
+        [this](int loaded, int limit, bool walking) { return loadChunk(loaded, limit, walking); },
+        [this] { return countVisible(); }};
     ColumnCache cache;
     std::vector<bool> hot;  // fields read since the table was opened
     struct Continuation {
@@ -99,8 +100,8 @@ struct Table::Impl {
     void requireRequiredFields();
     void postRecord();
     qint64 writeRecord();
-    qint64 insertRecord();
-    qint64 updateRecord();
+    qint64 insertRow();
+    qint64 updateRow();
     void dropRecord();
     void beginInsert();
     // Saves or drops the record being changed, moves, and tells when another record is current.

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "data_root.h"
-#include "test_folder.h"
 #include "platform/error.h"
 #include "scripted_dialogs.h"
 #include "store/data_controls.h"
 #include "store/graphic.h"
+#include "table_fixture.h"
 #include "test_main.h"
 
 using store::NavigatorButton;

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "data_root.h"
-#include "test_folder.h"
 #include "platform/error.h"
 #include "store/graphic.h"
 #include "store/table.h"
+#include "table_fixture.h"
 #include "test_main.h"
 
 using store::Table;
@@ -777,7 +777,8 @@ class TestTable : public QObject {
         results.Open();
         QCOMPARE(results.RecordCount(), int(expected.size()));
         results.SetRecNo(int(expected.size()) - 5);
-        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(), expected[expected.size() - 6]);
+        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(),
+                 expected[expected.size() - 6]);
         QCOMPARE(fixture::column(results, QStringLiteral("ID")), expected);
         results.Last();
         QCOMPARE(results.RecNo(), int(expected.size()));
@@ -790,7 +791,8 @@ class TestTable : public QObject {
                       .arg(where, index.isEmpty() ? QStringLiteral("DT") : QStringLiteral("ID")));
         QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(), current);
         QCOMPARE(results.RecNo(), int(reordered.indexOf(current)) + 1);
-        QCOMPARE(results.valueAt(9, results.fieldIndex(QStringLiteral("ID"))).toString(), reordered[9]);
+        QCOMPARE(results.valueAt(9, results.fieldIndex(QStringLiteral("ID"))).toString(),
+                 reordered[9]);
     }
 
     void privateIndexesStayPrivate() {

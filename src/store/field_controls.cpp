@@ -50,6 +50,8 @@ void DBEdit::showValue() {
     const bool string = table && link_.field().type() == FieldType::String;
     setMaxLength(string ? link_.field().size() : 32767);
     setText(link_.text());
+    // A value longer than the box shows its beginning, as it is read.
+    setCursorPosition(0);
 }
 
 // The first keystroke on a browsing table begins its edit; refused, the text goes back.

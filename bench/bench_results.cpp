@@ -3,8 +3,6 @@
 // first 40 rows of the grid after each change, read through the grid's model.
 #include <malloc.h>
 
-#include <QDir>
-#include <random>
 
 #include "bench_support.h"
 #include "store/data_controls.h"
@@ -13,7 +11,6 @@
 namespace {
 
 constexpr int kResults = 1000000;
-constexpr int kNames = 5000;
 constexpr int kGridRows = 40;
 const QStringList kIndexes = {QStringLiteral("Nam"), QStringLiteral("DTA"), QStringLiteral("Bal"),
                               QString()};
@@ -22,44 +19,11 @@ const QList<int> kLeast = {90, 50, 10};
 QString folder() { return bench::scratchFolder() + QStringLiteral("/results"); }
 QString file() { return folder() + QStringLiteral("/user.db"); }
 
-// The table made by the table layer, filled with plain SQLite; its indexes are dropped during
-// the fill and made again afterwards, which is much faster than keeping them up to date.
 void generate() {
     static bool done = false;
     if (done) return;
     done = true;
-    QDir().mkpath(folder());
-    bench::createTable(folder(), QStringLiteral("user.db"));
-    bench::Plain plain(file());
-    std::vector<QByteArray> indexes;
-    sqlite3_stmt* schema =
-        plain.prepare("SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL");
-    while (sqlite3_step(schema) == SQLITE_ROW)
-        indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)));
-    sqlite3_finalize(schema);
-    plain.exec("BEGIN");
-    for (const QByteArray& index : indexes) {
-        const QByteArray name =
-            index.mid(index.indexOf('"'), index.indexOf(" ON ") - index.indexOf('"'));
-        plain.exec(QByteArray("DROP INDEX " + name).constData());
-    }
-    sqlite3_stmt* insert = plain.prepare("INSERT INTO user (Name, DT, Ball) VALUES (?, ?, ?)");
-    std::mt19937 random(42);
-    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
-    for (int i = 0; i < kResults; ++i) {
-        const QByteArray name = QStringLiteral("Ученик %1").arg(random() % kNames).toUtf8();
-        const QByteArray when = start.addSecs(qint64(random() % (365 * 24 * 3600)))
-                                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                    .toUtf8();
-        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, when.constData(), int(when.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 3, int(random() % 101));
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    for (const QByteArray& index : indexes) plain.exec(index.constData());
-    plain.exec("COMMIT");
+    bench::fillResults(folder(), kResults, 42);
 }
 
 qint64 readGrid(const store::RecordModel& model) {

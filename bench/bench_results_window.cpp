@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 #include "bench_support.h"
 #include "platform/dialogs.h"
@@ -20,51 +19,17 @@
 namespace {
 
 constexpr int kResults = 1000000;
-constexpr int kNames = 5000;
 const QString kTest = QStringLiteral("window");
 const QStringList kOrderFields = {QStringLiteral("Name"), QStringLiteral("DT"),
                                   QStringLiteral("Ball")};
 
 QString folder() { return bench::scratchFolder() + QLatin1Char('/') + kTest; }
 
-// The table made by the table layer, filled with plain SQLite with its indexes made afterwards,
-// which is much faster than keeping them up to date during the fill.
 void generate() {
     static bool done = false;
     if (done) return;
     done = true;
-    QDir().mkpath(folder());
-    bench::createTable(folder(), QStringLiteral("user.db"));
-    bench::Plain plain(folder() + QStringLiteral("/user.db"));
-    std::vector<QByteArray> names;
-    std::vector<QByteArray> indexes;
-    sqlite3_stmt* schema =
-        plain.prepare("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND sql NOT NULL");
-    while (sqlite3_step(schema) == SQLITE_ROW) {
-        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)));
-        indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(schema, 1)));
-    }
-    sqlite3_finalize(schema);
-    plain.exec("BEGIN");
-    for (const QByteArray& name : names)
-        plain.exec(QByteArray("DROP INDEX \"" + name + '"').constData());
-    sqlite3_stmt* insert = plain.prepare("INSERT INTO user (Name, DT, Ball) VALUES (?, ?, ?)");
-    std::mt19937 random(7);
-    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
-    for (int i = 0; i < kResults; ++i) {
-        const QByteArray name = QStringLiteral("Ученик %1").arg(random() % kNames).toUtf8();
-        const QByteArray when = start.addSecs(qint64(random() % (365 * 24 * 3600)))
-                                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                    .toUtf8();
-        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, when.constData(), int(when.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 3, int(random() % 101));
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    for (const QByteArray& index : indexes) plain.exec(index.constData());
-    plain.exec("COMMIT");
+    bench::fillResults(folder(), kResults, 7);
 }
 
 // No box may open during a measurement: one would wait for an answer forever.

@@ -1,12 +1,16 @@
 #include "bench_support.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "store/schema.h"
 #include "store/table.h"
@@ -90,6 +94,42 @@ sqlite3_stmt* Plain::prepare(const char* sql) const {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) die(sql, db_);
     return statement;
+}
+
+void fillResults(const QString& folder, int results, unsigned seed) {
+    constexpr int kNames = 5000;
+    QDir().mkpath(folder);
+    createTable(folder, QStringLiteral("user.db"));
+    Plain plain(folder + QStringLiteral("/user.db"));
+    std::vector<QByteArray> names;
+    std::vector<QByteArray> indexes;
+    sqlite3_stmt* schema =
+        plain.prepare("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND sql NOT NULL");
+    while (sqlite3_step(schema) == SQLITE_ROW) {
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)));
+        indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(schema, 1)));
+    }
+    sqlite3_finalize(schema);
+    plain.exec("BEGIN");
+    for (const QByteArray& name : names)
+        plain.exec(QByteArray("DROP INDEX \"" + name + '"').constData());
+    sqlite3_stmt* insert = plain.prepare("INSERT INTO user (Name, DT, Ball) VALUES (?, ?, ?)");
+    std::mt19937 random(seed);
+    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
+    for (int i = 0; i < results; ++i) {
+        const QByteArray name = QStringLiteral("Ученик %1").arg(random() % kNames).toUtf8();
+        const QByteArray when = start.addSecs(qint64(random() % (365 * 24 * 3600)))
+                                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                    .toUtf8();
+        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, when.constData(), int(when.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 3, int(random() % 101));
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    for (const QByteArray& index : indexes) plain.exec(index.constData());
+    plain.exec("COMMIT");
 }
 
 int run(int argc, char** argv) {

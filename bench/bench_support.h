@@ -31,6 +31,12 @@ class Plain {
     sqlite3* db_ = nullptr;
 };
 
+// Makes user.db in the folder with the table layer and fills it with plain SQLite: results of
+// kNames learners at random times in one year with 0 to 100 points, drawn from the seed. The
+// indexes are dropped during the fill and made again afterwards, which is much faster than
+// keeping them up to date.
+void fillResults(const QString& folder, int results, unsigned seed);
+
 // Runs the registered benchmarks and prints the ratios of the pairs.
 int run(int argc, char** argv);
 

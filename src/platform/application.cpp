@@ -5,10 +5,10 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QSocketNotifier>
 #include <QTranslator>
 #include <csignal>
+#include <utility>
 
 #include "platform/form.h"
 #include "platform/guarded.h"
@@ -24,12 +24,15 @@ void onQuitSignal(int) {
     [[maybe_unused]] const ssize_t written = ::write(quitRequestPipe[1], &byte, 1);
 }
 
+// The program speaks Russian whatever the system's language: so do Qt's standard buttons.
+// Loaded once for the process, however many application objects it makes.
 void loadTranslations() {
+    static bool loaded = false;
+    if (std::exchange(loaded, true)) return;
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const char* name : {"qtbase", "qt"}) {
+    for (const char* name : {"qtbase_ru", "qt_ru"}) {
         auto* translator = new QTranslator(qApp);
-        if (translator->load(QLocale(), QString::fromLatin1(name), QStringLiteral("_"), folder) ||
-            translator->load(QString::fromLatin1(name) + QStringLiteral("_ru"), folder))
+        if (translator->load(QString::fromLatin1(name), folder))
             QCoreApplication::installTranslator(translator);
         else
             delete translator;

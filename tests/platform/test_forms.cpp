@@ -182,6 +182,11 @@ class FormTest : public QObject {
         QCOMPARE(dialogs.takeTexts(), QStringList{"second close"});
     }
 
+    void standardButtonsReadInRussian() {
+        Fixture fixture;
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Отмена"));
+    }
+
     void closingTheMainWindowEndsTheProgram() {
         Fixture fixture;
         fixture.main->Show();

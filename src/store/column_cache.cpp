@@ -45,6 +45,14 @@ QString placeholders(int count) {
 
 void ColumnCache::setColumns(std::vector<Column> columns) {
     columns_ = std::move(columns);
+    recordColumns_.clear();
+    QStringList names;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].bulky) continue;
+        names << quoted(columns_[i].name);
+        recordColumns_.push_back(i);
+    }
+    recordColumnList_ = names.join(QStringLiteral(", "));
     clear();
 }
 
@@ -56,10 +64,9 @@ void ColumnCache::store(int column, int first, std::vector<QVariant> values) {
     block.values = std::move(values);
 }
 
-QVariant ColumnCache::value(sqlite::Connection& db, const QString& table,
-                            std::span<const qint64> keys, int position, int column) {
+const QVariant& ColumnCache::read(sqlite::Connection& db, const QString& table,
+                                  std::span<const qint64> keys, int position, int column) {
     Block& block = blocks_.at(size_t(column));
-    if (block.covers(position)) return block.values[size_t(position - block.first)];
     const int end = block.first + int(block.values.size());
     const bool forward = !block.values.empty() && position == end;
     const bool backward = !block.values.empty() && position == block.first - 1;
@@ -82,18 +89,11 @@ QVariant ColumnCache::value(sqlite::Connection& db, const QString& table,
 // usually read next; blocks that already hold more of the neighbourhood are kept.
 void ColumnCache::fetchRecord(sqlite::Connection& db, const QString& table, qint64 key,
                               int position) {
-    QStringList names;
-    std::vector<size_t> columns;
-    for (size_t i = 0; i < columns_.size(); ++i) {
-        if (columns_[i].bulky) continue;
-        names << quoted(columns_[i].name);
-        columns.push_back(i);
-    }
-    auto query = db.query(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                              .arg(names.join(QStringLiteral(", ")), quoted(table)));
+    auto query = db.query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(recordColumnList_, quoted(table)));
     const bool found = query.bind(1, key).next();
-    for (size_t i = 0; i < columns.size(); ++i) {
-        Block& block = blocks_[columns[i]];
+    for (size_t i = 0; i < recordColumns_.size(); ++i) {
+        Block& block = blocks_[recordColumns_[i]];
         if (block.covers(position) && block.values.size() > 1) continue;
         block.first = position;
         block.values = {found ? query.value(int(i)) : QVariant()};

@@ -29,8 +29,13 @@ class ColumnCache {
     // Values read elsewhere (with the keys), for the records from position first on.
     void store(int column, int first, std::vector<QVariant> values);
 
-    QVariant value(sqlite::Connection& db, const QString& table, std::span<const qint64> keys,
-                   int position, int column);
+    // The value stays valid until the next call that reads or drops values.
+    const QVariant& value(sqlite::Connection& db, const QString& table,
+                          std::span<const qint64> keys, int position, int column) {
+        const Block& block = blocks_.at(size_t(column));
+        if (block.covers(position)) return block.values[size_t(position - block.first)];
+        return read(db, table, keys, position, column);
+    }
 
   private:
     struct Block {
@@ -41,11 +46,15 @@ class ColumnCache {
             return position >= first && position < first + int(values.size());
         }
     };
+    const QVariant& read(sqlite::Connection& db, const QString& table, std::span<const qint64> keys,
+                         int position, int column);
     void fetchRecord(sqlite::Connection& db, const QString& table, qint64 key, int position);
     std::vector<QVariant> fetch(sqlite::Connection& db, const QString& table,
                                 std::span<const qint64> keys, int column, int blockSize);
 
     std::vector<Column> columns_;
+    std::vector<size_t> recordColumns_;  // the columns a jump reads: all but the bulky ones
+    QString recordColumnList_;
     std::vector<Block> blocks_;
 };
 

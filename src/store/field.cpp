@@ -91,8 +91,11 @@ bool Field::required() const { return table_->d->fieldDef(index_).required; }
 bool Field::IsNull() const { return table_->d->currentValue(index_).isNull(); }
 
 qint32 Field::AsInteger() const {
-    const QVariant stored = table_->d->currentValue(index_);
+    const QVariant& stored = table_->d->currentValue(index_);
     const FieldDef& field = table_->d->fieldDef(index_);
+    // The stored form of an integer field, read without a conversion.
+    if (isInteger(field.type) && stored.typeId() == QMetaType::LongLong)
+        return qint32(*static_cast<const qlonglong*>(stored.constData()));
     if (stored.isNull()) return 0;
     if (isInteger(field.type)) return qint32(stored.toLongLong());
     if (isText(field.type)) return parseInteger(stored.toString(), field);
@@ -100,14 +103,14 @@ qint32 Field::AsInteger() const {
 }
 
 QString Field::AsString() const {
-    const QVariant stored = table_->d->currentValue(index_);
+    const QVariant& stored = table_->d->currentValue(index_);
     if (stored.isNull()) return QString();
     if (type() == FieldType::Graphic) return QString::fromLatin1(stored.toByteArray());
     return stored.toString();
 }
 
 QDateTime Field::AsDateTime() const {
-    const QVariant stored = table_->d->currentValue(index_);
+    const QVariant& stored = table_->d->currentValue(index_);
     const FieldDef& field = table_->d->fieldDef(index_);
     if (stored.isNull()) return QDateTime();
     if (field.type != FieldType::DateTime && field.type != FieldType::String)
@@ -118,7 +121,7 @@ QDateTime Field::AsDateTime() const {
 }
 
 QByteArray Field::AsBytes() const {
-    const QVariant stored = table_->d->currentValue(index_);
+    const QVariant& stored = table_->d->currentValue(index_);
     if (stored.typeId() == QMetaType::QByteArray) return stored.toByteArray();
     return stored.isNull() ? QByteArray() : stored.toString().toUtf8();
 }

@@ -48,7 +48,7 @@ bool RecordCursor::loadMore(bool walking) {
     return !more.empty();
 }
 
-bool RecordCursor::reach(int position, bool walking) {
+bool RecordCursor::readUpTo(int position, bool walking) {
     if (position < 0) return false;
     while (position >= int(keys_.size()))
         if (!loadMore(walking)) return false;
@@ -61,8 +61,7 @@ int RecordCursor::count() {
     return std::max(*total_, int(keys_.size()));
 }
 
-void RecordCursor::place() {
-    if (placed_) return;
+void RecordCursor::placeAnew() {
     placed_ = true;
     if (placement_ == Placement::Keep) return placeKept();
     const bool empty = !reach(0);
@@ -91,25 +90,10 @@ void RecordCursor::placeKept() {
     bof_ = eof_ = position_ < 0;
 }
 
-int RecordCursor::position() {
-    place();
-    return position_;
-}
-
 std::optional<qint64> RecordCursor::key() {
     place();
     if (position_ < 0) return std::nullopt;
     return keys_[size_t(position_)];
-}
-
-bool RecordCursor::bof() {
-    place();
-    return bof_;
-}
-
-bool RecordCursor::eof() {
-    place();
-    return eof_;
 }
 
 void RecordCursor::first() {

@@ -34,18 +34,30 @@ class RecordCursor {
     void clear();
 
     int count();
-    int position();  // -1 when there is no visible record
+    int position() {  // -1 when there is no visible record
+        place();
+        return position_;
+    }
     // The position as last known, without reading any key.
     int lastPosition() const { return position_; }
     std::optional<qint64> key();
     // Reads keys up to the position; false when the visible set is shorter.
-    bool reach(int position, bool walking = false);
+    bool reach(int position, bool walking = false) {
+        if (position >= 0 && position < int(keys_.size())) return true;
+        return readUpTo(position, walking);
+    }
     // The keys read so far, from the first visible record on.
     std::span<const qint64> loadedKeys() const { return keys_; }
 
     // Set by moves that found no further record, as a loop `while (!Eof()) Next();` expects.
-    bool bof();
-    bool eof();
+    bool bof() {
+        place();
+        return bof_;
+    }
+    bool eof() {
+        place();
+        return eof_;
+    }
 
     void first();
     void last();
@@ -57,7 +69,12 @@ class RecordCursor {
     enum class Placement { First, Keep };
     void invalidate();
     bool loadMore(bool walking);
-    void place();
+    bool readUpTo(int position, bool walking);
+    // Every query of the position passes here: after the first it is only a flag test.
+    void place() {
+        if (!placed_) placeAnew();
+    }
+    void placeAnew();
     void placeKept();
 
     Loader loader_;

@@ -114,11 +114,14 @@ void Query::run() {
 }
 
 QVariant Query::value(int column) const {
-    switch (sqlite3_column_type(statement_, column)) {
+    // The column is looked up once; a connection serves one thread, so reading its value needs
+    // no lock.
+    sqlite3_value* stored = sqlite3_column_value(statement_, column);
+    switch (sqlite3_value_type(stored)) {
         case SQLITE_INTEGER:
-            return QVariant(qlonglong(sqlite3_column_int64(statement_, column)));
+            return QVariant(qlonglong(sqlite3_value_int64(stored)));
         case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(statement_, column));
+            return QVariant(sqlite3_value_double(stored));
         case SQLITE_TEXT:
             return QVariant(text(column));
         case SQLITE_BLOB: {

@@ -16,6 +16,8 @@ namespace {
 
 using sqlite::quoted;
 
+const QVariant kNoValue;  // what a field reads where there is no record
+
 bool writablePath(const QString& path) {
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
@@ -56,8 +58,13 @@ void Table::Impl::requireWritable() const {
 
 int Table::Impl::fieldIndex(const QString& name) const {
     requireActive();
+    if (lastField >= 0 && name.size() == lastFieldName.size() &&
+        (name.constData() == lastFieldName.constData() || name == lastFieldName))
+        return lastField;
     const int field = schema.fieldIndex(name);
     if (field < 0) fail(QStringLiteral("В таблице «%1» нет поля «%2»").arg(displayPath(), name));
+    lastFieldName = name;
+    lastField = field;
     return field;
 }
 
@@ -127,6 +134,8 @@ void Table::Impl::openFile() {
 void Table::Impl::closeFile() {
     db.reset();
     schema = TableSchema();
+    lastFieldName.clear();
+    lastField = -1;
     path.clear();
     writable = false;
     filterSql = SqlCondition();
@@ -253,17 +262,17 @@ void Table::Impl::resetToFirst() {
 
 // --- values --------------------------------------------------------------------------------
 
-QVariant Table::Impl::storedValue(int position, int field) {
-    if (!cursor.reach(position)) return QVariant();
+const QVariant& Table::Impl::storedValue(int position, int field) {
+    if (!cursor.reach(position)) return kNoValue;
     hot[size_t(field)] = true;
     return cache.value(*db, schema.table, cursor.loadedKeys(), position, field);
 }
 
-QVariant Table::Impl::currentValue(int field) {
+const QVariant& Table::Impl::currentValue(int field) {
     requireActive();
     if (editing()) return buffer.at(size_t(field));
     const int position = cursor.position();
-    return position < 0 ? QVariant() : storedValue(position, field);
+    return position < 0 ? kNoValue : storedValue(position, field);
 }
 
 void Table::Impl::setValue(int field, const QVariant& stored) {

@@ -62,6 +62,9 @@ struct Table::Impl {
     void requireEditing() const;
     void requireWritable() const;
     int fieldIndex(const QString& name) const;
+    // The last name looked up, since a loop asks for the same field by the same name each time.
+    mutable QString lastFieldName;
+    mutable int lastField = -1;
     const FieldDef& fieldDef(int field) const { return schema.fields.at(size_t(field)); }
     bool editing() const { return state == TableState::Edit || state == TableState::Insert; }
 
@@ -87,8 +90,9 @@ struct Table::Impl {
     void resetToFirst();
 
     // Values.
-    QVariant currentValue(int field);
-    QVariant storedValue(int position, int field);
+    // Both stay valid until the table reads or changes anything else.
+    const QVariant& currentValue(int field);
+    const QVariant& storedValue(int position, int field);
     void setValue(int field, const QVariant& stored);
     std::vector<QVariant> readRecord(qint64 key);
 

@@ -75,6 +75,9 @@ class FieldLink {
     // Puts the table into edit state for a change the user makes; false when that is refused
     // (an error is shown, a silent abort is not).
     bool beginEdit() const;
+    // Writes what the user typed into the field; a value the field refuses puts the focus on
+    // the control, and the error travels on.
+    void write(QWidget* control, const QString& text) const;
 
   private:
     QPointer<DataSource> source_;

@@ -106,4 +106,13 @@ bool FieldLink::beginEdit() const {
     return platform::dispatch([table] { table->Edit(); }) && table->State() != TableState::Browse;
 }
 
+void FieldLink::write(QWidget* control, const QString& text) const {
+    try {
+        field().SetAsString(text);
+    } catch (...) {
+        control->setFocus(Qt::OtherFocusReason);
+        throw;
+    }
+}
+
 }  // namespace store

@@ -1,5 +1,6 @@
 #include <QImageReader>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 #include "platform/error.h"
 #include "platform/guarded.h"
@@ -68,15 +69,8 @@ void DBEdit::userEdited(const QString& text) {
 
 void DBEdit::writeValue() {
     if (!dirty_ || !link_.openTable()) return;
-    writing_ = true;
-    try {
-        link_.field().SetAsString(text());
-    } catch (...) {
-        writing_ = false;
-        setFocus(Qt::OtherFocusReason);
-        throw;
-    }
-    writing_ = false;
+    const QScopedValueRollback writing(writing_, true);
+    link_.write(this, text());
     dirty_ = false;
 }
 
@@ -125,15 +119,8 @@ void DBMemo::userChanged() {
 
 void DBMemo::writeValue() {
     if (!dirty_ || !link_.openTable()) return;
-    writing_ = true;
-    try {
-        link_.field().SetAsString(toPlainText());
-    } catch (...) {
-        writing_ = false;
-        setFocus(Qt::OtherFocusReason);
-        throw;
-    }
-    writing_ = false;
+    const QScopedValueRollback writing(writing_, true);
+    link_.write(this, toPlainText());
     dirty_ = false;
 }
 

@@ -287,6 +287,7 @@ class CreationTest : public QObject {
         QTest::newRow("unreadable") << u"locked.rtf"_s << kStartingText << true;
     }
     void fileDialog() {
+        EKZ_NEEDS_PERMISSIONS();
         QFETCH(QString, chosen);
         QFETCH(QString, description);
         QFETCH(bool, fails);

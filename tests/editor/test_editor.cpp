@@ -121,6 +121,7 @@ class EditorTest : public QObject {
         QTest::newRow("question table missing") << false << true;
     }
     void refusedWriteProbeLeavesTheWindowEmpty() {
+        EKZ_NEEDS_PERMISSIONS();
         QFETCH(bool, withQuestion);
         QFETCH(bool, tableMissing);
         Fixture fixture;

@@ -462,6 +462,7 @@ void RtfTest::failsOnFilesItCannotUse_data() {
 }
 
 void RtfTest::failsOnFilesItCannotUse() {
+    EKZ_NEEDS_PERMISSIONS();
     QFETCH(bool, saving);
     QFETCH(QString, name);
     QFETCH(QString, message);

@@ -72,6 +72,7 @@ class SelectionTest : public QObject {
 
   private Q_SLOTS:
     void listsPlainFoldersHoldingQuestions() {
+        EKZ_NEEDS_PERMISSIONS();
         Fixture fixture;
         fixture.makeListed(u"Геометрия"_s);
         fixture.makeListed(u"no answers"_s, false);

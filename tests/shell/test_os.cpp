@@ -34,6 +34,7 @@ class OsTest : public QObject {
     }
 
     void listingHasDotEntriesAndRealAttributes() {
+        EKZ_NEEDS_PERMISSIONS();
         TemporaryDataRoot root;
         root.makeFolder("open");
         root.makeFolder("locked");

@@ -305,6 +305,7 @@ class TestControls : public QObject {
     }
 
     void navigatorButtonsFollowTheState() {
+        EKZ_NEEDS_PERMISSIONS();
         Table questions;
         store::DataSource source(&questions);
         store::DBNavigator navigator;

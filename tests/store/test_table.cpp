@@ -243,6 +243,7 @@ class TestTable : public QObject {
         QTest::newRow("read-only file") << false;
     }
     void readOnlyTableOpensForReading() {
+        EKZ_NEEDS_PERMISSIONS();
         QFETCH(bool, folderReadOnly);
         {
             Table questions;

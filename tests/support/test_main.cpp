@@ -1,9 +1,11 @@
 #include "test_main.h"
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -12,8 +14,28 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
+// Every folder from the root down to the path lets others pass.
+bool othersCanReach(const QString& path) {
+    for (QString folder = QFileInfo(path).absoluteFilePath(); !folder.isEmpty();) {
+        struct stat status {};
+        if (::stat(QFile::encodeName(folder).constData(), &status) != 0) return false;
+        if (S_ISDIR(status.st_mode) && !(status.st_mode & S_IXOTH)) return false;
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder) break;
+        folder = parent;
+    }
+    return true;
+}
+
+// The test program and its fixtures must stay reachable once the rights are dropped.
+bool ordinaryUserCanRun() {
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString fixtures = QString::fromLocal8Bit(qgetenv("EKZ_FIXTURES"));
+    return othersCanReach(program) && (fixtures.isEmpty() || othersCanReach(fixtures));
+}
+
 void dropRootRights() {
-    if (::geteuid() != 0) return;
+    if (::geteuid() != 0 || !ordinaryUserCanRun()) return;
     const gid_t group = kNobody;
     if (::setgroups(1, &group) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
         std::abort();
@@ -28,6 +50,8 @@ void dropRaiseWarnings(QtMsgType type, const QMessageLogContext& context, const 
 }
 
 }  // namespace
+
+bool permissionsApply() { return ::geteuid() != 0; }
 
 void prepareProcess() {
     standardMessages = qInstallMessageHandler(dropRaiseWarnings);

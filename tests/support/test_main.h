@@ -10,7 +10,18 @@ namespace testsupport {
 // and folders behave for the tests as they do for the program's users.
 void prepareProcess();
 
+// Whether file permissions bind the test process: false only when it had to keep root's
+// rights, because an ordinary user could not reach the test program or its fixtures.
+bool permissionsApply();
+
 }  // namespace testsupport
+
+// For a test whose point is a file or folder that the user may not read or write.
+#define EKZ_NEEDS_PERMISSIONS()                                                   \
+    do {                                                                          \
+        if (!testsupport::permissionsApply())                                     \
+            QSKIP("file permissions do not bind this process (it runs as root)"); \
+    } while (false)
 
 // The main function of a test executable.
 #define EKZ_TEST_MAIN(TestClass)                                    \

@@ -29,15 +29,9 @@ using platform::look::kBlack;
 using platform::look::kBlue;
 using platform::look::kGreen;
 using platform::look::kLime;
+using platform::look::place;
 using platform::look::setBackground;
 using platform::look::setTextColour;
-
-template <class Widget>
-Widget* place(Widget* widget, const QString& name, int left, int top, int width, int height) {
-    widget->setObjectName(name);
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
 
 // Labels size themselves to their text from the given top left corner.
 QLabel* label(QWidget* parent, const QString& name, const QString& caption, QPoint topLeft,

@@ -2,10 +2,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 class QWidget;
 
-// The fonts and colours the windows were laid out with.
+// The fonts, colours and places the windows were laid out with.
 namespace platform::look {
 
 inline const QColor kBlack{0x00, 0x00, 0x00};
@@ -28,5 +29,13 @@ void setBackground(QWidget* widget, const QColor& colour);
 void setTextColour(QWidget* widget, const QColor& colour);
 // Both at once.
 void setColours(QWidget* widget, const QColor& background, const QColor& text);
+
+// Names a control and puts it where the layout has it, in its parent's coordinates.
+template <class Widget>
+Widget* place(Widget* widget, const QString& name, int left, int top, int width, int height) {
+    widget->setObjectName(name);
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
 
 }  // namespace platform::look

@@ -39,16 +39,18 @@ void generate() {
 // The record drawn for a number: any fixed rule serves, as long as both sides use it.
 int drawn(int number, int count) { return 1 + (number * 31) % count; }
 
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 void layer(benchmark::State& state) {
     generate();
     double stepSeconds = 0;
     double openSeconds = 0;
     double scanSeconds = 0;
     int steps = 0;
-    using Clock = std::chrono::steady_clock;
-    const auto since = [](Clock::time_point start) {
-        return std::chrono::duration<double>(Clock::now() - start).count();
-    };
     for (auto _ : state) {
         auto start = Clock::now();
         store::Table questions(QStringLiteral("QUESTION.DB"));
@@ -85,7 +87,11 @@ void layer(benchmark::State& state) {
 
 void plain(benchmark::State& state) {
     generate();
+    double stepSeconds = 0;
+    double scanSeconds = 0;
+    int steps = 0;
     for (auto _ : state) {
+        auto start = Clock::now();
         bench::Plain plain(file());
         // Every record in the table's order, as the runner visits them; left to itself SQLite
         // answers this from the private index on Number, which is no scan of the records.
@@ -94,6 +100,8 @@ void plain(benchmark::State& state) {
         while (sqlite3_step(scan) == SQLITE_ROW)
             largest = std::max(largest, sqlite3_column_int(scan, 0));
         sqlite3_finalize(scan);
+        scanSeconds += since(start);
+        start = Clock::now();
         sqlite3_stmt* count = plain.prepare("SELECT count(*) FROM Question WHERE Number = ?");
         sqlite3_stmt* record = plain.prepare(
             "SELECT SecForAnsw, Text FROM Question WHERE Number = ? ORDER BY Qid LIMIT 1 OFFSET ?");
@@ -112,10 +120,15 @@ void plain(benchmark::State& state) {
                         .size();
             sqlite3_reset(record);
         }
+        stepSeconds += since(start);
+        steps += largest;
         benchmark::DoNotOptimize(sum);
         sqlite3_finalize(count);
         sqlite3_finalize(record);
     }
+    const double runs = double(state.iterations());
+    state.counters["scan_ms"] = scanSeconds / runs * 1e3;
+    state.counters["filter_step_us"] = stepSeconds / steps * 1e6;
 }
 
 BENCHMARK(layer)->Name("questions/layer")->Unit(benchmark::kMillisecond)->Repetitions(5);

@@ -3,7 +3,6 @@
 // first 40 rows of the grid after each change, read through the grid's model.
 #include <malloc.h>
 
-
 #include "bench_support.h"
 #include "store/data_controls.h"
 #include "store/table.h"
@@ -41,7 +40,8 @@ double keyListBytesPerRecord(store::Table& results) {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     results.SetIndexName(QStringLiteral("Bal"));
     const size_t before = mallinfo2().hblkhd;
-    results.Last();
+    for (results.First(); !results.Eof(); results.Next()) {
+    }
     const double bytes = double(mallinfo2().hblkhd - before) / results.RecordCount();
     results.SetIndexName(QString());
     results.First();

@@ -20,9 +20,10 @@ bool dense(std::span<const qint64> keys) {
     return keys.back() - keys.front() < 2 * qint64(keys.size());
 }
 
-// Fills each slot whose key the query returned; the query yields (row id, value) rows in
-// row id order.
-void merge(sqlite::Query& query, std::span<const qint64> keys, std::vector<QVariant>& values) {
+// Fills each slot whose key the query returned; the query yields rows (row id, one value per
+// column) in row id order.
+void merge(sqlite::Query& query, std::span<const qint64> keys,
+           std::vector<std::vector<QVariant>>& columns) {
     std::vector<std::pair<qint64, size_t>> slots;
     slots.reserve(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) slots.emplace_back(keys[i], i);
@@ -31,7 +32,9 @@ void merge(sqlite::Query& query, std::span<const qint64> keys, std::vector<QVari
     while (query.next()) {
         const qint64 rowid = query.integer(0);
         while (slot != slots.end() && slot->first < rowid) ++slot;
-        if (slot != slots.end() && slot->first == rowid) values[slot->second] = query.value(1);
+        if (slot == slots.end() || slot->first != rowid) continue;
+        for (size_t i = 0; i < columns.size(); ++i)
+            columns[i][slot->second] = query.value(int(i) + 1);
     }
 }
 
@@ -65,23 +68,25 @@ void ColumnCache::store(int column, int first, std::vector<QVariant> values) {
 }
 
 const QVariant& ColumnCache::read(sqlite::Connection& db, const QString& table,
-                                  std::span<const qint64> keys, int position, int column) {
+                                  const KeyWindow& window, int position, int column) {
     Block& block = blocks_.at(size_t(column));
     const int end = block.first + int(block.values.size());
     const bool forward = !block.values.empty() && position == end;
     const bool backward = !block.values.empty() && position == block.first - 1;
-    const bool bulky = columns_[size_t(column)].bulky;
-    const bool walking = (forward || backward) && !bulky;
-    block.readAhead = walking ? std::min(block.readAhead * kGrowth, kLargestBlock) : 1;
-    if (!walking && !bulky) {
-        fetchRecord(db, table, keys[size_t(position)], position);
+    if (columns_[size_t(column)].bulky) {
+        block.first = position;
+        block.values =
+            std::move(fetch(db, table, window.range(position, 1), {size_t(column)}, 1)[0]);
         return block.values.front();
     }
-    const int first = backward ? std::max(0, position - block.readAhead + 1) : position;
-    const int size = std::min(block.readAhead, int(keys.size()) - first);
-    block.values =
-        fetch(db, table, keys.subspan(size_t(first), size_t(size)), column, block.readAhead);
-    block.first = first;
+    if (!forward && !backward) {
+        fetchRecord(db, table, window.at(position), position);
+        return block.values.front();
+    }
+    const int readAhead = std::min(block.readAhead * kGrowth, kLargestBlock);
+    const int first = backward ? std::max(window.first, position - readAhead + 1) : position;
+    const int size = std::min(readAhead, window.end() - first);
+    fetchBlocks(db, table, window.range(first, size), first, readAhead);
     return block.values[size_t(position - first)];
 }
 
@@ -97,28 +102,53 @@ void ColumnCache::fetchRecord(sqlite::Connection& db, const QString& table, qint
         if (block.covers(position) && block.values.size() > 1) continue;
         block.first = position;
         block.values = {found ? query.value(int(i)) : QVariant()};
+        block.readAhead = 1;
     }
 }
 
-std::vector<QVariant> ColumnCache::fetch(sqlite::Connection& db, const QString& table,
-                                         std::span<const qint64> keys, int column, int blockSize) {
-    const QString name = quoted(columns_[size_t(column)].name);
-    std::vector<QVariant> values(keys.size());
+// The next block of a walk, for every small column that does not hold it yet (a scan brings
+// the columns it reads with the keys).
+void ColumnCache::fetchBlocks(sqlite::Connection& db, const QString& table,
+                              std::span<const qint64> keys, int first, int readAhead) {
+    std::vector<size_t> missing;
+    for (size_t column : recordColumns_) {
+        const Block& block = blocks_[column];
+        if (!block.covers(first) || !block.covers(first + int(keys.size()) - 1))
+            missing.push_back(column);
+    }
+    std::vector<std::vector<QVariant>> values = fetch(db, table, keys, missing, readAhead);
+    for (size_t i = 0; i < missing.size(); ++i) {
+        Block& block = blocks_[missing[i]];
+        block.first = first;
+        block.values = std::move(values[i]);
+        block.readAhead = readAhead;
+    }
+}
+
+std::vector<std::vector<QVariant>> ColumnCache::fetch(sqlite::Connection& db, const QString& table,
+                                                      std::span<const qint64> keys,
+                                                      const std::vector<size_t>& columns,
+                                                      int blockSize) {
+    QStringList names = {QStringLiteral("rowid")};
+    for (size_t column : columns) names << quoted(columns_[column].name);
+    const QString list = names.join(QStringLiteral(", "));
+    std::vector<std::vector<QVariant>> values(columns.size(), std::vector<QVariant>(keys.size()));
     if (keys.size() == 1) {
         auto query =
-            db.query(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(name, quoted(table)));
-        if (query.bind(1, keys.front()).next()) values.front() = query.value(0);
+            db.query(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(list, quoted(table)));
+        query.bind(1, keys.front());
+        merge(query, keys, values);
     } else if (dense(keys)) {
-        auto query = db.query(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ? AND ? "
+        auto query = db.query(QStringLiteral("SELECT %1 FROM %2 WHERE rowid BETWEEN ? AND ? "
                                              "ORDER BY rowid")
-                                  .arg(name, quoted(table)));
+                                  .arg(list, quoted(table)));
         query.bind(1, keys.front()).bind(2, keys.back());
         merge(query, keys, values);
     } else {
-        // Padded to the block size, so that each column needs only a few distinct statements.
-        auto query = db.query(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3) "
+        // Padded to the block size, so that each column set needs only a few distinct statements.
+        auto query = db.query(QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3) "
                                              "ORDER BY rowid")
-                                  .arg(name, quoted(table), placeholders(blockSize)));
+                                  .arg(list, quoted(table), placeholders(blockSize)));
         for (int i = 0; i < blockSize; ++i)
             query.bind(i + 1,
                        i < int(keys.size()) ? QVariant(qlonglong(keys[size_t(i)])) : QVariant());

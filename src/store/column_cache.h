@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "store/key_window.h"
+
 namespace store {
 
 namespace sqlite {
@@ -13,9 +15,10 @@ class Connection;
 }
 
 // Values of the visible records, kept one column at a time in blocks of neighbouring records.
-// A walk through the records (a scan, a grid) reads ever larger blocks (1, 4, 16, ... records),
-// so it costs a few queries instead of one per record; a jump reads the whole record at once.
-// Columns that hold large values (pictures, memos) are always read one value at a time.
+// A walk through the records (a scan, a grid) reads ever larger blocks (1, 4, 16, ... records)
+// of all small columns at once, so it costs a few queries instead of one per record and field;
+// a jump reads the whole record at once. Columns that hold large values (pictures, memos) are
+// always read one value at a time.
 class ColumnCache {
   public:
     struct Column {
@@ -30,11 +33,12 @@ class ColumnCache {
     void store(int column, int first, std::vector<QVariant> values);
 
     // The value stays valid until the next call that reads or drops values.
-    const QVariant& value(sqlite::Connection& db, const QString& table,
-                          std::span<const qint64> keys, int position, int column) {
+    // The window must hold the key of the position.
+    const QVariant& value(sqlite::Connection& db, const QString& table, const KeyWindow& window,
+                          int position, int column) {
         const Block& block = blocks_.at(size_t(column));
         if (block.covers(position)) return block.values[size_t(position - block.first)];
-        return read(db, table, keys, position, column);
+        return read(db, table, window, position, column);
     }
 
   private:
@@ -46,11 +50,14 @@ class ColumnCache {
             return position >= first && position < first + int(values.size());
         }
     };
-    const QVariant& read(sqlite::Connection& db, const QString& table, std::span<const qint64> keys,
+    const QVariant& read(sqlite::Connection& db, const QString& table, const KeyWindow& window,
                          int position, int column);
     void fetchRecord(sqlite::Connection& db, const QString& table, qint64 key, int position);
-    std::vector<QVariant> fetch(sqlite::Connection& db, const QString& table,
-                                std::span<const qint64> keys, int column, int blockSize);
+    void fetchBlocks(sqlite::Connection& db, const QString& table, std::span<const qint64> keys,
+                     int first, int readAhead);
+    std::vector<std::vector<QVariant>> fetch(sqlite::Connection& db, const QString& table,
+                                             std::span<const qint64> keys,
+                                             const std::vector<size_t>& columns, int blockSize);
 
     std::vector<Column> columns_;
     std::vector<size_t> recordColumns_;  // the columns a jump reads: all but the bulky ones

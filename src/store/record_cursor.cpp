@@ -13,6 +13,7 @@ constexpr int kLargestChunk = 4096;
 
 void RecordCursor::invalidate() {
     keys_ = {};  // a smaller set must not keep the memory of a larger one
+    first_ = 0;
     complete_ = false;
     total_.reset();
     chunk_ = kFirstChunk;
@@ -38,38 +39,65 @@ void RecordCursor::clear() {
     bof_ = eof_ = true;
 }
 
-bool RecordCursor::loadMore(bool walking) {
+// Neighbours of the window widen it; any other position starts a new window there.
+bool RecordCursor::readAt(int position, Purpose purpose) {
+    if (position < 0 || (total_ && position >= *total_)) return false;
+    if (position == end()) return readForward(purpose);
+    if (position == first_ - 1) return readBackward();
+    return jumpTo(position);
+}
+
+bool RecordCursor::readForward(Purpose purpose) {
     if (complete_) return false;
-    const std::vector<qint64> more = loader_(int(keys_.size()), chunk_, walking);
+    const std::vector<qint64> more = loader_(end(), chunk_, purpose);
     keys_.insert(keys_.end(), more.begin(), more.end());
     complete_ = int(more.size()) < chunk_;
     chunk_ = std::min(chunk_ * 2, kLargestChunk);
-    if (complete_) total_ = int(keys_.size());
+    if (complete_) total_ = end();
     return !more.empty();
 }
 
-bool RecordCursor::readUpTo(int position, bool walking) {
-    if (position < 0) return false;
-    while (position >= int(keys_.size()))
-        if (!loadMore(walking)) return false;
+bool RecordCursor::readBackward() {
+    const int from = std::max(0, first_ - chunk_);
+    const int size = first_ - from;
+    const std::vector<qint64> more = loader_(from, size, Purpose::Keys);
+    if (int(more.size()) != size) return false;  // the set changed under us: read it anew
+    keys_.insert(keys_.begin(), more.begin(), more.end());
+    first_ = from;
+    chunk_ = std::min(chunk_ * 2, kLargestChunk);
+    return true;
+}
+
+bool RecordCursor::jumpTo(int position) {
+    const std::vector<qint64> key = loader_(position, 1, Purpose::Jump);
+    if (key.empty()) return false;
+    keys_ = key;
+    first_ = position;
+    complete_ = total_ && end() == *total_;
+    chunk_ = kFirstChunk;
     return true;
 }
 
 int RecordCursor::count() {
-    if (keys_.empty()) loadMore(false);
     if (!total_) total_ = counter_();
-    return std::max(*total_, int(keys_.size()));
+    return *total_;
 }
 
 void RecordCursor::placeAnew() {
     placed_ = true;
     if (placement_ == Placement::Keep) return placeKept();
-    const bool empty = !reach(0);
+    placeFirst();
+}
+
+// A known count tells whether there is a first record without reading its key.
+void RecordCursor::placeFirst() {
+    const bool empty = total_ ? *total_ == 0 : !reach(0);
     position_ = empty ? -1 : 0;
     bof_ = true;
     eof_ = empty;
 }
 
+// The kept key is looked for from the first record on.
 void RecordCursor::placeKept() {
     bool found = false;
     if (keepKey_) {
@@ -80,44 +108,42 @@ void RecordCursor::placeKept() {
             found = match != keys_.end();
             if (found) position_ = int(match - keys_.begin());
             searched = keys_.size();
-        } while (!found && loadMore(false));
+        } while (!found && readForward(Purpose::Keys));
     }
     if (!found) {
         const int size = count();
         position_ = size == 0 ? -1 : std::clamp(position_, 0, size - 1);
-        if (!reach(position_)) position_ = int(keys_.size()) - 1;
+        if (!reach(position_)) position_ = end() - 1;
     }
     bof_ = eof_ = position_ < 0;
 }
 
 std::optional<qint64> RecordCursor::key() {
     place();
-    if (position_ < 0) return std::nullopt;
-    return keys_[size_t(position_)];
+    if (position_ < 0 || !reach(position_)) return std::nullopt;
+    return keys_[size_t(position_ - first_)];
 }
 
 void RecordCursor::first() {
     placed_ = true;
-    const bool empty = !reach(0);
-    position_ = empty ? -1 : 0;
-    bof_ = true;
-    eof_ = empty;
+    placeFirst();
 }
 
 void RecordCursor::last() {
     placed_ = true;
-    while (loadMore(false)) {
-    }
-    position_ = int(keys_.size()) - 1;
+    const int size = count();
+    position_ = size == 0 ? -1 : size - 1;
+    // A count that another program has made stale leaves the last record read.
+    if (!reach(position_)) position_ = end() - 1;
     eof_ = true;
-    bof_ = keys_.empty();
+    bof_ = position_ < 0;
 }
 
 void RecordCursor::next() {
     place();
     if (eof_) return;
     bof_ = false;
-    if (reach(position_ + 1, true))
+    if (reach(position_ + 1, Purpose::Walk))
         ++position_;
     else
         eof_ = true;
@@ -127,7 +153,7 @@ void RecordCursor::prior() {
     place();
     if (bof_) return;
     eof_ = false;
-    if (position_ > 0)
+    if (position_ > 0 && reach(position_ - 1))
         --position_;
     else
         bof_ = true;

@@ -3,22 +3,30 @@
 #include <QtGlobal>
 #include <functional>
 #include <optional>
-#include <span>
 #include <vector>
+
+#include "store/key_window.h"
 
 namespace store {
 
 // The ordered keys (row ids) of the visible records of an open table and the position of the
-// current one. After a reset the keys are read again, in chunks and only as far as someone
-// needs them: the first records for a grid or a record number, all of them for a scan to the
-// end; a count that the first chunk does not answer is asked of the engine. So a filter or an
-// order on a large table costs what the rows on screen cost, and a change nobody looks at (a
-// detail following its master through a scan, an append before a close) costs no query.
+// current one. After a reset the keys are read again, only as far as someone needs them and
+// into one window of neighbouring positions: a walk widens the window chunk by chunk, a jump
+// (a record number, the last record, a grid scrolled far) starts a new window at its target
+// with one query, and the count is asked of the engine. So a filter or an order on a large
+// table costs what the records looked at cost, and a change nobody looks at (a detail
+// following its master through a scan, an append before a close) costs no query.
 class RecordCursor {
   public:
-    // Up to `limit` keys of the visible records after the first `loaded` ones, in order; fewer
-    // means there are no more. `walking` tells that a scan asks, which reads on as it goes.
-    using Loader = std::function<std::vector<qint64>(int loaded, int limit, bool walking)>;
+    // Why keys are read: the table may bring values with them.
+    enum class Purpose {
+        Keys,  // keys only
+        Walk,  // a scan reads on: the fields it reads come along
+        Jump,  // one record is looked at: its fields come along
+    };
+    // Up to `limit` keys of the visible records from position `from` on, in order; fewer
+    // means there are no more.
+    using Loader = std::function<std::vector<qint64>(int from, int limit, Purpose purpose)>;
     // The number of visible records.
     using Counter = std::function<int()>;
 
@@ -41,13 +49,13 @@ class RecordCursor {
     // The position as last known, without reading any key.
     int lastPosition() const { return position_; }
     std::optional<qint64> key();
-    // Reads keys up to the position; false when the visible set is shorter.
-    bool reach(int position, bool walking = false) {
-        if (position >= 0 && position < int(keys_.size())) return true;
-        return readUpTo(position, walking);
+    // Reads the key at the position; false when the visible set is shorter.
+    bool reach(int position, Purpose purpose = Purpose::Keys) {
+        if (position >= first_ && position < first_ + int(keys_.size())) return true;
+        return readAt(position, purpose);
     }
-    // The keys read so far, from the first visible record on.
-    std::span<const qint64> loadedKeys() const { return keys_; }
+    // The keys read so far.
+    KeyWindow window() const { return {first_, keys_}; }
 
     // Set by moves that found no further record, as a loop `while (!Eof()) Next();` expects.
     bool bof() {
@@ -68,19 +76,24 @@ class RecordCursor {
   private:
     enum class Placement { First, Keep };
     void invalidate();
-    bool loadMore(bool walking);
-    bool readUpTo(int position, bool walking);
+    bool readAt(int position, Purpose purpose);
+    bool readForward(Purpose purpose);
+    bool readBackward();
+    bool jumpTo(int position);
+    int end() const { return first_ + int(keys_.size()); }
     // Every query of the position passes here: after the first it is only a flag test.
     void place() {
         if (!placed_) placeAnew();
     }
     void placeAnew();
+    void placeFirst();
     void placeKept();
 
     Loader loader_;
     Counter counter_;
-    std::vector<qint64> keys_;
-    bool complete_ = false;
+    std::vector<qint64> keys_;  // the keys of the positions from first_ on
+    int first_ = 0;
+    bool complete_ = false;  // the window reaches the last visible record
     std::optional<int> total_;
     int chunk_ = 0;
 

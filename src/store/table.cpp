@@ -177,11 +177,11 @@ Table::Impl::Selection Table::Impl::visibleSelection() {
     return selection;
 }
 
-// Where the next chunk starts: after the last key read, found through the order's index when
-// the order has one column (the schemas' indexes have), else by counting the keys read.
-bool Table::Impl::continueAfter(Selection& selection, int loaded) const {
-    if (loaded == 0) return true;
-    if (!continuation || continuation->loaded != loaded || order.size() > 1) return false;
+// Where a read of keys from a position starts: after the key that ends the furthest read when
+// it ends there and the order has one column (the schemas' indexes have), else by counting.
+bool Table::Impl::continueAfter(Selection& selection, int from) const {
+    if (from == 0) return true;
+    if (!continuation || continuation->position != from || order.size() > 1) return false;
     if (order.isEmpty()) {
         selection.conditions << QStringLiteral("rowid > ?");
     } else if (continuation->orderValue.isNull()) {
@@ -195,15 +195,21 @@ bool Table::Impl::continueAfter(Selection& selection, int loaded) const {
     return true;
 }
 
-std::vector<qint64> Table::Impl::loadChunk(int loaded, int limit, bool walking) {
-    Selection selection = visibleSelection();
-    const bool keyset = continueAfter(selection, loaded);
-    // A scan reads on: the fields it has read come with the keys, so that it passes over the
-    // table once.
+// A scan brings the fields it has read, so that it passes over the table once; a jump brings
+// the record's small fields, since they are usually read next.
+std::vector<int> Table::Impl::fieldsCarried(RecordCursor::Purpose purpose) const {
     std::vector<int> carried;
-    if (walking)
-        for (int field = 0; field < int(schema.fields.size()); ++field)
-            if (hot[size_t(field)] && !cache.bulky(field)) carried.push_back(field);
+    if (purpose == RecordCursor::Purpose::Keys) return carried;
+    const bool walk = purpose == RecordCursor::Purpose::Walk;
+    for (int field = 0; field < int(schema.fields.size()); ++field)
+        if (!cache.bulky(field) && (!walk || hot[size_t(field)])) carried.push_back(field);
+    return carried;
+}
+
+std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Purpose purpose) {
+    Selection selection = visibleSelection();
+    const bool keyset = continueAfter(selection, from);
+    const std::vector<int> carried = fieldsCarried(purpose);
     QStringList columns = {QStringLiteral("rowid")};
     if (order.size() == 1) columns << quoted(order.front());
     for (int field : carried) columns << quoted(fieldDef(field).name);
@@ -219,7 +225,7 @@ std::vector<qint64> Table::Impl::loadChunk(int loaded, int limit, bool walking) 
     query.bindAll(selection.parameters);
     const int next = int(selection.parameters.size()) + 1;
     query.bind(next, qint64(limit));
-    if (!keyset) query.bind(next + 1, qint64(loaded));
+    if (!keyset) query.bind(next + 1, qint64(from));
 
     std::vector<qint64> keys;
     keys.reserve(size_t(limit));
@@ -233,10 +239,10 @@ std::vector<qint64> Table::Impl::loadChunk(int loaded, int limit, bool walking) 
         for (size_t i = 0; i < carried.size(); ++i)
             values[i].push_back(query.value(firstCarried + int(i)));
     }
-    if (!keys.empty())
-        continuation = Continuation{loaded + int(keys.size()), keys.back(), lastOrderValue};
-    for (size_t i = 0; i < carried.size(); ++i)
-        cache.store(carried[i], loaded, std::move(values[i]));
+    const int end = from + int(keys.size());
+    if (!keys.empty() && (!continuation || end > continuation->position))
+        continuation = Continuation{end, keys.back(), lastOrderValue};
+    for (size_t i = 0; i < carried.size(); ++i) cache.store(carried[i], from, std::move(values[i]));
     return keys;
 }
 
@@ -265,7 +271,7 @@ void Table::Impl::resetToFirst() {
 const QVariant& Table::Impl::storedValue(int position, int field) {
     if (!cursor.reach(position)) return kNoValue;
     hot[size_t(field)] = true;
-    return cache.value(*db, schema.table, cursor.loadedKeys(), position, field);
+    return cache.value(*db, schema.table, cursor.window(), position, field);
 }
 
 const QVariant& Table::Impl::currentValue(int field) {

@@ -40,17 +40,18 @@ struct Table::Impl {
     bool writable = false;
     SqlCondition filterSql;
     QStringList order;
-    RecordCursor cursor{
-        [this](int loaded, int limit, bool walking) { return loadChunk(loaded, limit, walking); },
-        [this] { return countVisible(); }};
+    RecordCursor cursor{[this](int from, int limit, RecordCursor::Purpose purpose) {
+                            return loadKeys(from, limit, purpose);
+                        },
+                        [this] { return countVisible(); }};
     ColumnCache cache;
     std::vector<bool> hot;  // fields read since the table was opened
     struct Continuation {
-        int loaded;
+        int position;  // of the record after the key
         qint64 key;
         QVariant orderValue;
     };
-    std::optional<Continuation> continuation;  // where the last chunk of keys ended
+    std::optional<Continuation> continuation;  // where the furthest read of keys ended
     TableState state = TableState::Inactive;
     std::vector<QVariant> buffer;  // the record being edited or inserted
     bool modified = false;
@@ -81,8 +82,9 @@ struct Table::Impl {
         std::vector<QVariant> parameters;
     };
     Selection visibleSelection();
-    bool continueAfter(Selection& selection, int loaded) const;
-    std::vector<qint64> loadChunk(int loaded, int limit, bool walking);
+    bool continueAfter(Selection& selection, int from) const;
+    std::vector<int> fieldsCarried(RecordCursor::Purpose purpose) const;
+    std::vector<qint64> loadKeys(int from, int limit, RecordCursor::Purpose purpose);
     int countVisible();
     std::vector<std::pair<int, int>> linkFields() const;  // (master field, own field)
     bool linked() const;

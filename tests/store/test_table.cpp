@@ -781,8 +781,30 @@ class TestTable : public QObject {
         QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(),
                  expected[expected.size() - 6]);
         QCOMPARE(fixture::column(results, QStringLiteral("ID")), expected);
+        // Reopened, the table has read only its first keys: the last record is a jump away.
+        results.Close();
+        results.Open();
         results.Last();
         QCOMPARE(results.RecNo(), int(expected.size()));
+        QStringList backwards;
+        for (; !results.Bof(); results.Prior())
+            backwards.prepend(results.FieldByName(QStringLiteral("ID")).AsString());
+        QCOMPARE(backwards, expected);
+        // A jump far from the records read so far, then walks away from it both ways.
+        results.Close();
+        results.Open();
+        const int middle = int(expected.size()) / 2;
+        results.SetRecNo(middle);
+        for (int step = 0; step < 700; ++step) results.Prior();
+        QCOMPARE(results.RecNo(), middle - 700);
+        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(), expected[middle - 701]);
+        results.Close();
+        results.Open();
+        results.SetRecNo(middle);
+        for (int step = 0; step < 700; ++step) results.Next();
+        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(), expected[middle + 699]);
+        QCOMPARE(results.valueAt(middle - 2, results.fieldIndex(QStringLiteral("ID"))).toString(),
+                 expected[middle - 2]);
         // Another order keeps the record current, far down the new order too.
         results.SetRecNo(4321);
         const QString current = results.FieldByName(QStringLiteral("ID")).AsString();

@@ -6,7 +6,7 @@ namespace store {
 namespace {
 
 // Chunks grow from what a screen shows to what a scan reads at once.
-constexpr int kFirstChunk = 256;
+constexpr int kFirstChunk = 64;
 constexpr int kLargestChunk = 4096;
 
 }  // namespace
@@ -40,16 +40,16 @@ void RecordCursor::clear() {
 }
 
 // Neighbours of the window widen it; any other position starts a new window there.
-bool RecordCursor::readAt(int position, Purpose purpose) {
+bool RecordCursor::readAt(int position) {
     if (position < 0 || (total_ && position >= *total_)) return false;
-    if (position == end()) return readForward(purpose);
+    if (position == end()) return readForward();
     if (position == first_ - 1) return readBackward();
     return jumpTo(position);
 }
 
-bool RecordCursor::readForward(Purpose purpose) {
+bool RecordCursor::readForward() {
     if (complete_) return false;
-    const std::vector<qint64> more = loader_(end(), chunk_, purpose);
+    const std::vector<qint64> more = loader_(end(), chunk_, Purpose::Walk);
     keys_.insert(keys_.end(), more.begin(), more.end());
     complete_ = int(more.size()) < chunk_;
     chunk_ = std::min(chunk_ * 2, kLargestChunk);
@@ -60,7 +60,7 @@ bool RecordCursor::readForward(Purpose purpose) {
 bool RecordCursor::readBackward() {
     const int from = std::max(0, first_ - chunk_);
     const int size = first_ - from;
-    const std::vector<qint64> more = loader_(from, size, Purpose::Keys);
+    const std::vector<qint64> more = loader_(from, size, Purpose::Walk);
     if (int(more.size()) != size) return false;  // the set changed under us: read it anew
     keys_.insert(keys_.begin(), more.begin(), more.end());
     first_ = from;
@@ -97,20 +97,14 @@ void RecordCursor::placeFirst() {
     eof_ = empty;
 }
 
-// The kept key is looked for from the first record on.
+// The kept record starts the window at its position, so that no key before it is read.
 void RecordCursor::placeKept() {
-    bool found = false;
-    if (keepKey_) {
-        size_t searched = 0;
-        do {
-            const auto match =
-                std::find(keys_.begin() + qsizetype(searched), keys_.end(), *keepKey_);
-            found = match != keys_.end();
-            if (found) position_ = int(match - keys_.begin());
-            searched = keys_.size();
-        } while (!found && readForward(Purpose::Keys));
-    }
-    if (!found) {
+    const std::optional<int> kept = keepKey_ ? locator_(*keepKey_) : std::nullopt;
+    if (kept) {
+        keys_ = {*keepKey_};
+        first_ = position_ = *kept;
+        complete_ = total_ && end() == *total_;
+    } else {
         const int size = count();
         position_ = size == 0 ? -1 : std::clamp(position_, 0, size - 1);
         if (!reach(position_)) position_ = end() - 1;
@@ -143,7 +137,7 @@ void RecordCursor::next() {
     place();
     if (eof_) return;
     bof_ = false;
-    if (reach(position_ + 1, Purpose::Walk))
+    if (reach(position_ + 1))
         ++position_;
     else
         eof_ = true;

@@ -18,20 +18,22 @@ namespace store {
 // following its master through a scan, an append before a close) costs no query.
 class RecordCursor {
   public:
-    // Why keys are read: the table may bring values with them.
+    // Why keys are read: the table brings values with them.
     enum class Purpose {
-        Keys,  // keys only
-        Walk,  // a scan reads on: the fields it reads come along
-        Jump,  // one record is looked at: its fields come along
+        Walk,  // the records next to those read: the fields read so far come along
+        Jump,  // one record far from them: all its small fields come along
     };
     // Up to `limit` keys of the visible records from position `from` on, in order; fewer
     // means there are no more.
     using Loader = std::function<std::vector<qint64>(int from, int limit, Purpose purpose)>;
     // The number of visible records.
     using Counter = std::function<int()>;
+    // The position of the record with this key, or nothing when it is not visible; reads of
+    // the keys after it may follow.
+    using Locator = std::function<std::optional<int>(qint64 key)>;
 
-    RecordCursor(Loader loader, Counter counter)
-        : loader_(std::move(loader)), counter_(std::move(counter)) {}
+    RecordCursor(Loader loader, Counter counter, Locator locator)
+        : loader_(std::move(loader)), counter_(std::move(counter)), locator_(std::move(locator)) {}
 
     // The visible set is read anew, with its first record current.
     void resetToFirst();
@@ -50,9 +52,9 @@ class RecordCursor {
     int lastPosition() const { return position_; }
     std::optional<qint64> key();
     // Reads the key at the position; false when the visible set is shorter.
-    bool reach(int position, Purpose purpose = Purpose::Keys) {
+    bool reach(int position) {
         if (position >= first_ && position < first_ + int(keys_.size())) return true;
-        return readAt(position, purpose);
+        return readAt(position);
     }
     // The keys read so far.
     KeyWindow window() const { return {first_, keys_}; }
@@ -76,8 +78,8 @@ class RecordCursor {
   private:
     enum class Placement { First, Keep };
     void invalidate();
-    bool readAt(int position, Purpose purpose);
-    bool readForward(Purpose purpose);
+    bool readAt(int position);
+    bool readForward();
     bool readBackward();
     bool jumpTo(int position);
     int end() const { return first_ + int(keys_.size()); }
@@ -91,6 +93,7 @@ class RecordCursor {
 
     Loader loader_;
     Counter counter_;
+    Locator locator_;
     std::vector<qint64> keys_;  // the keys of the positions from first_ on
     int first_ = 0;
     bool complete_ = false;  // the window reaches the last visible record

@@ -195,11 +195,10 @@ bool Table::Impl::continueAfter(Selection& selection, int from) const {
     return true;
 }
 
-// A scan brings the fields it has read, so that it passes over the table once; a jump brings
-// the record's small fields, since they are usually read next.
+// A walk (a scan, a grid) brings the fields read so far, so that it passes over the table once;
+// a jump brings the record's small fields, since they are usually read next.
 std::vector<int> Table::Impl::fieldsCarried(RecordCursor::Purpose purpose) const {
     std::vector<int> carried;
-    if (purpose == RecordCursor::Purpose::Keys) return carried;
     const bool walk = purpose == RecordCursor::Purpose::Walk;
     for (int field = 0; field < int(schema.fields.size()); ++field)
         if (!cache.bulky(field) && (!walk || hot[size_t(field)])) carried.push_back(field);
@@ -252,6 +251,69 @@ int Table::Impl::countVisible() {
                                .arg(quoted(schema.table), joinedConditions(selection.conditions)));
     query.bindAll(selection.parameters);
     return query.next() ? int(query.integer(0)) : 0;
+}
+
+// The record's values in the order's columns, when it is one of the visible records.
+std::optional<std::vector<QVariant>> Table::Impl::orderValuesOf(qint64 key) {
+    Selection selection = visibleSelection();
+    selection.conditions << QStringLiteral("rowid = ?");
+    selection.parameters.push_back(QVariant(qlonglong(key)));
+    QStringList columns = {QStringLiteral("rowid")};
+    for (const QString& column : order) columns << quoted(column);
+    auto query = db->query(QStringLiteral("SELECT %1 FROM %2%3")
+                               .arg(columns.join(QStringLiteral(", ")), quoted(schema.table),
+                                    joinedConditions(selection.conditions)));
+    if (!query.bindAll(selection.parameters).next()) return std::nullopt;
+    std::vector<QVariant> values;
+    for (int i = 1; i < int(columns.size()); ++i) values.push_back(query.value(i));
+    return values;
+}
+
+// The visible records before a record with these order values and key, as disjoint selections:
+// empty values come first in every column, equal values go by the next column, the key last.
+std::vector<Table::Impl::Selection> Table::Impl::precedingBranches(
+    const std::vector<QVariant>& values, qint64 key) {
+    std::vector<Selection> branches;
+    Selection equal = visibleSelection();
+    const auto branch = [&](const QString& condition, std::vector<QVariant> parameters) {
+        Selection selection = equal;
+        selection.conditions << condition;
+        selection.parameters.insert(selection.parameters.end(), parameters.begin(),
+                                    parameters.end());
+        branches.push_back(std::move(selection));
+    };
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QString column = quoted(order[qsizetype(i)]);
+        if (values[i].isNull()) {
+            equal.conditions << column + QStringLiteral(" IS NULL");
+            continue;
+        }
+        branch(column + QStringLiteral(" IS NULL"), {});
+        branch(column + QStringLiteral(" < ?"), {values[i]});
+        equal.conditions << column + QStringLiteral(" = ?");
+        equal.parameters.push_back(values[i]);
+    }
+    branch(QStringLiteral("rowid < ?"), {QVariant(qlonglong(key))});
+    return branches;
+}
+
+// Counted inside the engine, so that keeping a record current in a new order or filter does not
+// read the keys of every record before it; the keys after it are read on from it.
+std::optional<int> Table::Impl::positionOf(qint64 key) {
+    const std::optional<std::vector<QVariant>> values = orderValuesOf(key);
+    if (!values) return std::nullopt;
+    QStringList counts;
+    std::vector<QVariant> parameters;
+    for (const Selection& branch : precedingBranches(*values, key)) {
+        counts << QStringLiteral("(SELECT count(*) FROM %1%2)")
+                      .arg(quoted(schema.table), joinedConditions(branch.conditions));
+        parameters.insert(parameters.end(), branch.parameters.begin(), branch.parameters.end());
+    }
+    auto query = db->query(QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")));
+    if (!query.bindAll(parameters).next()) return std::nullopt;
+    const int position = int(query.integer(0));
+    continuation = Continuation{position + 1, key, values->empty() ? QVariant() : values->front()};
+    return position;
 }
 
 void Table::Impl::resetKeeping(std::optional<qint64> key, int fallback) {

@@ -43,7 +43,8 @@ struct Table::Impl {
     RecordCursor cursor{[this](int from, int limit, RecordCursor::Purpose purpose) {
                             return loadKeys(from, limit, purpose);
                         },
-                        [this] { return countVisible(); }};
+                        [this] { return countVisible(); },
+                        [this](qint64 key) { return positionOf(key); }};
     ColumnCache cache;
     std::vector<bool> hot;  // fields read since the table was opened
     struct Continuation {
@@ -86,6 +87,9 @@ struct Table::Impl {
     std::vector<int> fieldsCarried(RecordCursor::Purpose purpose) const;
     std::vector<qint64> loadKeys(int from, int limit, RecordCursor::Purpose purpose);
     int countVisible();
+    std::optional<std::vector<QVariant>> orderValuesOf(qint64 key);
+    std::vector<Selection> precedingBranches(const std::vector<QVariant>& values, qint64 key);
+    std::optional<int> positionOf(qint64 key);
     std::vector<std::pair<int, int>> linkFields() const;  // (master field, own field)
     bool linked() const;
     void resetKeeping(std::optional<qint64> key, int fallback);

@@ -814,6 +814,13 @@ class TestTable : public QObject {
                       .arg(where, index.isEmpty() ? QStringLiteral("DT") : QStringLiteral("ID")));
         QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(), current);
         QCOMPARE(results.RecNo(), int(reordered.indexOf(current)) + 1);
+        results.Next();
+        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(),
+                 reordered[reordered.indexOf(current) + 1]);
+        results.Prior();
+        results.Prior();
+        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(),
+                 reordered[reordered.indexOf(current) - 1]);
         QCOMPARE(results.valueAt(9, results.fieldIndex(QStringLiteral("ID"))).toString(),
                  reordered[9]);
     }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <algorithm>
 #include <cstdio>
 
@@ -15,8 +16,6 @@ namespace store {
 namespace {
 
 using sqlite::quoted;
-
-const QVariant kNoValue;  // what a field reads where there is no record
 
 bool writablePath(const QString& path) {
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
@@ -41,8 +40,8 @@ QString Table::Impl::displayPath() const { return db ? path : os::join(databaseN
 
 void Table::Impl::fail(const QString& text) const { throw platform::EDatabaseError(text); }
 
-void Table::Impl::requireActive() const {
-    if (!db) fail(QStringLiteral("Таблица «%1» закрыта").arg(displayPath()));
+void Table::Impl::failClosed() const {
+    fail(QStringLiteral("Таблица «%1» закрыта").arg(displayPath()));
 }
 
 void Table::Impl::requireEditing() const {
@@ -330,17 +329,17 @@ void Table::Impl::resetToFirst() {
 
 // --- values --------------------------------------------------------------------------------
 
-const QVariant& Table::Impl::storedValue(int position, int field) {
-    if (!cursor.reach(position)) return kNoValue;
-    hot[size_t(field)] = true;
-    return cache.value(*db, schema.table, cursor.window(), position, field);
+// What a field reads where there is no record.
+const QVariant& Table::Impl::noValue() {
+    static const QVariant none;
+    return none;
 }
 
 const QVariant& Table::Impl::currentValue(int field) {
     requireActive();
     if (editing()) return buffer.at(size_t(field));
     const int position = cursor.position();
-    return position < 0 ? kNoValue : storedValue(position, field);
+    return position < 0 ? noValue() : storedValue(position, field);
 }
 
 void Table::Impl::setValue(int field, const QVariant& stored) {
@@ -383,11 +382,6 @@ void Table::Impl::saveOrDrop() {
 void Table::Impl::settleDetails() {
     for (Table* detail : details)
         if (detail->Active()) detail->d->settle();
-}
-
-void Table::Impl::settle() {
-    saveOrDrop();
-    settleDetails();
 }
 
 void Table::Impl::requireRequiredFields() {
@@ -502,7 +496,7 @@ void Table::Impl::setState(TableState next) {
 }
 
 void Table::Impl::announceRecord() {
-    Q_EMIT q.recordChanged();
+    if (recordListeners > 0) Q_EMIT q.recordChanged();
     for (Table* detail : details) detail->d->masterChanged();
 }
 
@@ -542,6 +536,14 @@ Table::Table(const QString& tableName, QObject* parent)
 Table::~Table() {
     if (d->master) std::erase(d->master->d->details, this);
     for (Table* detail : d->details) detail->d->master = nullptr;
+}
+
+void Table::connectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&Table::recordChanged)) ++d->recordListeners;
+}
+
+void Table::disconnectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&Table::recordChanged)) --d->recordListeners;
 }
 
 QString Table::DatabaseName() const { return d->databaseName; }

@@ -171,6 +171,11 @@ class Table : public QObject {
     // Post refused a required field: the control bound to it takes the focus.
     void focusField(const QString& field);
 
+  protected:
+    // A scan passes a record change at every record; it is told only to those who listen.
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
   private:
     friend class Field;
     struct Impl;

@@ -60,7 +60,10 @@ struct Table::Impl {
     // Names and errors.
     QString displayPath() const;
     [[noreturn]] void fail(const QString& text) const;
-    void requireActive() const;
+    void requireActive() const {
+        if (!db) failClosed();
+    }
+    [[noreturn]] void failClosed() const;
     void requireEditing() const;
     void requireWritable() const;
     int fieldIndex(const QString& name) const;
@@ -98,7 +101,12 @@ struct Table::Impl {
     // Values.
     // Both stay valid until the table reads or changes anything else.
     const QVariant& currentValue(int field);
-    const QVariant& storedValue(int position, int field);
+    const QVariant& storedValue(int position, int field) {
+        if (!cursor.reach(position)) return noValue();
+        hot[size_t(field)] = true;
+        return cache.value(*db, schema.table, cursor.window(), position, field);
+    }
+    static const QVariant& noValue();
     void setValue(int field, const QVariant& stored);
     std::vector<QVariant> readRecord(qint64 key);
 
@@ -106,7 +114,10 @@ struct Table::Impl {
     void writeControls();
     void saveOrDrop();
     void settleDetails();
-    void settle();
+    void settle() {
+        if (editing()) saveOrDrop();
+        if (!details.empty()) settleDetails();
+    }
     void requireRequiredFields();
     void postRecord();
     qint64 writeRecord();
@@ -127,6 +138,7 @@ struct Table::Impl {
     // Telling the others.
     void setState(TableState next);
     void announceRecord();
+    int recordListeners = 0;  // connections to recordChanged
     void announceDataSet();
     void announceKept(std::optional<qint64> before);
     void masterChanged();

@@ -142,6 +142,7 @@ void Table::Impl::closeFile() {
     cursor.clear();
     cache.setColumns({});
     continuation.reset();
+    statementTexts = StatementTexts();
     hot.clear();
     buffer.clear();
     modified = false;
@@ -178,20 +179,41 @@ Table::Impl::Selection Table::Impl::visibleSelection() {
 
 // Where a read of keys from a position starts: after the key that ends the furthest read when
 // it ends there and the order has one column (the schemas' indexes have), else by counting.
-bool Table::Impl::continueAfter(Selection& selection, int from) const {
-    if (from == 0) return true;
-    if (!continuation || continuation->position != from || order.size() > 1) return false;
+// The condition added for it comes last.
+Table::Impl::Continue Table::Impl::continueAfter(Selection& selection, int from) const {
+    if (from == 0) return Continue::FromFirst;
+    if (!continuation || continuation->position != from || order.size() > 1)
+        return Continue::ByOffset;
+    Continue how = Continue::AfterKey;
     if (order.isEmpty()) {
         selection.conditions << QStringLiteral("rowid > ?");
     } else if (continuation->orderValue.isNull()) {
+        how = Continue::AfterEmptyValue;
         selection.conditions << QStringLiteral("((%1 IS NULL AND rowid > ?) OR %1 IS NOT NULL)")
                                     .arg(quoted(order.front()));
     } else {
+        how = Continue::AfterValue;
         selection.conditions << QStringLiteral("(%1, rowid) > (?, ?)").arg(quoted(order.front()));
         selection.parameters.push_back(continuation->orderValue);
     }
     selection.parameters.push_back(QVariant(qlonglong(continuation->key)));
-    return true;
+    return how;
+}
+
+// The texts made for other visible conditions or another order are dropped.
+void Table::Impl::useConditions(const Selection& visible) {
+    StatementTexts& memo = statementTexts;
+    if (memo.conditions == visible.conditions && memo.order == order) return;
+    memo.conditions = visible.conditions;
+    memo.order = order;
+    memo.texts.clear();
+}
+
+template <class Make>
+const QString& Table::Impl::statementText(const QByteArray& shape, Make make) {
+    auto text = statementTexts.texts.find(shape);
+    if (text == statementTexts.texts.end()) text = statementTexts.texts.insert(shape, make());
+    return *text;
 }
 
 // A walk (a scan, a grid) brings the fields read so far, so that it passes over the table once;
@@ -206,34 +228,38 @@ std::vector<int> Table::Impl::fieldsCarried(RecordCursor::Purpose purpose) const
 
 std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Purpose purpose) {
     Selection selection = visibleSelection();
-    const bool keyset = continueAfter(selection, from);
+    useConditions(selection);
+    const Continue how = continueAfter(selection, from);
     const std::vector<int> carried = fieldsCarried(purpose);
-    QStringList columns = {QStringLiteral("rowid")};
-    if (order.size() == 1) columns << quoted(order.front());
-    for (int field : carried) columns << quoted(fieldDef(field).name);
-    QStringList orderBy;
-    for (const QString& column : order) orderBy << quoted(column);
-    orderBy << QStringLiteral("rowid");
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?%5")
+    QByteArray shape(1, char(how));
+    for (int field : carried) shape += char(field);
+    const bool ordered = order.size() == 1;  // the order's value comes second
+    auto query = db->query(statementText(shape, [&] {
+        QStringList columns = {QStringLiteral("rowid")};
+        if (ordered) columns << quoted(order.front());
+        for (int field : carried) columns << quoted(fieldDef(field).name);
+        QStringList orderBy;
+        for (const QString& column : order) orderBy << quoted(column);
+        orderBy << QStringLiteral("rowid");
+        return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?%5")
             .arg(columns.join(QStringLiteral(", ")), quoted(schema.table),
                  joinedConditions(selection.conditions), orderBy.join(QStringLiteral(", ")),
-                 keyset ? QString() : QStringLiteral(" OFFSET ?"));
-    auto query = db->query(sql);
+                 how == Continue::ByOffset ? QStringLiteral(" OFFSET ?") : QString());
+    }));
     query.bindAll(selection.parameters);
     const int next = int(selection.parameters.size()) + 1;
     query.bind(next, qint64(limit));
-    if (!keyset) query.bind(next + 1, qint64(from));
+    if (how == Continue::ByOffset) query.bind(next + 1, qint64(from));
 
     std::vector<qint64> keys;
     keys.reserve(size_t(limit));
     std::vector<std::vector<QVariant>> values(carried.size());
     for (auto& column : values) column.reserve(size_t(limit));
-    const int firstCarried = int(columns.size() - carried.size());
+    const int firstCarried = ordered ? 2 : 1;
     QVariant lastOrderValue;
     while (query.next()) {
         keys.push_back(query.integer(0));
-        if (order.size() == 1) lastOrderValue = query.value(1);
+        if (ordered) lastOrderValue = query.value(1);
         for (size_t i = 0; i < carried.size(); ++i)
             values[i].push_back(query.value(firstCarried + int(i)));
     }
@@ -246,8 +272,11 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
 
 int Table::Impl::countVisible() {
     const Selection selection = visibleSelection();
-    auto query = db->query(QStringLiteral("SELECT count(*) FROM %1%2")
-                               .arg(quoted(schema.table), joinedConditions(selection.conditions)));
+    useConditions(selection);
+    auto query = db->query(statementText(QByteArrayLiteral("count"), [&] {
+        return QStringLiteral("SELECT count(*) FROM %1%2")
+            .arg(quoted(schema.table), joinedConditions(selection.conditions));
+    }));
     query.bindAll(selection.parameters);
     return query.next() ? int(query.integer(0)) : 0;
 }

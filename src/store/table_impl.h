@@ -86,7 +86,20 @@ struct Table::Impl {
         std::vector<QVariant> parameters;
     };
     Selection visibleSelection();
-    bool continueAfter(Selection& selection, int from) const;
+    // How a read of keys goes on from the keys read before.
+    enum class Continue : char { FromFirst, ByOffset, AfterKey, AfterEmptyValue, AfterValue };
+    Continue continueAfter(Selection& selection, int from) const;
+    // Texts of the statements that read the visible records, made once for the conditions and
+    // order in force: a runner that filters by one number after another runs the same
+    // statements with other parameters.
+    struct StatementTexts {
+        QStringList conditions;
+        QStringList order;
+        QHash<QByteArray, QString> texts;
+    } statementTexts;
+    void useConditions(const Selection& visible);
+    template <class Make>
+    const QString& statementText(const QByteArray& shape, Make make);
     std::vector<int> fieldsCarried(RecordCursor::Purpose purpose) const;
     std::vector<qint64> loadKeys(int from, int limit, RecordCursor::Purpose purpose);
     int countVisible();

@@ -33,13 +33,14 @@ class ColumnCache {
     void store(int column, int first, std::vector<QVariant> values);
 
     // The value stays valid until the next call that reads or drops values.
-    // The window must hold the key of the position.
-    const QVariant& value(sqlite::Connection& db, const QString& table, const KeyWindow& window,
-                          int position, int column) {
-        const Block& block = blocks_.at(size_t(column));
-        if (block.covers(position)) return block.values[size_t(position - block.first)];
-        return read(db, table, window, position, column);
+    // A value read before, or nullptr.
+    const QVariant* cached(int position, int column) const {
+        const Block& block = blocks_[size_t(column)];
+        return block.covers(position) ? &block.values[size_t(position - block.first)] : nullptr;
     }
+    // Reads a value that is not cached; the window must hold the key of the position.
+    const QVariant& read(sqlite::Connection& db, const QString& table, const KeyWindow& window,
+                         int position, int column);
 
   private:
     struct Block {
@@ -50,8 +51,6 @@ class ColumnCache {
             return position >= first && position < first + int(values.size());
         }
     };
-    const QVariant& read(sqlite::Connection& db, const QString& table, const KeyWindow& window,
-                         int position, int column);
     void fetchRecord(sqlite::Connection& db, const QString& table, qint64 key, int position);
     void fetchBlocks(sqlite::Connection& db, const QString& table, std::span<const qint64> keys,
                      int first, int readAhead);

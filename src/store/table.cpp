@@ -121,7 +121,7 @@ void Table::Impl::openFile() {
             return columns;
         }());
         state = TableState::Browse;
-        hot.assign(schema.fields.size(), false);
+        hot.assign(schema.fields.size(), 0);
         resetToFirst();
         cursor.position();  // reads the first records, so that a damaged file fails here
     } catch (...) {
@@ -222,7 +222,7 @@ std::vector<int> Table::Impl::fieldsCarried(RecordCursor::Purpose purpose) const
     std::vector<int> carried;
     const bool walk = purpose == RecordCursor::Purpose::Walk;
     for (int field = 0; field < int(schema.fields.size()); ++field)
-        if (!cache.bulky(field) && (!walk || hot[size_t(field)])) carried.push_back(field);
+        if (!cache.bulky(field) && (!walk || hot[size_t(field)] != 0)) carried.push_back(field);
     return carried;
 }
 
@@ -362,13 +362,6 @@ void Table::Impl::resetToFirst() {
 const QVariant& Table::Impl::noValue() {
     static const QVariant none;
     return none;
-}
-
-const QVariant& Table::Impl::currentValue(int field) {
-    requireActive();
-    if (editing()) return buffer.at(size_t(field));
-    const int position = cursor.position();
-    return position < 0 ? noValue() : storedValue(position, field);
 }
 
 void Table::Impl::setValue(int field, const QVariant& stored) {

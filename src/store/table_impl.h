@@ -46,7 +46,7 @@ struct Table::Impl {
                         [this] { return countVisible(); },
                         [this](qint64 key) { return positionOf(key); }};
     ColumnCache cache;
-    std::vector<bool> hot;  // fields read since the table was opened
+    std::vector<char> hot;  // fields read since the table was opened
     struct Continuation {
         int position;  // of the record after the key
         qint64 key;
@@ -113,11 +113,17 @@ struct Table::Impl {
 
     // Values.
     // Both stay valid until the table reads or changes anything else.
-    const QVariant& currentValue(int field);
+    const QVariant& currentValue(int field) {
+        requireActive();
+        if (editing()) return buffer.at(size_t(field));
+        const int position = cursor.position();
+        return position < 0 ? noValue() : storedValue(position, field);
+    }
     const QVariant& storedValue(int position, int field) {
         if (!cursor.reach(position)) return noValue();
-        hot[size_t(field)] = true;
-        return cache.value(*db, schema.table, cursor.window(), position, field);
+        hot[size_t(field)] = 1;
+        if (const QVariant* value = cache.cached(position, field)) return *value;
+        return cache.read(*db, schema.table, cursor.window(), position, field);
     }
     static const QVariant& noValue();
     void setValue(int field, const QVariant& stored);

@@ -60,7 +60,7 @@ bool RecordCursor::readForward() {
 bool RecordCursor::readBackward() {
     const int from = std::max(0, first_ - chunk_);
     const int size = first_ - from;
-    const std::vector<qint64> more = loader_(from, size, Purpose::Walk);
+    const std::vector<qint64> more = loader_(from, size, Purpose::Back);
     if (int(more.size()) != size) return false;  // the set changed under us: read it anew
     keys_.insert(keys_.begin(), more.begin(), more.end());
     first_ = from;

@@ -20,7 +20,8 @@ class RecordCursor {
   public:
     // Why keys are read: the table brings values with them.
     enum class Purpose {
-        Walk,  // the records next to those read: the fields read so far come along
+        Walk,  // the records after those read: the fields read so far come along
+        Back,  // the records before those read: the same
         Jump,  // one record far from them: all its small fields come along
     };
     // Up to `limit` keys of the visible records from position `from` on, in order; fewer

@@ -216,11 +216,11 @@ const QString& Table::Impl::statementText(const QByteArray& shape, Make make) {
     return *text;
 }
 
-// A walk (a scan, a grid) brings the fields read so far, so that it passes over the table once;
-// a jump brings the record's small fields, since they are usually read next.
+// A walk either way (a scan, a grid) brings the fields read so far, so that it passes over the
+// table once; a jump brings the record's small fields, since they are usually read next.
 std::vector<int> Table::Impl::fieldsCarried(RecordCursor::Purpose purpose) const {
     std::vector<int> carried;
-    const bool walk = purpose == RecordCursor::Purpose::Walk;
+    const bool walk = purpose != RecordCursor::Purpose::Jump;
     for (int field = 0; field < int(schema.fields.size()); ++field)
         if (!cache.bulky(field) && (!walk || hot[size_t(field)] != 0)) carried.push_back(field);
     return carried;
@@ -263,9 +263,9 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
         for (size_t i = 0; i < carried.size(); ++i)
             values[i].push_back(query.value(firstCarried + int(i)));
     }
-    const int end = from + int(keys.size());
-    if (!keys.empty() && (!continuation || end > continuation->position))
-        continuation = Continuation{end, keys.back(), lastOrderValue};
+    // Reads go on from the last key read after the window, not from one read before it.
+    if (!keys.empty() && purpose != RecordCursor::Purpose::Back)
+        continuation = Continuation{from + int(keys.size()), keys.back(), lastOrderValue};
     for (size_t i = 0; i < carried.size(); ++i) cache.store(carried[i], from, std::move(values[i]));
     return keys;
 }

@@ -52,7 +52,7 @@ struct Table::Impl {
         qint64 key;
         QVariant orderValue;
     };
-    std::optional<Continuation> continuation;  // where the furthest read of keys ended
+    std::optional<Continuation> continuation;  // where the last read of keys ended
     TableState state = TableState::Inactive;
     std::vector<QVariant> buffer;  // the record being edited or inserted
     bool modified = false;

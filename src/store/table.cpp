@@ -218,11 +218,16 @@ const QString& Table::Impl::statementText(const QByteArray& shape, Make make) {
 
 // A walk either way (a scan, a grid) brings the fields read so far, so that it passes over the
 // table once; a jump brings the record's small fields, since they are usually read next.
+bool Table::Impl::carries(RecordCursor::Purpose purpose, int field) const {
+    if (cache.bulky(field)) return false;
+    return purpose == RecordCursor::Purpose::Jump || hot[size_t(field)] != 0;
+}
+
+// The field that is the row id is not read: its values are the keys.
 std::vector<int> Table::Impl::fieldsCarried(RecordCursor::Purpose purpose) const {
     std::vector<int> carried;
-    const bool walk = purpose != RecordCursor::Purpose::Jump;
     for (int field = 0; field < int(schema.fields.size()); ++field)
-        if (!cache.bulky(field) && (!walk || hot[size_t(field)] != 0)) carried.push_back(field);
+        if (field != schema.rowidField && carries(purpose, field)) carried.push_back(field);
     return carried;
 }
 
@@ -267,6 +272,8 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
     if (!keys.empty() && purpose != RecordCursor::Purpose::Back)
         continuation = Continuation{from + int(keys.size()), keys.back(), lastOrderValue};
     for (size_t i = 0; i < carried.size(); ++i) cache.store(carried[i], from, std::move(values[i]));
+    if (schema.rowidField >= 0 && carries(purpose, schema.rowidField))
+        cache.store(schema.rowidField, from, std::vector<QVariant>(keys.begin(), keys.end()));
     return keys;
 }
 

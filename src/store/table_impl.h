@@ -100,6 +100,7 @@ struct Table::Impl {
     void useConditions(const Selection& visible);
     template <class Make>
     const QString& statementText(const QByteArray& shape, Make make);
+    bool carries(RecordCursor::Purpose purpose, int field) const;
     std::vector<int> fieldsCarried(RecordCursor::Purpose purpose) const;
     std::vector<qint64> loadKeys(int from, int limit, RecordCursor::Purpose purpose);
     int countVisible();

@@ -61,7 +61,7 @@ bool RecordCursor::readBackward() {
     const int from = std::max(0, first_ - chunk_);
     const int size = first_ - from;
     const std::vector<qint64> more = loader_(from, size, Purpose::Back);
-    if (int(more.size()) != size) return false;  // the set changed under us: read it anew
+    if (int(more.size()) != size) return false;  // another program changed the records
     keys_.insert(keys_.begin(), more.begin(), more.end());
     first_ = from;
     chunk_ = std::min(chunk_ * 2, kLargestChunk);

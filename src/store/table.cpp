@@ -177,8 +177,8 @@ Table::Impl::Selection Table::Impl::visibleSelection() {
     return selection;
 }
 
-// Where a read of keys from a position starts: after the key that ends the furthest read when
-// it ends there and the order has one column (the schemas' indexes have), else by counting.
+// Where a read of keys from a position starts: after the key that ends the last read when it
+// ends there and the order has one column (the schemas' indexes have), else by counting.
 // The condition added for it comes last.
 Table::Impl::Continue Table::Impl::continueAfter(Selection& selection, int from) const {
     if (from == 0) return Continue::FromFirst;
@@ -236,8 +236,8 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
     useConditions(selection);
     const Continue how = continueAfter(selection, from);
     const std::vector<int> carried = fieldsCarried(purpose);
-    QByteArray shape(1, char(how));
-    for (int field : carried) shape += char(field);
+    QByteArray shape = QByteArray::number(int(how));
+    for (int field : carried) shape += ',' + QByteArray::number(field);
     const bool ordered = order.size() == 1;  // the order's value comes second
     auto query = db->query(statementText(shape, [&] {
         QStringList columns = {QStringLiteral("rowid")};

@@ -134,6 +134,14 @@ QVariant Query::value(int column) const {
     }
 }
 
+void Query::appendValue(int column, std::vector<QVariant>& values) const {
+    sqlite3_value* stored = sqlite3_column_value(statement_, column);
+    if (sqlite3_value_type(stored) == SQLITE_INTEGER)
+        values.emplace_back(qlonglong(sqlite3_value_int64(stored)));
+    else
+        values.push_back(value(column));
+}
+
 qint64 Query::integer(int column) const { return sqlite3_column_int64(statement_, column); }
 
 QString Query::text(int column) const {

@@ -33,6 +33,9 @@ class Query {
     void run();
 
     QVariant value(int column) const;
+    // The value appended to a list, made in place when it is an integer (the common case of a
+    // scan, which reads one per record).
+    void appendValue(int column, std::vector<QVariant>& values) const;
     qint64 integer(int column) const;
     QString text(int column) const;
 

@@ -266,7 +266,7 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
         keys.push_back(query.integer(0));
         if (ordered) lastOrderValue = query.value(1);
         for (size_t i = 0; i < carried.size(); ++i)
-            values[i].push_back(query.value(firstCarried + int(i)));
+            query.appendValue(firstCarried + int(i), values[i]);
     }
     // Reads go on from the last key read after the window, not from one read before it.
     if (!keys.empty() && purpose != RecordCursor::Purpose::Back)

@@ -13,7 +13,8 @@ namespace {
 // Long enough for another copy of the program to finish its post; short enough that a
 // table left locked reports an error instead of freezing the window.
 constexpr int kBusyTimeoutMs = 10000;
-constexpr int kCacheKiB = 16384;
+// Larger than any table of tests and results; only address space, not memory.
+constexpr qint64 kMapBytes = qint64(1) << 30;
 
 QString describe(int code, const QString& path, const char* engineMessage) {
     switch (code & 0xff) {
@@ -184,8 +185,9 @@ void Connection::configure() {
     // Every post must survive a power cut; the rollback journal (the default) is kept because
     // it needs no companion files to read a table in a read-only folder.
     run(QStringLiteral("PRAGMA synchronous=FULL"));
-    // Room for the pages that a grid over a large table reads again at every filter and order.
-    run(QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
+    // Pages are read in place from the mapped file: a scan copies and allocates no page, and a
+    // grid that reads the same pages again at every filter and order finds them at once.
+    run(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapBytes));
 }
 
 bool Connection::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }

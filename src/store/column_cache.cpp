@@ -61,7 +61,7 @@ void ColumnCache::setColumns(std::vector<Column> columns) {
 
 void ColumnCache::clear() { blocks_.assign(columns_.size(), Block()); }
 
-void ColumnCache::store(int column, int first, std::vector<QVariant> values) {
+void ColumnCache::store(int column, int first, ColumnValues values) {
     Block& block = blocks_.at(size_t(column));
     block.first = first;
     block.values = std::move(values);
@@ -75,19 +75,19 @@ const QVariant& ColumnCache::read(sqlite::Connection& db, const QString& table,
     const bool backward = !block.values.empty() && position == block.first - 1;
     if (columns_[size_t(column)].bulky) {
         block.first = position;
-        block.values =
-            std::move(fetch(db, table, window.range(position, 1), {size_t(column)}, 1)[0]);
-        return block.values.front();
+        block.values = ColumnValues(
+            std::move(fetch(db, table, window.range(position, 1), {size_t(column)}, 1)[0]));
+        return block.values.at(0);
     }
     if (!forward && !backward) {
         fetchRecord(db, table, window.at(position), position);
-        return block.values.front();
+        return block.values.at(0);
     }
     const int readAhead = std::min(block.readAhead * kGrowth, kLargestBlock);
     const int first = backward ? std::max(window.first, position - readAhead + 1) : position;
     const int size = std::min(readAhead, window.end() - first);
     fetchBlocks(db, table, window.range(first, size), first, readAhead);
-    return block.values[size_t(position - first)];
+    return block.values.at(size_t(position - first));
 }
 
 // A record reached by a jump is read whole (its small fields), since its other fields are
@@ -101,7 +101,7 @@ void ColumnCache::fetchRecord(sqlite::Connection& db, const QString& table, qint
         Block& block = blocks_[recordColumns_[i]];
         if (block.covers(position) && block.values.size() > 1) continue;
         block.first = position;
-        block.values = {found ? query.value(int(i)) : QVariant()};
+        block.values = ColumnValues(std::vector{found ? query.value(int(i)) : QVariant()});
         block.readAhead = 1;
     }
 }
@@ -120,7 +120,7 @@ void ColumnCache::fetchBlocks(sqlite::Connection& db, const QString& table,
     for (size_t i = 0; i < missing.size(); ++i) {
         Block& block = blocks_[missing[i]];
         block.first = first;
-        block.values = std::move(values[i]);
+        block.values = ColumnValues(std::move(values[i]));
         block.readAhead = readAhead;
     }
 }

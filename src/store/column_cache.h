@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "store/column_values.h"
 #include "store/key_window.h"
 
 namespace store {
@@ -30,13 +31,19 @@ class ColumnCache {
     // Drops every value read; the next read of a column starts with a single value again.
     void clear();
     // Values read elsewhere (with the keys), for the records from position first on.
-    void store(int column, int first, std::vector<QVariant> values);
+    void store(int column, int first, ColumnValues values);
 
     // The value stays valid until the next call that reads or drops values.
     // A value read before, or nullptr.
     const QVariant* cached(int position, int column) const {
         const Block& block = blocks_[size_t(column)];
-        return block.covers(position) ? &block.values[size_t(position - block.first)] : nullptr;
+        return block.covers(position) ? &block.values.at(size_t(position - block.first)) : nullptr;
+    }
+    // A value read before and kept as a whole number, or nullptr.
+    const std::optional<qint64>* cachedWholeNumber(int position, int column) const {
+        const Block& block = blocks_[size_t(column)];
+        return block.covers(position) ? block.values.wholeNumber(size_t(position - block.first))
+                                      : nullptr;
     }
     // Reads a value that is not cached; the window must hold the key of the position.
     const QVariant& read(sqlite::Connection& db, const QString& table, const KeyWindow& window,
@@ -45,7 +52,7 @@ class ColumnCache {
   private:
     struct Block {
         int first = 0;
-        std::vector<QVariant> values;
+        ColumnValues values;
         int readAhead = 1;
         bool covers(int position) const {
             return position >= first && position < first + int(values.size());

@@ -91,6 +91,8 @@ bool Field::required() const { return table_->d->fieldDef(index_).required; }
 bool Field::IsNull() const { return table_->d->currentValue(index_).isNull(); }
 
 qint32 Field::AsInteger() const {
+    if (const std::optional<qint64>* number = table_->d->currentWholeNumber(index_))
+        return qint32(number->value_or(0));
     const QVariant& stored = table_->d->currentValue(index_);
     const FieldDef& field = table_->d->fieldDef(index_);
     // The stored form of an integer field, read without a conversion.

@@ -135,12 +135,18 @@ QVariant Query::value(int column) const {
     }
 }
 
-void Query::appendValue(int column, std::vector<QVariant>& values) const {
+bool Query::wholeNumber(int column, std::optional<qint64>& number) const {
     sqlite3_value* stored = sqlite3_column_value(statement_, column);
-    if (sqlite3_value_type(stored) == SQLITE_INTEGER)
-        values.emplace_back(qlonglong(sqlite3_value_int64(stored)));
-    else
-        values.push_back(value(column));
+    switch (sqlite3_value_type(stored)) {
+        case SQLITE_INTEGER:
+            number = sqlite3_value_int64(stored);
+            return true;
+        case SQLITE_NULL:
+            number.reset();
+            return true;
+        default:
+            return false;
+    }
 }
 
 qint64 Query::integer(int column) const { return sqlite3_column_int64(statement_, column); }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -33,9 +34,9 @@ class Query {
     void run();
 
     QVariant value(int column) const;
-    // The value appended to a list, made in place when it is an integer (the common case of a
-    // scan, which reads one per record).
-    void appendValue(int column, std::vector<QVariant>& values) const;
+    // Reads a value that is a whole number or empty (left empty) without making a QVariant,
+    // since a scan reads one per record; false when the value is of another kind.
+    bool wholeNumber(int column, std::optional<qint64>& number) const;
     qint64 integer(int column) const;
     QString text(int column) const;
 

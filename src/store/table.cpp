@@ -26,6 +26,12 @@ QString folderOf(const QString& file) {
     return folder.isEmpty() ? QStringLiteral(".") : folder;
 }
 
+// Integer fields store whole numbers, which are kept as such.
+ColumnValues valuesOf(const FieldDef& field) {
+    const bool whole = field.type == FieldType::Integer || field.type == FieldType::AutoInc;
+    return whole ? ColumnValues::ofWholeNumbers() : ColumnValues();
+}
+
 QString joinedConditions(const QStringList& conditions) {
     return conditions.isEmpty()
                ? QString()
@@ -55,11 +61,8 @@ void Table::Impl::requireWritable() const {
         fail(QStringLiteral("Таблицу «%1» нельзя изменить: нет прав на запись").arg(displayPath()));
 }
 
-int Table::Impl::fieldIndex(const QString& name) const {
-    requireActive();
-    if (lastField >= 0 && name.size() == lastFieldName.size() &&
-        (name.constData() == lastFieldName.constData() || name == lastFieldName))
-        return lastField;
+int Table::Impl::lookUpField(const QString& name) const {
+    if (lastField >= 0 && name == lastFieldName) return lastField;
     const int field = schema.fieldIndex(name);
     if (field < 0) fail(QStringLiteral("В таблице «%1» нет поля «%2»").arg(displayPath(), name));
     lastFieldName = name;
@@ -236,8 +239,10 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
     useConditions(selection);
     const Continue how = continueAfter(selection, from);
     const std::vector<int> carried = fieldsCarried(purpose);
-    QByteArray shape = QByteArray::number(int(how));
-    for (int field : carried) shape += ',' + QByteArray::number(field);
+    // The kind, then the field numbers as they lie in memory: one copy, no number formatting.
+    QByteArray shape(1, char(how));
+    shape.append(reinterpret_cast<const char*>(carried.data()),
+                 qsizetype(carried.size() * sizeof(int)));
     const bool ordered = order.size() == 1;  // the order's value comes second
     auto query = db->query(statementText(shape, [&] {
         QStringList columns = {QStringLiteral("rowid")};
@@ -258,22 +263,25 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
 
     std::vector<qint64> keys;
     keys.reserve(size_t(limit));
-    std::vector<std::vector<QVariant>> values(carried.size());
-    for (auto& column : values) column.reserve(size_t(limit));
+    std::vector<ColumnValues> values;
+    for (int field : carried) {
+        values.push_back(valuesOf(fieldDef(field)));
+        values.back().reserve(size_t(limit));
+    }
     const int firstCarried = ordered ? 2 : 1;
     QVariant lastOrderValue;
     while (query.next()) {
         keys.push_back(query.integer(0));
-        if (ordered) lastOrderValue = query.value(1);
-        for (size_t i = 0; i < carried.size(); ++i)
-            query.appendValue(firstCarried + int(i), values[i]);
+        if (ordered && int(keys.size()) == limit) lastOrderValue = query.value(1);
+        for (size_t i = 0; i < carried.size(); ++i) values[i].append(query, firstCarried + int(i));
     }
-    // Reads go on from the last key read after the window, not from one read before it.
-    if (!keys.empty() && purpose != RecordCursor::Purpose::Back)
-        continuation = Continuation{from + int(keys.size()), keys.back(), lastOrderValue};
+    // Reads go on from the last key read after the window, not from one read before it; a
+    // shorter read reached the last record.
+    if (int(keys.size()) == limit && purpose != RecordCursor::Purpose::Back)
+        continuation = Continuation{from + limit, keys.back(), lastOrderValue};
     for (size_t i = 0; i < carried.size(); ++i) cache.store(carried[i], from, std::move(values[i]));
     if (schema.rowidField >= 0 && carries(purpose, schema.rowidField))
-        cache.store(schema.rowidField, from, std::vector<QVariant>(keys.begin(), keys.end()));
+        cache.store(schema.rowidField, from, ColumnValues(keys));
     return keys;
 }
 
@@ -524,8 +532,7 @@ void Table::Impl::setState(TableState next) {
     Q_EMIT q.stateChanged();
 }
 
-void Table::Impl::announceRecord() {
-    if (recordListeners > 0) Q_EMIT q.recordChanged();
+void Table::Impl::announceToDetails() {
     for (Table* detail : details) detail->d->masterChanged();
 }
 
@@ -539,8 +546,7 @@ void Table::Impl::announceDataSet() {
 void Table::Impl::announceKept(std::optional<qint64> before) {
     Q_EMIT q.dataSetChanged();
     Q_EMIT q.recordChanged();
-    if (details.empty() || cursor.key() == before) return;
-    for (Table* detail : details) detail->d->masterChanged();
+    if (!details.empty() && cursor.key() != before) announceToDetails();
 }
 
 // The master's current record changed: the detail shows that record's details, from the first.

@@ -66,8 +66,16 @@ struct Table::Impl {
     [[noreturn]] void failClosed() const;
     void requireEditing() const;
     void requireWritable() const;
-    int fieldIndex(const QString& name) const;
-    // The last name looked up, since a loop asks for the same field by the same name each time.
+    // A loop asks for the same field by the same name each time, mostly by one literal whose
+    // text need not be compared again.
+    int fieldIndex(const QString& name) const {
+        requireActive();
+        if (lastField >= 0 && name.constData() == lastFieldName.constData() &&
+            name.size() == lastFieldName.size())
+            return lastField;
+        return lookUpField(name);
+    }
+    int lookUpField(const QString& name) const;
     mutable QString lastFieldName;
     mutable int lastField = -1;
     const FieldDef& fieldDef(int field) const { return schema.fields.at(size_t(field)); }
@@ -126,6 +134,14 @@ struct Table::Impl {
         if (const QVariant* value = cache.cached(position, field)) return *value;
         return cache.read(*db, schema.table, cursor.window(), position, field);
     }
+    // The current value of a field when it is kept as a whole number, else nullptr.
+    const std::optional<qint64>* currentWholeNumber(int field) {
+        requireActive();
+        const int position = editing() ? -1 : cursor.position();
+        if (position < 0 || !cursor.reach(position)) return nullptr;
+        hot[size_t(field)] = 1;
+        return cache.cachedWholeNumber(position, field);
+    }
     static const QVariant& noValue();
     void setValue(int field, const QVariant& stored);
     std::vector<QVariant> readRecord(qint64 key);
@@ -157,7 +173,11 @@ struct Table::Impl {
 
     // Telling the others.
     void setState(TableState next);
-    void announceRecord();
+    void announceRecord() {
+        if (recordListeners > 0) Q_EMIT q.recordChanged();
+        if (!details.empty()) announceToDetails();
+    }
+    void announceToDetails();
     int recordListeners = 0;  // connections to recordChanged
     void announceDataSet();
     void announceKept(std::optional<qint64> before);

@@ -398,6 +398,34 @@ class TestTable : public QObject {
         QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("it's"));
     }
 
+    // Another program may store any kind of value in an integer column: a scan reads each as it
+    // stands, before and after the first one that is not a whole number.
+    void scanReadsEveryKindOfStoredNumber() {
+        const QString path = file(QStringLiteral("user.db"));
+        QVERIFY(fixture::rawExec(
+            path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                 "WHERE i < 300) INSERT INTO user (Name, Ball) SELECT 'Имя', "
+                                 "CASE WHEN i % 5 = 0 THEN NULL WHEN i = 200 THEN 'много' "
+                                 "WHEN i = 201 THEN 2.5 ELSE i END FROM n")));
+        const QStringList expected = fixture::rawQuery(
+            path, QStringLiteral("SELECT ifnull(Ball, '') FROM user ORDER BY ID"));
+        Table results;
+        fixture::openTable(results, folder_, kResults);
+        QStringList texts;
+        QList<int> numbers;
+        for (results.First(); !results.Eof(); results.Next()) {
+            numbers << results.FieldByName(QStringLiteral("Ball")).AsInteger();
+            texts << results.FieldByName(QStringLiteral("Ball")).AsString();
+        }
+        QCOMPARE(texts, expected);
+        QCOMPARE(numbers.size(), 300);
+        for (const auto& [record, number] :
+             {std::pair{1, 1}, {5, 0}, {199, 199}, {200, 0}, {202, 202}, {299, 299}, {300, 0}})
+            QCOMPARE(numbers[record - 1], number);
+        results.SetRecNo(205);
+        QVERIFY(results.FieldByName(QStringLiteral("Ball")).IsNull());
+    }
+
     void reopenKeepsFilterIndexAndLink() {
         Table questions;
         fillQuestions(questions);

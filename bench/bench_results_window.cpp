@@ -235,12 +235,30 @@ void scrollPlain(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 
-BENCHMARK(keystrokeLayer)->Name("results_window_keystroke/layer")->Unit(benchmark::kMillisecond);
-BENCHMARK(keystrokePlain)->Name("results_window_keystroke/plain")->Unit(benchmark::kMillisecond);
-BENCHMARK(sortLayer)->Name("results_window_sort/layer")->Unit(benchmark::kMillisecond);
-BENCHMARK(sortPlain)->Name("results_window_sort/plain")->Unit(benchmark::kMillisecond);
-BENCHMARK(scrollLayer)->Name("results_window_scroll/layer")->Unit(benchmark::kMillisecond);
-BENCHMARK(scrollPlain)->Name("results_window_scroll/plain")->Unit(benchmark::kMillisecond);
+BENCHMARK(keystrokeLayer)
+    ->Name("results_window_keystroke/layer")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(keystrokePlain)
+    ->Name("results_window_keystroke/plain")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(sortLayer)
+    ->Name("results_window_sort/layer")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(sortPlain)
+    ->Name("results_window_sort/plain")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(scrollLayer)
+    ->Name("results_window_scroll/layer")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(scrollPlain)
+    ->Name("results_window_scroll/plain")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 }  // namespace
 

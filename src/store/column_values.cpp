@@ -35,8 +35,7 @@ void ColumnValues::append(const sqlite::Query& query, int column) {
 // as it was read.
 void ColumnValues::keepAsValues() {
     values_.reserve(numbers_.capacity());
-    for (const std::optional<qint64>& number : numbers_)
-        values_.push_back(number ? QVariant(qlonglong(*number)) : QVariant());
+    for (const std::optional<qint64>& number : numbers_) values_.push_back(asVariant(number));
     numbers_ = {};
     wholeNumbers_ = false;
 }

@@ -32,8 +32,7 @@ class ColumnValues {
     // The value; a whole number is made into a QVariant that stays valid until the next call.
     const QVariant& at(size_t index) const {
         if (!wholeNumbers_) return values_[index];
-        const std::optional<qint64>& number = numbers_[index];
-        scratch_ = number ? QVariant(qlonglong(*number)) : QVariant();
+        scratch_ = asVariant(numbers_[index]);
         return scratch_;
     }
     // The value when it is kept as a whole number (empty when there is none), else nullptr.
@@ -42,6 +41,9 @@ class ColumnValues {
     }
 
   private:
+    static QVariant asVariant(const std::optional<qint64>& number) {
+        return number ? QVariant(qlonglong(*number)) : QVariant();
+    }
     void keepAsValues();
 
     bool wholeNumbers_ = false;

@@ -129,8 +129,7 @@ struct Table::Impl {
         return position < 0 ? noValue() : storedValue(position, field);
     }
     const QVariant& storedValue(int position, int field) {
-        if (!cursor.reach(position)) return noValue();
-        hot[size_t(field)] = 1;
+        if (!reachField(position, field)) return noValue();
         if (const QVariant* value = cache.cached(position, field)) return *value;
         return cache.read(*db, schema.table, cursor.window(), position, field);
     }
@@ -138,9 +137,14 @@ struct Table::Impl {
     const std::optional<qint64>* currentWholeNumber(int field) {
         requireActive();
         const int position = editing() ? -1 : cursor.position();
-        if (position < 0 || !cursor.reach(position)) return nullptr;
-        hot[size_t(field)] = 1;
+        if (position < 0 || !reachField(position, field)) return nullptr;
         return cache.cachedWholeNumber(position, field);
+    }
+    // Whether the record at the position is visible; its field counts as read from then on.
+    bool reachField(int position, int field) {
+        if (!cursor.reach(position)) return false;
+        hot[size_t(field)] = 1;
+        return true;
     }
     static const QVariant& noValue();
     void setValue(int field, const QVariant& stored);

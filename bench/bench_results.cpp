@@ -4,7 +4,7 @@
 #include <malloc.h>
 
 #include "bench_support.h"
-#include "store/data_controls.h"
+#include "store/controls/data_controls.h"
 #include "store/table.h"
 
 namespace {

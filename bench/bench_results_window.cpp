@@ -14,7 +14,7 @@
 #include "results/resz.h"
 #include "selection/sele.h"
 #include "shell/program.h"
-#include "store/data_controls.h"
+#include "store/controls/data_controls.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "platform/dialogs.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "selection/sele.h"
 #include "shell/main.h"
-#include "store/data_controls.h"
+#include "store/controls/data_controls.h"
 #include "store/layout.h"
 #include "store/table.h"
 

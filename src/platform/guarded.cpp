@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "platform/dialogs.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 namespace platform {
 

@@ -9,10 +9,10 @@
 
 #include "editor/Options.h"
 #include "platform/dialogs.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
-#include "platform/rich_text.h"
+#include "platform/core/rich_text.h"
 #include "results/resz.h"
 #include "shell/main.h"
 #include "shell/os/os.h"

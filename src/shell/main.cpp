@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "selection/sele.h"
@@ -38,70 +38,9 @@ void mainStart() {
     ExitDY = -1;
 }
 
-namespace shell {
-
-Image::Image(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
-
-void Image::setPicture(const QImage& picture) {
-    picture_ = picture;
-    update();
-}
-
-void Image::setStretch(bool stretch) {
-    stretch_ = stretch;
-    update();
-}
-
-void Image::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (stretch_)
-        painter.drawImage(rect(), picture_);
-    else
-        painter.drawImage(0, 0, picture_);
-}
-
-void Image::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) pressed_ = true;
-}
-
-void Image::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    const bool click = pressed_ && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (click) Q_EMIT clicked();
-}
-
-void Image::mouseMoveEvent(QMouseEvent*) { Q_EMIT mouseMoved(); }
-
-Shape::Shape(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
-
-void Shape::setPenMode(PenMode mode) {
-    mode_ = mode;
-    update();
-}
-
-void Shape::paintEvent(QPaintEvent*) {
-    if (mode_ == PenMode::Mask) return;
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    painter.fillRect(rect(), Qt::white);
-}
-
-void Shape::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange)
-        setAttribute(Qt::WA_TransparentForMouseEvents, !isEnabled());
-    QWidget::changeEvent(event);
-}
-
-void Shape::mousePressEvent(QMouseEvent*) { Q_EMIT pressed(); }
-void Shape::mouseMoveEvent(QMouseEvent*) { Q_EMIT moved(); }
-void Shape::mouseReleaseEvent(QMouseEvent*) { Q_EMIT released(); }
-
-}  // namespace shell
-
 namespace {
 
-using shell::Shape;
+using platform::Shape;
 
 // A timer asked for 1 ms got its ticks at the pace of the system clock; the animation keeps a
 // pace like that.
@@ -153,7 +92,7 @@ TForm1::TForm1() : Form(u"Form1"_s, u"Загрузка..."_s) {
     setFont(look::sans(11));
     placeAt(229, 132);
 
-    Image1 = new shell::Image(this);
+    Image1 = new platform::Image(this);
     Image1->setObjectName(u"Image1"_s);
     Image1->setGeometry(0, 0, 320, 265);
     Image1->setPicture(QImage(u":/splash.jpg"_s));
@@ -185,8 +124,8 @@ TForm1::TForm1() : Form(u"Form1"_s, u"Загрузка..."_s) {
 
 void TForm1::connectHandlers() {
     using platform::guarded;
-    connect(Image1, &shell::Image::clicked, this, guarded([this] { Image1Click(); }));
-    connect(Image1, &shell::Image::mouseMoved, this, guarded([this] { Image1MouseMove(); }));
+    connect(Image1, &platform::Image::clicked, this, guarded([this] { Image1Click(); }));
+    connect(Image1, &platform::Image::mouseMoved, this, guarded([this] { Image1MouseMove(); }));
     connect(Exit, &Shape::pressed, this, guarded([this] { ExitMouseDown(); }));
     connect(Exit, &Shape::moved, this, guarded([this] { ExitMouseMove(); }));
     connect(Exit, &Shape::released, this, guarded([this] { ExitMouseUp(); }));

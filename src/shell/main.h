@@ -6,71 +6,10 @@
 #include <cstdint>
 
 #include "platform/form.h"
+#include "platform/pictures.h"
 
 class QLabel;
 class QTimer;
-
-namespace shell {
-
-// A picture control: the picture at its natural size from the top-left corner, cut off where
-// the control ends, or stretched to the control. A click is a left press and release both on it.
-class Image : public QWidget {
-    Q_OBJECT
-
-  public:
-    explicit Image(QWidget* parent);
-    void setPicture(const QImage& picture);
-    const QImage& picture() const { return picture_; }
-    void setStretch(bool stretch);
-
-  Q_SIGNALS:
-    void clicked();
-    void mouseMoved();
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-  private:
-    QImage picture_;
-    bool stretch_ = false;
-    bool pressed_ = false;
-};
-
-// A rectangle shape with a white fill and no outline, combined with whatever lies beneath it
-// by its pen mode. While disabled it lets the pointer through to the controls beneath.
-class Shape : public QWidget {
-    Q_OBJECT
-
-  public:
-    enum class PenMode {
-        Mask,  // white ANDed with what lies beneath: it shows unchanged
-        Not,   // what lies beneath, inverted
-    };
-
-    explicit Shape(QWidget* parent);
-    void setPenMode(PenMode mode);
-    PenMode penMode() const { return mode_; }
-
-  Q_SIGNALS:
-    void pressed();
-    void moved();
-    void released();
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-  private:
-    PenMode mode_ = PenMode::Not;
-};
-
-}  // namespace shell
 
 // The opening animation runs; the first click on the picture ends it for good.
 extern bool Animating;
@@ -89,12 +28,12 @@ class TForm1 : public platform::Form {
   public:
     TForm1();
 
-    shell::Image* Image1;
-    shell::Shape* Test;
-    shell::Shape* Options;
-    shell::Shape* Exit;
+    platform::Image* Image1;
+    platform::Shape* Test;
+    platform::Shape* Options;
+    platform::Shape* Exit;
     QTimer* Timer1;
-    shell::Shape* re;
+    platform::Shape* re;
     QLabel* Label1;
 
     void Image1Click();
@@ -121,9 +60,9 @@ class TForm1 : public platform::Form {
 
   private:
     void connectHandlers();
-    void bounce(shell::Shape* zone, int& dx, int& dy);
+    void bounce(platform::Shape* zone, int& dx, int& dy);
     void setSingleBorder();
-    void openSelection(shell::Shape* zone, std::uint8_t mode);
+    void openSelection(platform::Shape* zone, std::uint8_t mode);
     void setHint(const QString& text);
     void autoSize();
 

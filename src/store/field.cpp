@@ -1,7 +1,7 @@
 #include <QLocale>
 #include <limits>
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "store/table.h"
 #include "store/table_impl.h"
 

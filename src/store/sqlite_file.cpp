@@ -5,7 +5,7 @@
 #include <QFile>
 #include <stdexcept>
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 namespace store::sqlite {
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "shell/os/os.h"
 #include "store/table_impl.h"
 

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "store/sqlite_file.h"
 
 namespace store {

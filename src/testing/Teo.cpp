@@ -4,6 +4,7 @@
 
 #include "platform/guarded.h"
 #include "platform/look.h"
+#include "platform/pictures.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "shell/os/os.h"
@@ -26,8 +27,8 @@ constexpr int kBrowserBottomGap = 30;
 // The help folder as the viewer names it; names are matched without regard to case.
 const QString kViewerHelpFolder = QStringLiteral("HTMLHelp");
 
-shell::Image* arrow(QWidget* parent, const QString& name, const QString& resource) {
-    auto* picture = new shell::Image(parent);
+platform::Image* arrow(QWidget* parent, const QString& name, const QString& resource) {
+    auto* picture = new platform::Image(parent);
     picture->setObjectName(name);
     picture->setPicture(QImage(resource));
     picture->setStretch(true);
@@ -52,8 +53,8 @@ TTest::TTest()
 }
 
 void TTest::connectHandlers() {
-    connect(left, &shell::Image::clicked, this, platform::guarded([this] { leftClick(); }));
-    connect(right, &shell::Image::clicked, this, platform::guarded([this] { rightClick(); }));
+    connect(left, &platform::Image::clicked, this, platform::guarded([this] { leftClick(); }));
+    connect(right, &platform::Image::clicked, this, platform::guarded([this] { rightClick(); }));
 }
 
 void TTest::usePageView(PageView* view) { view_ = view ? view : WebBrowser1; }

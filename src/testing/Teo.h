@@ -5,7 +5,7 @@
 class PageView;
 class WebPageView;
 
-namespace shell {
+namespace platform {
 class Image;
 }
 
@@ -17,9 +17,9 @@ class TTest : public platform::Form {
   public:
     TTest();
 
-    shell::Image* left;
+    platform::Image* left;
     WebPageView* WebBrowser1;
-    shell::Image* right;
+    platform::Image* right;
 
     // Where pages go; the window's own browser unless another view is put in its place.
     void usePageView(PageView* view);

@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "platform/look.h"
-#include "store/data_controls.h"
+#include "store/controls/data_controls.h"
 #include "testing/tes.h"
 
 namespace look = platform::look;

@@ -9,7 +9,7 @@
 #include "platform/look.h"
 #include "selection/sele.h"
 #include "shell/main.h"
-#include "store/data_controls.h"
+#include "store/controls/data_controls.h"
 #include "store/layout.h"
 #include "store/table.h"
 

@@ -13,7 +13,7 @@
 
 #include "data_root.h"
 #include "platform/dialogs.h"
-#include "platform/rich_text.h"
+#include "platform/core/rich_text.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"

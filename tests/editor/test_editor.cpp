@@ -17,7 +17,7 @@
 #include "shell/main.h"
 #include "shell/os/os.h"
 #include "shell/program.h"
-#include "store/data_controls.h"
+#include "store/controls/data_controls.h"
 #include "store/graphic.h"
 #include "store/layout.h"
 #include "store/table.h"

@@ -2,7 +2,7 @@
 #include <csignal>
 
 #include "platform/application.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/form.h"
 #include "platform/guarded.h"
 #include "scripted_dialogs.h"

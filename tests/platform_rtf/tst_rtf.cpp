@@ -7,10 +7,10 @@
 #include <QTextDocumentFragment>
 #include <QtTest>
 
-#include "platform/error.h"
-#include "platform/rich_text.h"
-#include "platform/rtf_reader.h"
-#include "platform/rtf_writer.h"
+#include "platform/core/error.h"
+#include "platform/core/rich_text.h"
+#include "platform/core/rtf_reader.h"
+#include "platform/core/rtf_writer.h"
 #include "test_main.h"
 
 namespace {

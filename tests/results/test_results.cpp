@@ -12,7 +12,7 @@
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "shell/program.h"
-#include "store/data_controls.h"
+#include "store/controls/data_controls.h"
 #include "store/layout.h"
 #include "store/schema.h"
 #include "store/table.h"

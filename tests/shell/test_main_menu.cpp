@@ -14,7 +14,7 @@
 #include "test_main.h"
 
 using namespace Qt::StringLiterals;
-using shell::Shape;
+using platform::Shape;
 using testsupport::errorBox;
 
 namespace {

@@ -1,7 +1,7 @@
 #include <QDir>
 
 #include "data_root.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "shell/os/os.h"
 #include "test_main.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "data_root.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "scripted_dialogs.h"
-#include "store/data_controls.h"
+#include "store/controls/data_controls.h"
 #include "store/graphic.h"
 #include "table_fixture.h"
 #include "test_main.h"

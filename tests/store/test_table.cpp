@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "data_root.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "store/graphic.h"
 #include "store/table.h"
 #include "table_fixture.h"

@@ -1,7 +1,7 @@
 #include "session.h"
 
 #include "selection/sele.h"
-#include "store/data_controls.h"
+#include "store/controls/data_controls.h"
 #include "testing/Teo.h"
 #include "testing/tes.h"
 

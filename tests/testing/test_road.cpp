@@ -7,7 +7,7 @@
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"
-#include "store/data_controls.h"
+#include "store/controls/data_controls.h"
 #include "testing/Teo.h"
 #include "testing/ocenk.h"
 #include "testing/tes.h"

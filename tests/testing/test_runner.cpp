@@ -6,7 +6,7 @@
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"
-#include "store/data_controls.h"
+#include "store/controls/data_controls.h"
 #include "store/table.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"

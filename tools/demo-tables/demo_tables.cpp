@@ -16,8 +16,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/codepages.h"
-#include "platform/error.h"
+#include "platform/core/codepages.h"
+#include "platform/core/error.h"
 #include "store/graphic.h"
 #include "store/layout.h"
 #include "store/schema.h"

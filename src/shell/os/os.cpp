@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 namespace os {
 namespace {

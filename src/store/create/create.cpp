@@ -10,10 +10,11 @@
 #include <QTextEdit>
 
 #include "platform/dialogs.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
-#include "platform/rich_text.h"
+#include "platform/pictures.h"
+#include "platform/core/rich_text.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "shell/os/os.h"
@@ -116,7 +117,7 @@ void TCreator::makeLabels() {
 }
 
 void TCreator::makeControls() {
-    Image1 = new shell::Image(this);
+    Image1 = new platform::Image(this);
     Image1->setObjectName(u"Image1"_s);
     Image1->setGeometry(368, 248, 81, 73);
     Image1->setStretch(true);
@@ -171,7 +172,7 @@ void TCreator::connectHandlers() {
     connect(Edit3, &QLineEdit::textChanged, this, guarded([this] { Edit3Change(); }));
     connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
     connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { Close(); }));
-    connect(Image1, &shell::Image::clicked, this, guarded([this] { Image1Click(); }));
+    connect(Image1, &platform::Image::clicked, this, guarded([this] { Image1Click(); }));
 }
 
 // The description box keeps to the top and spans the width.

@@ -9,7 +9,7 @@ class QProgressBar;
 class QPushButton;
 class QTextEdit;
 
-namespace shell {
+namespace platform {
 class Image;
 }
 namespace store {
@@ -32,7 +32,7 @@ class TCreator : public platform::Form {
     QLabel* Label8;
     QLabel* Label4;
     QLabel* Label9;
-    shell::Image* Image1;
+    platform::Image* Image1;
     QGroupBox* GroupBox2;
     QTextEdit* RECaption;
     QProgressBar* ProgressBar1;

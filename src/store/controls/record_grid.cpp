@@ -3,9 +3,9 @@
 #include <QLocale>
 
 #include "platform/dialogs.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/guarded.h"
-#include "store/data_controls.h"
+#include "store/controls/data_controls.h"
 
 // The grid of records and its model.
 namespace store {

@@ -1,4 +1,4 @@
-#include "platform/rtf_writer.h"
+#include "platform/core/rtf_writer.h"
 
 #include <QColor>
 #include <QTextBlock>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/codepages.h"
+#include "platform/core/codepages.h"
 
 namespace platform {
 namespace {

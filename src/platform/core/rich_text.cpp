@@ -1,13 +1,13 @@
-#include "platform/rich_text.h"
+#include "platform/core/rich_text.h"
 
 #include <QFile>
 #include <QStringDecoder>
 #include <QTextDocument>
 
-#include "platform/codepages.h"
-#include "platform/error.h"
-#include "platform/rtf_reader.h"
-#include "platform/rtf_writer.h"
+#include "platform/core/codepages.h"
+#include "platform/core/error.h"
+#include "platform/core/rtf_reader.h"
+#include "platform/core/rtf_writer.h"
 
 namespace platform {
 namespace {

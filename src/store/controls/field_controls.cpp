@@ -2,10 +2,10 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/guarded.h"
 #include "shell/os/os.h"
-#include "store/data_controls.h"
+#include "store/controls/data_controls.h"
 #include "store/graphic.h"
 
 // The controls bound to one field: text, edit, memo and picture.

@@ -1,6 +1,6 @@
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/guarded.h"
-#include "store/data_controls.h"
+#include "store/controls/data_controls.h"
 
 namespace store {
 

@@ -1,4 +1,4 @@
-#include "platform/codepages.h"
+#include "platform/core/codepages.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/rtf_reader.h"
+#include "platform/core/rtf_reader.h"
 
 #include <QColor>
 #include <QTextBlockFormat>
@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/codepages.h"
+#include "platform/core/codepages.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
-#include "store/data_controls.h"
+#include "store/controls/data_controls.h"
 
 // The record navigator.
 namespace store {

@@ -1,0 +1,58 @@
+#include "shell/command_line.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace shell {
+namespace {
+
+int printHelp(const QStringList&, CommandOutput& output) {
+    output.out << u"Использование: ekzamenator [ПАРАМЕТР АРГУМЕНТЫ...]"_s << Qt::endl
+               << u"Без параметров открывается главное меню программы."_s << Qt::endl
+               << Qt::endl;
+    for (const Command& command : commands()) {
+        output.out << u"  "_s << command.option;
+        if (!command.arguments.isEmpty()) output.out << u' ' << command.arguments;
+        output.out << Qt::endl << u"      "_s << command.description << Qt::endl;
+    }
+    return 0;
+}
+
+const Command* findCommand(const QString& option) {
+    for (const Command& command : commands())
+        if (command.option == option) return &command;
+    return nullptr;
+}
+
+}  // namespace
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> all{
+        {u"--help"_s, QString(), u"показать этот список параметров"_s, printHelp},
+    };
+    return all;
+}
+
+bool isCommandLine(int argc, char** argv) {
+    return argc > 1 && QByteArray(argv[1]).startsWith("--");
+}
+
+int runCommandLine(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    CommandOutput output{out, err};
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const QString option = arguments.takeFirst();
+    const Command* command = findCommand(option);
+    if (!command) {
+        err << u"Неизвестный параметр «"_s << option
+            << u"». Список параметров: ekzamenator --help"_s << Qt::endl;
+        return kBadArguments;
+    }
+    return command->run(arguments, output);
+}
+
+}  // namespace shell

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+#include <vector>
+
+// The program's commands for administrators: each runs without a window and without a display,
+// prints what it did, and exits non-zero with a plain message when anything failed.
+namespace shell {
+
+struct CommandOutput {
+    QTextStream& out;  // what was done, a line per item
+    QTextStream& err;  // why something failed
+};
+
+struct Command {
+    QString option;       // "--convert"
+    QString arguments;    // "ПАПКА..."
+    QString description;  // one line of the help text
+    // Gets the arguments after the option; returns the process's exit code.
+    std::function<int(const QStringList& arguments, CommandOutput& output)> run;
+};
+
+// Every command of the program, in the order the help text lists them.
+const std::vector<Command>& commands();
+
+// Whether the program was started with a command rather than for its windows.
+bool isCommandLine(int argc, char** argv);
+
+// Runs the command that argv names; needs no application object.
+int runCommandLine(int argc, char** argv);
+
+// Exit codes shared by the commands.
+inline constexpr int kCommandFailed = 1;
+inline constexpr int kBadArguments = 2;
+
+}  // namespace shell

@@ -21,6 +21,6 @@ target_compile_definitions(project_options INTERFACE
 function(project_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../src)
     target_link_libraries(${name} PUBLIC project_options ${ARG_LINKS})
 endfunction()

@@ -10,6 +10,7 @@
 #include "shell/os/os.h"
 #include "store/layout.h"
 #include "testing/page_view.h"
+#include "testing/page_view_library.h"
 #include "testing/tes.h"
 
 namespace look = platform::look;
@@ -40,9 +41,8 @@ platform::Image* arrow(QWidget* parent, const QString& name, const QString& reso
 TTest::TTest()
     : Form(QStringLiteral("Test"), QStringLiteral("Теория")),
       left(arrow(this, QStringLiteral("left"), QStringLiteral(":/arrow-left.jpg"))),
-      WebBrowser1(new WebPageView(this)),
-      right(arrow(this, QStringLiteral("right"), QStringLiteral(":/arrow-right.jpg"))),
-      view_(WebBrowser1) {
+      WebBrowser1(new QWidget(this)),
+      right(arrow(this, QStringLiteral("right"), QStringLiteral(":/arrow-right.jpg"))) {
     look::setBackground(this, look::kBlack);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(kBrowserLeft, 0, 369, 321);
@@ -57,13 +57,21 @@ void TTest::connectHandlers() {
     connect(right, &platform::Image::clicked, this, platform::guarded([this] { rightClick(); }));
 }
 
-void TTest::usePageView(PageView* view) { view_ = view ? view : WebBrowser1; }
+TTest::~TTest() = default;
+
+void TTest::usePageView(PageView* view) { substitute_ = view; }
+
+PageView& TTest::pageView() {
+    if (substitute_) return *substitute_;
+    if (!ownView_) ownView_.reset(page_view_library::make(WebBrowser1));
+    return *ownView_;
+}
 
 void TTest::FormShow() {
     const QString root = os::currentDirectory();
     const bool hasTheory = os::fileExists(store::relativeToRoot(TestName, store::kTheoryIndex));
     const QString folder = hasTheory ? TestName : kViewerHelpFolder;
-    view_->navigate(os::resolve(os::join(os::join(root, folder), store::kTheoryIndex)));
+    pageView().navigate(os::resolve(os::join(os::join(root, folder), store::kTheoryIndex)));
 }
 
 void TTest::FormResize() {
@@ -81,7 +89,10 @@ void TTest::rightClick() {
     tester->Show();
 }
 
-void TTest::FormClose() { Form1->Show(); }
+void TTest::FormClose() {
+    ownView_.reset();
+    Form1->Show();
+}
 
 void TTest::resizeEvent(QResizeEvent* event) {
     Form::resizeEvent(event);

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/form.h"
 
 class PageView;
-class WebPageView;
 
 namespace platform {
 class Image;
@@ -16,12 +17,15 @@ class TTest : public platform::Form {
 
   public:
     TTest();
+    ~TTest() override;
 
     platform::Image* left;
-    WebPageView* WebBrowser1;
+    // The browser's place between the arrows; the page view fills it from the first page on
+    // until the window closes.
+    QWidget* WebBrowser1;
     platform::Image* right;
 
-    // Where pages go; the window's own browser unless another view is put in its place.
+    // Where pages go; the window's own browser (nullptr) unless another view is put in its place.
     void usePageView(PageView* view);
 
     void FormResize();
@@ -36,8 +40,11 @@ class TTest : public platform::Form {
   private:
     void connectHandlers();
     void alignArrows();
+    PageView& pageView();
 
-    PageView* view_;
+    PageView* substitute_ = nullptr;
+    // The web engine's view and its processes live only while the window is open.
+    std::unique_ptr<PageView> ownView_;
 };
 
 extern TTest* Test;

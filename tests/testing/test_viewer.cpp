@@ -94,7 +94,7 @@ void TestingTest::viewerArrowsAndCloseBox() {
 }
 
 // The one test of the real engine: a theory page with a table and a picture is loaded and laid
-// out. The engine comes into being only with the first page.
+// out. The engine comes into being only with the first page and goes with the window.
 void TestingTest::viewerRendersRealPage() {
     Session session;
     Test->usePageView(nullptr);
@@ -107,11 +107,11 @@ void TestingTest::viewerRendersRealPage() {
     picture.fill(Qt::green);
     picture.save(session.root.file("Алгебра/pic.png"));
     TestName = "Алгебра";
-    QVERIFY(!Test->WebBrowser1->engine());
+    QVERIFY(!Test->WebBrowser1->findChild<QWebEngineView*>());
 
     Test->Show();
 
-    QWebEngineView* engine = Test->WebBrowser1->engine();
+    QWebEngineView* engine = Test->WebBrowser1->findChild<QWebEngineView*>();
     QVERIFY(engine);
     QSignalSpy loaded(engine, &QWebEngineView::loadFinished);
     QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 120000);
@@ -123,4 +123,7 @@ void TestingTest::viewerRendersRealPage() {
     engine->page()->runJavaScript("document.images[0].naturalWidth",
                                   [&width](const QVariant& result) { width = result; });
     QTRY_COMPARE_WITH_TIMEOUT(width.toInt(), 40, 120000);
+
+    Test->Close();
+    QVERIFY(!Test->WebBrowser1->findChild<QWebEngineView*>());
 }

@@ -23,8 +23,8 @@ namespace {
     std::abort();
 }
 
-// Collects the real time of each benchmark (the median of its repetitions, when it has any) and
-// prints the console report as usual.
+// Collects the real time of each benchmark (the median of its repetitions, when it has any), or
+// its "memory" counter when it has one, and prints the console report as usual.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -38,26 +38,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const std::string name = run.run_name.str();
             if (!median && medians_.count(name)) continue;
             if (median) medians_.insert(name);
-            seconds_[name] =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const auto memory = run.counters.find("memory");
+            measures_[name] =
+                memory != run.counters.end()
+                    ? double(memory->second)
+                    : run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
 
     void printRatios() const {
         const std::string layer = "/layer";
-        for (const auto& [name, seconds] : seconds_) {
+        for (const auto& [name, measure] : measures_) {
             const size_t cut = name.find(layer);
             if (cut == std::string::npos) continue;
             const std::string pair = name.substr(0, cut);
             const std::string plain = pair + "/plain" + name.substr(cut + layer.size());
-            const auto other = seconds_.find(plain);
-            if (other != seconds_.end() && other->second > 0)
-                std::printf("ratio %s %.2f\n", pair.c_str(), seconds / other->second);
+            const auto other = measures_.find(plain);
+            if (other != measures_.end() && other->second > 0)
+                std::printf("ratio %s %.2f\n", pair.c_str(), measure / other->second);
         }
     }
 
   private:
-    std::map<std::string, double> seconds_;
+    std::map<std::string, double> measures_;
     std::set<std::string> medians_;
 };
 

@@ -37,7 +37,8 @@ class Plain {
 // keeping them up to date.
 void fillResults(const QString& folder, int results, unsigned seed);
 
-// Runs the registered benchmarks and prints the ratios of the pairs.
+// Runs the registered benchmarks and prints the ratios of the pairs: of their times, or of their
+// "memory" counters where they set one.
 int run(int argc, char** argv);
 
 }  // namespace bench

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHash>
 #include <QPalette>
 #include <QWidget>
 
@@ -11,11 +12,20 @@ namespace {
 constexpr QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive,
                                             QPalette::Disabled};
 
+// Asked of the font database once per family: each question searches the system's font
+// configuration, and the windows ask for nearly every control they make at start-up.
+bool installed(const QString& family) {
+    static QHash<QString, bool> known;
+    auto found = known.constFind(family);
+    if (found == known.constEnd()) found = known.insert(family, QFontDatabase::hasFamily(family));
+    return *found;
+}
+
 // The layouts' fonts are narrower than the wide system fonts; the metric-compatible families
 // keep the texts inside the controls laid out for them.
 QFont font(const QString& family, QFont::StyleHint hint, int pixelSize, bool bold) {
     QFont chosen = QApplication::font();
-    if (QFontDatabase::hasFamily(family))
+    if (installed(family))
         chosen.setFamily(family);
     else
         chosen.setStyleHint(hint);
@@ -32,7 +42,7 @@ QFont sans(int pixelSize, bool bold) {
 
 QFont serif(int pixelSize, bool bold) {
     QFont chosen = font(QStringLiteral("Liberation Serif"), QFont::Serif, pixelSize, bold);
-    if (!QFontDatabase::hasFamily(QStringLiteral("Liberation Serif")))
+    if (!installed(QStringLiteral("Liberation Serif")))
         chosen.setFamily(QStringLiteral("serif"));
     return chosen;
 }

@@ -44,7 +44,8 @@ double peakResidentBytes(pid_t pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() * 1024;
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() * 1024;
     return 0;
 }
 
@@ -84,7 +85,8 @@ Launch launch(const std::string& program) {
     ::close(log[1]);
     const bool painted = awaitFirstPaint(log[0]);
     Launch result;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.peakBytes = peakResidentBytes(pid);
     ::kill(pid, SIGTERM);
     ::close(log[0]);
@@ -105,7 +107,8 @@ void measure(benchmark::State& state, const char* program, bool memory) {
         state.SetIterationTime(run.seconds);
         peak += run.peakBytes;
     }
-    if (memory) state.counters["memory"] = benchmark::Counter(peak, benchmark::Counter::kAvgIterations);
+    if (memory)
+        state.counters["memory"] = benchmark::Counter(peak, benchmark::Counter::kAvgIterations);
 }
 
 void timeLayer(benchmark::State& state) { measure(state, "ekzamenator", false); }
@@ -113,8 +116,13 @@ void timePlain(benchmark::State& state) { measure(state, "bare_window", false); 
 void memoryLayer(benchmark::State& state) { measure(state, "ekzamenator", true); }
 void memoryPlain(benchmark::State& state) { measure(state, "bare_window", true); }
 
-#define LAUNCHES(function, name) \
-    BENCHMARK(function)->Name(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)
+#define LAUNCHES(function, name)        \
+    BENCHMARK(function)                 \
+        ->Name(name)                    \
+        ->UseManualTime()               \
+        ->Unit(benchmark::kMillisecond) \
+        ->Iterations(5)                 \
+        ->Repetitions(5)
 
 LAUNCHES(timeLayer, "startup_time/layer");
 LAUNCHES(timePlain, "startup_time/plain");

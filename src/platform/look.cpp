@@ -42,8 +42,7 @@ QFont sans(int pixelSize, bool bold) {
 
 QFont serif(int pixelSize, bool bold) {
     QFont chosen = font(QStringLiteral("Liberation Serif"), QFont::Serif, pixelSize, bold);
-    if (!installed(QStringLiteral("Liberation Serif")))
-        chosen.setFamily(QStringLiteral("serif"));
+    if (!installed(QStringLiteral("Liberation Serif"))) chosen.setFamily(QStringLiteral("serif"));
     return chosen;
 }
 

@@ -445,7 +445,7 @@ void Table::Impl::postRecord() {
     modified = false;
     setState(TableState::Browse);
     if (!changed) {
-        Q_EMIT q.recordChanged();
+        tellRecord();
         return;
     }
     resetKeeping(key, position);
@@ -507,7 +507,7 @@ void Table::Impl::dropRecord() {
     if (inserting)
         announceRecord();
     else
-        Q_EMIT q.recordChanged();
+        tellRecord();
 }
 
 void Table::Impl::beginInsert() {
@@ -537,6 +537,7 @@ void Table::Impl::announceToDetails() {
 }
 
 void Table::Impl::announceDataSet() {
+    if (!telling()) return;
     Q_EMIT q.dataSetChanged();
     announceRecord();
 }
@@ -544,9 +545,20 @@ void Table::Impl::announceDataSet() {
 // The visible set was read anew around the record that was current: the details follow only
 // when another record became current.
 void Table::Impl::announceKept(std::optional<qint64> before) {
+    if (!telling()) return;
     Q_EMIT q.dataSetChanged();
     Q_EMIT q.recordChanged();
     if (!details.empty() && cursor.key() != before) announceToDetails();
+}
+
+// The controls learn the visible set and the current record anew; the details follow only when
+// the scan left another record current than it found.
+void Table::Impl::tellUntold() {
+    if (!std::exchange(untold, false)) return;
+    Q_EMIT q.dataSetChanged();
+    Q_EMIT q.recordChanged();
+    const std::optional<qint64> current = db ? cursor.key() : std::nullopt;
+    if (!details.empty() && current != keyBeforeScan) announceToDetails();
 }
 
 // The master's current record changed: the detail shows that record's details, from the first.
@@ -674,11 +686,24 @@ void Table::Close() {
     if (!Active()) return;
     d->closeFile();
     Q_EMIT stateChanged();
+    if (!d->telling()) return;
     Q_EMIT dataSetChanged();
     Q_EMIT recordChanged();
 }
 
 bool Table::Active() const { return d->db != nullptr; }
+
+void Table::disableControls() {
+    if (d->controlsDisabled++ > 0) return;
+    d->keyBeforeScan = Active() ? d->cursor.key() : std::nullopt;
+}
+
+void Table::enableControls() {
+    if (d->controlsDisabled == 0 || --d->controlsDisabled > 0) return;
+    d->tellUntold();
+}
+
+bool Table::controlsDisabled() const { return d->controlsDisabled > 0; }
 
 TableState Table::State() const { return d->state; }
 
@@ -752,7 +777,7 @@ void Table::Edit() {
     d->buffer = d->readRecord(*d->cursor.key());
     d->modified = false;
     d->setState(TableState::Edit);
-    Q_EMIT recordChanged();
+    d->tellRecord();
 }
 
 void Table::Post() {

@@ -110,6 +110,12 @@ class Table : public QObject {
     void Open();
     void Close();
     bool Active() const;
+    // A scan disables the controls, so that the records it passes are told neither to the
+    // bound controls nor to the details; enabling them again (as often as they were disabled)
+    // tells them the record the scan ended on, once.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const;
     TableState State() const;
     int RecordCount() const;
     bool IsEmpty() const { return RecordCount() == 0; }
@@ -180,6 +186,18 @@ class Table : public QObject {
     friend class Field;
     struct Impl;
     std::unique_ptr<Impl> d;
+};
+
+// Disables a table's controls for the life of a scope.
+class ControlsDisabled {
+  public:
+    explicit ControlsDisabled(Table& table) : table_(table) { table_.disableControls(); }
+    ~ControlsDisabled() { table_.enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+  private:
+    Table& table_;
 };
 
 }  // namespace store

@@ -178,9 +178,25 @@ struct Table::Impl {
     // Telling the others.
     void setState(TableState next);
     void announceRecord() {
+        if (!telling()) return;
         if (recordListeners > 0) Q_EMIT q.recordChanged();
         if (!details.empty()) announceToDetails();
     }
+    // Another record is current, or the current one shows other values; the details stay.
+    void tellRecord() {
+        if (telling() && recordListeners > 0) Q_EMIT q.recordChanged();
+    }
+    // While the controls are disabled nothing is told; what was not told is told once when
+    // they are enabled again.
+    bool telling() {
+        if (controlsDisabled == 0) return true;
+        untold = true;
+        return false;
+    }
+    void tellUntold();
+    int controlsDisabled = 0;
+    bool untold = false;
+    std::optional<qint64> keyBeforeScan;  // the details follow only another record
     void announceToDetails();
     int recordListeners = 0;  // connections to recordChanged
     void announceDataSet();

@@ -100,9 +100,22 @@ bool Trezult::ChooseGrade(std::int32_t score) {
     Insert->SetDatabaseName(folder);
     ocenk->SetDatabaseName(folder);
     ocenk->Open();
-    // Every band whose bound is not below the score can match, however high its bound.
+    const std::optional<int> chosen = bandFor(score);
+    Ball->setText(QString::number(score));
+    Ball->adjustSize();
+    if (chosen)
+        ocenk->SetRecNo(*chosen);
+    else
+        ocenk->Close();
+    return chosen.has_value();
+}
+
+// The record number of the band with the smallest bound not below the score: every such band
+// can match, however high its bound.
+std::optional<int> Trezult::bandFor(std::int32_t score) {
+    const store::ControlsDisabled scan(*ocenk);
     std::optional<std::int32_t> best;
-    int chosen = 1;
+    int chosen = 0;
     ocenk->First();
     for (int band = 1; band <= ocenk->RecordCount(); ++band) {
         const std::int32_t bound = ocenk->FieldByName(QStringLiteral("ball")).AsInteger();
@@ -112,13 +125,8 @@ bool Trezult::ChooseGrade(std::int32_t score) {
         }
         ocenk->Next();
     }
-    Ball->setText(QString::number(score));
-    Ball->adjustSize();
-    if (best)
-        ocenk->SetRecNo(chosen);
-    else
-        ocenk->Close();
-    return best.has_value();
+    if (!best) return std::nullopt;
+    return chosen;
 }
 
 void Trezult::RecordResult() {

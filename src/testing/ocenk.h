@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "platform/form.h"
 
@@ -49,6 +50,7 @@ class Trezult : public platform::Form {
     void FormHide() override;
 
   private:
+    std::optional<int> bandFor(std::int32_t score);
     void makeControls();
     void connectHandlers();
 };

@@ -11,8 +11,7 @@ namespace {
 
 // Built beside the program by the build (PAGE_VIEW_LIBRARY names the file).
 QString libraryPath() {
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QStringLiteral(PAGE_VIEW_LIBRARY));
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(PAGE_VIEW_LIBRARY));
 }
 
 }  // namespace

@@ -189,6 +189,7 @@ void Ttester::FormShow() {
 
 void Ttester::FindMaxNumber() {
     std::int32_t max = 0;
+    const store::ControlsDisabled scan(*Table1);
     Table1->First();
     for (int record = 1; record <= Table1->RecordCount(); ++record) {
         max = std::max(max, Table1->FieldByName(QStringLiteral("Number")).AsInteger());
@@ -225,6 +226,7 @@ void Ttester::ShowQuestion() {
 
 void Ttester::LoadAnswers() {
     const int count = std::min(Table2->RecordCount(), kAnswerSlots);
+    const store::ControlsDisabled scan(*Table2);
     Table2->First();
     for (int k = 0; k < count; ++k) {
         Answers[k].Text = Table2->FieldByName(QStringLiteral("text")).AsString();

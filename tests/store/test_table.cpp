@@ -481,6 +481,50 @@ class TestTable : public QObject {
         QCOMPARE(answers.RecordCount(), 0);
     }
 
+    // A scan with the controls disabled tells neither the controls nor the details of the
+    // records it passes; enabling them tells the record it ended on once, and the details
+    // follow only when that is another record than the scan started on.
+    void scanWithControlsDisabled_data() {
+        QTest::addColumn<int>("endsOn");
+        QTest::addColumn<QStringList>("answersAfter");
+        QTest::addColumn<int>("answerAfter");
+        QTest::newRow("ends on another record") << 2 << list("b1") << 1;
+        QTest::newRow("ends where it started") << 1 << list("a1,a2,a3") << 3;
+    }
+    void scanWithControlsDisabled() {
+        QFETCH(int, endsOn);
+        QFETCH(QStringList, answersAfter);
+        QFETCH(int, answerAfter);
+        Table questions;
+        fillQuestions(questions);
+        Table answers;
+        fixture::openTable(answers, folder_, kAnswers);
+        for (const auto& [question, text] : {std::pair{1, "a1"}, {2, "b1"}, {1, "a2"}, {1, "a3"}})
+            fixture::addAnswer(answers, question, QString::fromLatin1(text));
+        answers.SetIndexName(QStringLiteral("Qid"));
+        answers.SetMasterSource(&questions, QStringLiteral("QId"));
+        answers.Last();
+        QSignalSpy moves(&questions, &Table::recordChanged);
+        QSignalSpy followed(&answers, &Table::dataSetChanged);
+
+        questions.disableControls();
+        questions.disableControls();
+        for (questions.First(); !questions.Eof(); questions.Next()) {
+        }
+        questions.SetRecNo(endsOn);
+        questions.enableControls();
+        QCOMPARE(moves.count(), 0);
+        QCOMPARE(followed.count(), 0);
+        QCOMPARE(answers.RecNo(), 3);
+        questions.enableControls();
+
+        QVERIFY(!questions.controlsDisabled());
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(followed.count(), endsOn == 1 ? 0 : 1);
+        QCOMPARE(answers.RecNo(), answerAfter);
+        QCOMPARE(fixture::column(answers, QStringLiteral("Text")), answersAfter);
+    }
+
     void detailInsertTakesMasterKey() {
         Table questions;
         fixture::openTable(questions, folder_, kQuestions);

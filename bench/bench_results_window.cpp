@@ -32,25 +32,6 @@ void generate() {
     bench::fillResults(folder(), kResults, 7);
 }
 
-// No box may open during a measurement: one would wait for an answer forever.
-class NoDialogs : public platform::Dialogs {
-  public:
-    void message(const QString& text) override { fail(text); }
-    void error(const QString& text) override { fail(text); }
-    bool confirm(const QString& text) override { fail(text); }
-    std::optional<QString> input(const QString&, const QString& prompt, const QString&) override {
-        fail(prompt);
-    }
-    std::optional<QString> openFile(const QString& filter) override { fail(filter); }
-    std::optional<QString> openPicture() override { fail(QString()); }
-
-  private:
-    [[noreturn]] static void fail(const QString& text) {
-        std::fprintf(stderr, "unexpected box: %s\n", text.toUtf8().constData());
-        std::abort();
-    }
-};
-
 // The program with the results window shown on the generated test.
 struct Window {
     shell::Program program;
@@ -265,6 +246,6 @@ BENCHMARK(scrollPlain)
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    platform::Dialogs::install(std::make_unique<NoDialogs>());
+    bench::refuseDialogs();
     return bench::run(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialogs.h"
 #include "store/schema.h"
 #include "store/table.h"
 
@@ -64,7 +65,28 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::set<std::string> medians_;
 };
 
+// No box may open during a measurement: one would wait for an answer forever.
+class NoDialogs : public platform::Dialogs {
+  public:
+    void message(const QString& text) override { fail(text); }
+    void error(const QString& text) override { fail(text); }
+    bool confirm(const QString& text) override { fail(text); }
+    std::optional<QString> input(const QString&, const QString& prompt, const QString&) override {
+        fail(prompt);
+    }
+    std::optional<QString> openFile(const QString& filter) override { fail(filter); }
+    std::optional<QString> openPicture() override { fail(QString()); }
+
+  private:
+    [[noreturn]] static void fail(const QString& text) {
+        std::fprintf(stderr, "unexpected box: %s\n", text.toUtf8().constData());
+        std::abort();
+    }
+};
+
 }  // namespace
+
+void refuseDialogs() { platform::Dialogs::install(std::make_unique<NoDialogs>()); }
 
 QString scratchFolder() {
     static QTemporaryDir folder;

@@ -37,6 +37,10 @@ class Plain {
 // keeping them up to date.
 void fillResults(const QString& folder, int results, unsigned seed);
 
+// Makes every box that the windows would open end the benchmark with its text: none may open
+// during a measurement.
+void refuseDialogs();
+
 // Runs the registered benchmarks and prints the ratios of the pairs: of their times, or of their
 // "memory" counters where they set one.
 int run(int argc, char** argv);

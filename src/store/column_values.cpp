@@ -1,5 +1,7 @@
 #include "store/column_values.h"
 
+#include <algorithm>
+
 #include "store/sqlite_file.h"
 
 namespace store {
@@ -38,6 +40,11 @@ void ColumnValues::keepAsValues() {
     for (const std::optional<qint64>& number : numbers_) values_.push_back(asVariant(number));
     numbers_ = {};
     wholeNumbers_ = false;
+}
+
+void ColumnValues::reverse() {
+    std::reverse(numbers_.begin(), numbers_.end());
+    std::reverse(values_.begin(), values_.end());
 }
 
 }  // namespace store

@@ -28,6 +28,8 @@ class ColumnValues {
     void reserve(size_t size);
     // Appends the value of the statement's column on its current row.
     void append(const sqlite::Query& query, int column);
+    // Turns the values around, as a read in the reverse order needs.
+    void reverse();
 
     // The value; a whole number is made into a QVariant that stays valid until the next call.
     const QVariant& at(size_t index) const {

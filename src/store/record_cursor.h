@@ -45,6 +45,8 @@ class RecordCursor {
     void clear();
 
     int count();
+    // The count when it is known, without asking the engine.
+    std::optional<int> knownCount() const { return total_; }
     int position() {  // -1 when there is no visible record
         place();
         return position_;

@@ -181,12 +181,12 @@ Table::Impl::Selection Table::Impl::visibleSelection() {
 }
 
 // Where a read of keys from a position starts: after the key that ends the last read when it
-// ends there and the order has one column (the schemas' indexes have), else by counting.
-// The condition added for it comes last.
-Table::Impl::Continue Table::Impl::continueAfter(Selection& selection, int from) const {
+// ends there and the order has one column (the schemas' indexes have), else by a seek. The
+// condition added for it comes last.
+Table::Impl::Continue Table::Impl::continueAfter(Selection& selection, int from) {
     if (from == 0) return Continue::FromFirst;
     if (!continuation || continuation->position != from || order.size() > 1)
-        return Continue::ByOffset;
+        return seekFar(selection, from);
     Continue how = Continue::AfterKey;
     if (order.isEmpty()) {
         selection.conditions << QStringLiteral("rowid > ?");
@@ -201,6 +201,37 @@ Table::Impl::Continue Table::Impl::continueAfter(Selection& selection, int from)
     }
     selection.parameters.push_back(QVariant(qlonglong(continuation->key)));
     return how;
+}
+
+// A position far from the keys read: by its key when positions and keys go together, else
+// counted from the nearer end (the engine keeps no counts, so counting costs the distance).
+Table::Impl::Continue Table::Impl::seekFar(Selection& selection, int from) {
+    const std::optional<int> count = cursor.knownCount();
+    if (!count) return Continue::ByOffset;
+    if (const std::optional<qint64> first = gaplessFirstKey(selection, *count)) {
+        selection.conditions << QStringLiteral("rowid >= ?");
+        selection.parameters.push_back(QVariant(qlonglong(*first + from)));
+        return Continue::AtKey;
+    }
+    return from > *count / 2 ? Continue::FromEnd : Continue::ByOffset;
+}
+
+// In the order of the keys with every record visible, the record at a position has the least
+// key plus the position when the keys have no gaps, as in a table that only receives records.
+std::optional<qint64> Table::Impl::gaplessFirstKey(const Selection& selection, int count) {
+    if (!selection.conditions.isEmpty() || count == 0) return std::nullopt;
+    const bool byKey = order.isEmpty() || (order.size() == 1 && schema.rowidField >= 0 &&
+                                           order.front().compare(fieldDef(schema.rowidField).name,
+                                                                 Qt::CaseInsensitive) == 0);
+    if (!byKey) return std::nullopt;
+    if (!keyRange) {
+        auto query = db->query(
+            QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(quoted(schema.table)));
+        keyRange = query.next() ? std::pair(query.integer(0), query.integer(1))
+                                : std::pair<qint64, qint64>(0, -1);
+    }
+    if (keyRange->second - keyRange->first + 1 != count) return std::nullopt;
+    return keyRange->first;
 }
 
 // The texts made for other visible conditions or another order are dropped.
@@ -238,6 +269,10 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
     Selection selection = visibleSelection();
     useConditions(selection);
     const Continue how = continueAfter(selection, from);
+    const bool backwards = how == Continue::FromEnd;
+    // Counted back from the last record: the read ends at the last record or at the window.
+    const int total = backwards ? *cursor.knownCount() : 0;
+    const int size = backwards ? std::clamp(total - from, 0, limit) : limit;
     const std::vector<int> carried = fieldsCarried(purpose);
     // The kind, then the field numbers as they lie in memory: one copy, no number formatting.
     QByteArray shape(1, char(how));
@@ -248,32 +283,40 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
         QStringList columns = {QStringLiteral("rowid")};
         if (ordered) columns << quoted(order.front());
         for (int field : carried) columns << quoted(fieldDef(field).name);
+        const QString direction = backwards ? QStringLiteral(" DESC") : QString();
         QStringList orderBy;
-        for (const QString& column : order) orderBy << quoted(column);
-        orderBy << QStringLiteral("rowid");
+        for (const QString& column : order) orderBy << quoted(column) + direction;
+        orderBy << QStringLiteral("rowid") + direction;
+        const bool offset = how == Continue::ByOffset || backwards;
         return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?%5")
             .arg(columns.join(QStringLiteral(", ")), quoted(schema.table),
                  joinedConditions(selection.conditions), orderBy.join(QStringLiteral(", ")),
-                 how == Continue::ByOffset ? QStringLiteral(" OFFSET ?") : QString());
+                 offset ? QStringLiteral(" OFFSET ?") : QString());
     }));
     query.bindAll(selection.parameters);
     const int next = int(selection.parameters.size()) + 1;
-    query.bind(next, qint64(limit));
+    query.bind(next, qint64(size));
     if (how == Continue::ByOffset) query.bind(next + 1, qint64(from));
+    if (backwards) query.bind(next + 1, qint64(total - from - size));
 
     std::vector<qint64> keys;
-    keys.reserve(size_t(limit));
+    keys.reserve(size_t(size));
     std::vector<ColumnValues> values;
     for (int field : carried) {
         values.push_back(valuesOf(fieldDef(field)));
-        values.back().reserve(size_t(limit));
+        values.back().reserve(size_t(size));
     }
     const int firstCarried = ordered ? 2 : 1;
     QVariant lastOrderValue;
     while (query.next()) {
         keys.push_back(query.integer(0));
-        if (ordered && int(keys.size()) == limit) lastOrderValue = query.value(1);
+        // The last record of the window in the order comes first in a backward read.
+        if (ordered && int(keys.size()) == (backwards ? 1 : limit)) lastOrderValue = query.value(1);
         for (size_t i = 0; i < carried.size(); ++i) values[i].append(query, firstCarried + int(i));
+    }
+    if (backwards) {
+        std::reverse(keys.begin(), keys.end());
+        for (ColumnValues& column : values) column.reverse();
     }
     // Reads go on from the last key read after the window, not from one read before it; a
     // shorter read reached the last record.
@@ -363,12 +406,14 @@ void Table::Impl::resetKeeping(std::optional<qint64> key, int fallback) {
     cursor.resetKeeping(key, fallback);
     cache.clear();
     continuation.reset();
+    keyRange.reset();
 }
 
 void Table::Impl::resetToFirst() {
     cursor.resetToFirst();
     cache.clear();
     continuation.reset();
+    keyRange.reset();
 }
 
 // --- values --------------------------------------------------------------------------------

@@ -95,8 +95,19 @@ struct Table::Impl {
     };
     Selection visibleSelection();
     // How a read of keys goes on from the keys read before.
-    enum class Continue : char { FromFirst, ByOffset, AfterKey, AfterEmptyValue, AfterValue };
-    Continue continueAfter(Selection& selection, int from) const;
+    enum class Continue : char {
+        FromFirst,
+        ByOffset,
+        FromEnd,  // by counting back from the last record, in the reverse order
+        AtKey,    // by the key that the position has when the keys have no gaps
+        AfterKey,
+        AfterEmptyValue,
+        AfterValue
+    };
+    Continue continueAfter(Selection& selection, int from);
+    Continue seekFar(Selection& selection, int from);
+    std::optional<qint64> gaplessFirstKey(const Selection& selection, int count);
+    std::optional<std::pair<qint64, qint64>> keyRange;  // the least and the greatest key
     // Texts of the statements that read the visible records, made once for the conditions and
     // order in force: a runner that filters by one number after another runs the same
     // statements with other parameters.

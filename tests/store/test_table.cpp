@@ -456,6 +456,56 @@ class TestTable : public QObject {
         QCOMPARE(fixture::column(results, QStringLiteral("Ball")), (list("3,5,7")));
     }
 
+    // A jump far from the records read finds its record by its key when the keys have no gaps,
+    // else by counting from the nearer end; a walk goes on from it as from any record.
+    void farJumpsAgreeWithWalk_data() {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("deleted");
+        QTest::newRow("key order") << ""
+                                   << "" << 0;
+        QTest::newRow("key order with a gap") << ""
+                                              << "" << 40;
+        QTest::newRow("key order, filtered") << ""
+                                             << "Ball >=3" << 0;
+        QTest::newRow("by name") << "Nam"
+                                 << "" << 0;
+        QTest::newRow("by score, filtered") << "Bal"
+                                            << "Ball >=3" << 0;
+    }
+    void farJumpsAgreeWithWalk() {
+        QFETCH(QString, index);
+        QFETCH(QString, filter);
+        QFETCH(int, deleted);
+        Table results;
+        fixture::openTable(results, folder_, kResults);
+        results.Close();
+        QVERIFY(fixture::rawExec(
+            file(QStringLiteral("user.db")),
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                           "WHERE i < 300) INSERT INTO user (Name, DT, Ball) SELECT "
+                           "printf('n%03d', 300 - i), '2024-05-01 10:00:00', i % 7 FROM n")));
+        results.SetIndexName(index);
+        results.SetFilter(filter);
+        results.SetFiltered(!filter.isEmpty());
+        results.Open();
+        if (deleted) {
+            results.SetRecNo(deleted);
+            results.Delete();
+        }
+        const QStringList walked = fixture::column(results, QStringLiteral("ID"));
+        const int count = int(walked.size());
+        for (int number : {count, count / 2 + 7, 2, count - 1, count / 3, 1}) {
+            results.Refresh();  // forgets the keys read but the current one's
+            results.SetRecNo(number);
+            QCOMPARE(results.RecNo(), number);
+            QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(), walked[number - 1]);
+            results.Next();
+            QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(),
+                     walked[std::min(number, count - 1)]);
+        }
+    }
+
     void detailFollowsMaster() {
         Table questions;
         fillQuestions(questions);

@@ -493,16 +493,20 @@ class TestTable : public QObject {
             results.SetRecNo(deleted);
             results.Delete();
         }
-        const QStringList walked = fixture::column(results, QStringLiteral("ID"));
+        const QStringList walked = fixture::column(results, QStringLiteral("Name"));
         const int count = int(walked.size());
+        const auto name = [&results] {
+            return results.FieldByName(QStringLiteral("Name")).AsString();
+        };
         for (int number : {count, count / 2 + 7, 2, count - 1, count / 3, 1}) {
             results.Refresh();  // forgets the keys read but the current one's
             results.SetRecNo(number);
             QCOMPARE(results.RecNo(), number);
-            QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(), walked[number - 1]);
+            QCOMPARE(name(), walked[number - 1]);
             results.Next();
-            QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(),
-                     walked[std::min(number, count - 1)]);
+            QCOMPARE(name(), walked[std::min(number, count - 1)]);
+            for (int step = 0; step < 3; ++step) results.Prior();
+            QCOMPARE(name(), walked[std::max(std::min(number, count - 1) - 3, 0)]);
         }
     }
 

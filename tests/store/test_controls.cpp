@@ -1,5 +1,7 @@
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QLocale>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -142,6 +144,52 @@ class TestControls : public QObject {
         QCOMPARE(grid->model()->rowCount(), 3);
         QCOMPARE(grid->currentIndex().row(), 0);
         QCOMPARE(grid->columnWidth(0), 33);
+    }
+
+    // The grid's rows are the records on screen; its scroll bar and its keys reach every record.
+    void gridShowsAWindowOfManyRecords() {
+        constexpr int kRecords = 120;
+        Table questions;
+        openQuestions(questions, kRecords);
+        store::DataSource source(&questions);
+        Window window;
+        auto* grid = window.add<store::DBGrid>(QStringLiteral("DBGrid1"));
+        grid->bind(&source, {{QStringLiteral("Text"), QStringLiteral("Текст")}});
+        window.show();
+        const QAbstractItemModel* rows = grid->model();
+        const auto shown = [&](int row) { return rows->index(row, 0).data().toString(); };
+        QCOMPARE(grid->recordModel()->rowCount(), kRecords);
+        QVERIFY(rows->rowCount() > 1 && rows->rowCount() < 20);
+        const int page = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
+
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(questions.RecNo(), kRecords);
+        QCOMPARE(grid->topRecord(), kRecords - page);
+        QCOMPARE(shown(grid->currentIndex().row()), QStringLiteral("q%1").arg(kRecords));
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(questions.RecNo(), kRecords);
+        QTest::keyClick(grid, Qt::Key_PageUp);
+        QCOMPARE(questions.RecNo(), kRecords - page);
+
+        grid->verticalScrollBar()->setValue(50);
+        QCOMPARE(shown(0), QStringLiteral("q51"));
+        QCOMPARE(questions.RecNo(), kRecords - page);  // scrolling leaves the record current
+        QVERIFY(!grid->currentIndex().isValid());
+        grid->setCurrentIndex(rows->index(2, 0));
+        QCOMPARE(questions.RecNo(), 53);
+        QTest::keyClick(grid, Qt::Key_Up);
+        QTest::keyClick(grid, Qt::Key_Up);
+        QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(questions.RecNo(), 50);
+        QCOMPARE(grid->topRecord(), 49);
+
+        questions.SetRecNo(7);
+        QCOMPARE(grid->topRecord(), 6);
+        QCOMPARE(shown(grid->currentIndex().row()), QStringLiteral("q7"));
+        questions.SetFilter(QStringLiteral("Number >= 118"));
+        questions.SetFiltered(true);
+        QCOMPARE(rows->rowCount(), 3);
+        QCOMPARE(grid->topRecord(), 0);
     }
 
     void gridCtrlDeleteAsksFirst_data() {

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -207,8 +208,11 @@ class RecordModel : public QAbstractTableModel {
     int rows_ = 0;
 };
 
+class RecordWindow;
+
 // A grid of the visible records that follows the current record and moves it. No cell can be
 // edited and no row added; Ctrl+Delete deletes the current record once the user confirms.
+// Its rows are those on screen (model()); its scroll bar runs over all records (recordModel()).
 class DBGrid : public QTableView {
     Q_OBJECT
 
@@ -217,20 +221,38 @@ class DBGrid : public QTableView {
     void bind(DataSource* source, std::vector<GridColumn> columns = {});
     void addColumn(const QString& field, const QString& title, int width = -1);
     RecordModel* recordModel() const { return model_; }
+    // The record shown in the top row (0-based).
+    int topRecord() const;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
   private:
     void showCurrentRecord();
     void rowPicked(const QModelIndex& current);
+    void pickRecord(int record);
     void applyWidths();
     int defaultWidth(int column) const;
+    int fullRows() const;
+    void fitWindow();
+    void scrollToRecord(int record);
+    void setTopRecord(int record);
+    void markCurrentRecord();
+    int currentRecord() const;
+    std::optional<int> recordAfter(CursorAction action, Qt::KeyboardModifiers modifiers) const;
+    std::optional<int> tabbedRecord(CursorAction action, int& column) const;
 
     RecordModel* model_;
+    RecordWindow* window_;
     QPointer<DataSource> source_;
     bool following_ = false;
     bool widthsApplied_ = false;
+    bool settingBar_ = false;  // the grid itself moves the scroll bar
 };
 
 enum class NavigatorButton {

@@ -1,11 +1,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QScrollBar>
 
-#include "platform/dialogs.h"
 #include "platform/core/error.h"
+#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "store/controls/data_controls.h"
+#include "store/controls/record_window.h"
 
 // The grid of records and its model.
 namespace store {
@@ -145,8 +147,9 @@ Qt::ItemFlags RecordModel::flags(const QModelIndex& index) const {
 
 // --- DBGrid --------------------------------------------------------------------------------
 
-DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new RecordModel(this)) {
-    setModel(model_);
+DBGrid::DBGrid(QWidget* parent)
+    : QTableView(parent), model_(new RecordModel(this)), window_(new RecordWindow(model_, this)) {
+    setModel(window_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -156,7 +159,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new RecordModel(thi
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             platform::guarded(
                 [this](const QModelIndex& current, const QModelIndex&) { rowPicked(current); }));
-    connect(model_, &QAbstractItemModel::modelReset, this, platform::guarded([this] {
+    connect(window_, &QAbstractItemModel::modelReset, this, platform::guarded([this] {
                 applyWidths();
                 showCurrentRecord();
             }));
@@ -205,16 +208,56 @@ int DBGrid::defaultWidth(int column) const {
     return 64;
 }
 
-void DBGrid::showCurrentRecord() {
+int DBGrid::topRecord() const { return window_->top(); }
+
+int DBGrid::currentRecord() const {
     Table* table = source_ ? source_->table() : nullptr;
-    const int row = table && table->Active() ? table->RecNo() - 1 : -1;
+    return table && table->Active() ? table->RecNo() - 1 : -1;
+}
+
+// Rows that the viewport shows whole; at least one.
+int DBGrid::fullRows() const {
+    return std::max(viewport()->height() / verticalHeader()->defaultSectionSize(), 1);
+}
+
+// The window holds the rows that the viewport shows, the last one maybe in part.
+void DBGrid::fitWindow() {
+    const int rowHeight = verticalHeader()->defaultSectionSize();
+    window_->setCapacity((viewport()->height() + rowHeight - 1) / rowHeight);
+    setTopRecord(window_->top());
+}
+
+void DBGrid::setTopRecord(int record) {
+    window_->setTop(record, fullRows());
+    settingBar_ = true;
+    verticalScrollBar()->setValue(window_->top());
+    settingBar_ = false;
+}
+
+// The record comes into the rows shown whole, the window moving as little as it can.
+void DBGrid::scrollToRecord(int record) {
+    const int top = window_->top();
+    if (record < top)
+        setTopRecord(record);
+    else if (record >= top + fullRows())
+        setTopRecord(record - fullRows() + 1);
+}
+
+// The current record's row becomes current when it is shown, none otherwise.
+void DBGrid::markCurrentRecord() {
+    const int row = currentRecord() - window_->top();
     const int column = std::max(currentIndex().column(), 0);
     following_ = true;
-    if (row >= 0 && row < model_->rowCount())
-        setCurrentIndex(model_->index(row, column));
+    if (currentRecord() >= 0 && row >= 0 && row < window_->rowCount())
+        setCurrentIndex(window_->index(row, column));
     else
         selectionModel()->clearCurrentIndex();
     following_ = false;
+}
+
+void DBGrid::showCurrentRecord() {
+    if (currentRecord() >= 0) scrollToRecord(currentRecord());
+    markCurrentRecord();
 }
 
 // The user picked a row: its record becomes current; refused (a record that cannot be saved),
@@ -222,12 +265,97 @@ void DBGrid::showCurrentRecord() {
 void DBGrid::rowPicked(const QModelIndex& current) {
     Table* table = source_ ? source_->table() : nullptr;
     if (following_ || !current.isValid() || !table || !table->Active()) return;
-    if (current.row() + 1 == table->RecNo()) return;
+    pickRecord(window_->top() + current.row());
+}
+
+void DBGrid::pickRecord(int record) {
+    Table* table = source_->table();
+    if (record + 1 == table->RecNo()) return;
     try {
-        table->SetRecNo(current.row() + 1);
+        table->SetRecNo(record + 1);
     } catch (...) {
         showCurrentRecord();
         throw;
+    }
+}
+
+// The rows are the window: only the columns scroll inside the view.
+void DBGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (index.isValid() && window_->rowCount() > 0)
+        QTableView::scrollTo(window_->index(0, index.column()), hint);
+}
+
+void DBGrid::scrollContentsBy(int dx, int dy) {
+    if (dy != 0 && !settingBar_) {
+        window_->setTop(verticalScrollBar()->value(), fullRows());
+        markCurrentRecord();
+        viewport()->update();
+    }
+    QTableView::scrollContentsBy(dx, 0);
+}
+
+// The view lays out the window's rows; the scroll bar runs over all records.
+void DBGrid::updateGeometries() {
+    settingBar_ = true;
+    QTableView::updateGeometries();
+    verticalHeader()->setOffset(0);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, std::max(window_->records() - fullRows(), 0));
+    bar->setPageStep(fullRows());
+    bar->setSingleStep(1);
+    bar->setValue(window_->top());
+    settingBar_ = false;
+}
+
+void DBGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    fitWindow();
+}
+
+// Moves between rows go by records, so that they go on past the rows shown.
+QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    int column = std::max(currentIndex().column(), 0);
+    std::optional<int> record = recordAfter(action, modifiers);
+    if (!record) record = tabbedRecord(action, column);
+    if (!record) return QTableView::moveCursor(action, modifiers);
+    // The record moves itself: its row may be the one current now, once the window has moved.
+    if (*record != currentRecord()) platform::dispatch([&] { pickRecord(*record); });
+    return window_->index(std::max(currentRecord() - window_->top(), 0), column);
+}
+
+// Tab from the last column goes on at the first one of the next record, and back.
+std::optional<int> DBGrid::tabbedRecord(CursorAction action, int& column) const {
+    const int columns = horizontalHeader()->count();
+    const bool forward = action == MoveNext;
+    if ((!forward && action != MovePrevious) || columns == 0 || model_->rowCount() == 0)
+        return std::nullopt;
+    if (column != horizontalHeader()->logicalIndex(forward ? columns - 1 : 0)) return std::nullopt;
+    const int current = std::max(currentRecord(), 0);
+    const int record = std::clamp(current + (forward ? 1 : -1), 0, model_->rowCount() - 1);
+    if (record != current) column = horizontalHeader()->logicalIndex(forward ? 0 : columns - 1);
+    return record;
+}
+
+std::optional<int> DBGrid::recordAfter(CursorAction action, Qt::KeyboardModifiers modifiers) const {
+    const int records = model_->rowCount();
+    if (records == 0) return std::nullopt;
+    const int current = std::max(currentRecord(), 0);
+    const bool control = modifiers & Qt::ControlModifier;
+    switch (action) {
+        case MoveUp:
+            return std::max(current - 1, 0);
+        case MoveDown:
+            return std::min(current + 1, records - 1);
+        case MovePageUp:
+            return std::max(current - fullRows(), 0);
+        case MovePageDown:
+            return std::min(current + fullRows(), records - 1);
+        case MoveHome:
+            return control ? std::optional(0) : std::nullopt;
+        case MoveEnd:
+            return control ? std::optional(records - 1) : std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -107,6 +107,8 @@ Plain::Plain(const QString& path) {
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE,
                         nullptr) != SQLITE_OK)
         die("open", db_);
+    // Pages read in place, as the table layer reads them.
+    exec("PRAGMA mmap_size = 1073741824");
 }
 
 Plain::~Plain() { sqlite3_close_v2(db_); }
@@ -135,6 +137,9 @@ void fillResults(const QString& folder, int results, unsigned seed) {
         indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(schema, 1)));
     }
     sqlite3_finalize(schema);
+    // A scratch file: nothing of it need survive a crash.
+    plain.exec("PRAGMA journal_mode = OFF");
+    plain.exec("PRAGMA synchronous = OFF");
     plain.exec("BEGIN");
     for (const QByteArray& name : names)
         plain.exec(QByteArray("DROP INDEX \"" + name + '"').constData());
@@ -155,6 +160,23 @@ void fillResults(const QString& folder, int results, unsigned seed) {
     sqlite3_finalize(insert);
     for (const QByteArray& index : indexes) plain.exec(index.constData());
     plain.exec("COMMIT");
+}
+
+QString keptResults(int results) {
+    const QString folder = QStringLiteral(BENCH_DATA_FOLDER "/results-%1").arg(results);
+    const QString file = folder + QStringLiteral("/user.db");
+    if (QFile::exists(file)) {
+        Plain plain(file);
+        sqlite3_stmt* count = plain.prepare("SELECT count(*) FROM user");
+        const bool whole =
+            sqlite3_step(count) == SQLITE_ROW && sqlite3_column_int(count, 0) == results;
+        sqlite3_finalize(count);
+        if (whole) return folder;
+    }
+    QFile::remove(file);
+    std::fprintf(stderr, "making %d results in %s once...\n", results, qPrintable(folder));
+    fillResults(folder, results, 7);
+    return folder;
 }
 
 int run(int argc, char** argv) {

@@ -41,6 +41,10 @@ void fillResults(const QString& folder, int results, unsigned seed);
 // during a measurement.
 void refuseDialogs();
 
+// A folder with user.db holding that many results as fillResults makes them, kept in the build
+// folder from one run of the benchmarks to the next, since a large one takes a while to make.
+QString keptResults(int results);
+
 // Runs the registered benchmarks and prints the ratios of the pairs: of their times, or of their
 // "memory" counters where they set one.
 int run(int argc, char** argv);

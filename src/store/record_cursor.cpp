@@ -1,6 +1,7 @@
 #include "store/record_cursor.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace store {
 namespace {
@@ -8,6 +9,8 @@ namespace {
 // Chunks grow from what a screen shows to what a scan reads at once.
 constexpr int kFirstChunk = 64;
 constexpr int kLargestChunk = 4096;
+// A jump reads what a grid shows at its target at once.
+constexpr int kJumpChunk = 20;
 
 }  // namespace
 
@@ -69,11 +72,13 @@ bool RecordCursor::readBackward() {
 }
 
 bool RecordCursor::jumpTo(int position) {
-    const std::vector<qint64> key = loader_(position, 1, Purpose::Jump);
-    if (key.empty()) return false;
-    keys_ = key;
+    std::vector<qint64> keys = loader_(position, kJumpChunk, Purpose::Jump);
+    if (keys.empty()) return false;
+    const bool shorter = int(keys.size()) < kJumpChunk;
+    keys_ = std::move(keys);
     first_ = position;
-    complete_ = total_ && end() == *total_;
+    complete_ = shorter || (total_ && end() == *total_);
+    if (shorter) total_ = end();
     chunk_ = kFirstChunk;
     return true;
 }

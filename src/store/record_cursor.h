@@ -22,7 +22,7 @@ class RecordCursor {
     enum class Purpose {
         Walk,  // the records after those read: the fields read so far come along
         Back,  // the records before those read: the same
-        Jump,  // one record far from them: all its small fields come along
+        Jump,  // records far from them: all their small fields come along
     };
     // Up to `limit` keys of the visible records from position `from` on, in order; fewer
     // means there are no more.

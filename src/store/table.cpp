@@ -188,7 +188,7 @@ Table::Impl::Continue Table::Impl::continueAfter(Selection& selection, int from)
     if (!continuation || continuation->position != from || order.size() > 1)
         return seekFar(selection, from);
     Continue how = Continue::AfterKey;
-    if (order.isEmpty()) {
+    if (orderedByKey()) {
         selection.conditions << QStringLiteral("rowid > ?");
     } else if (continuation->orderValue.isNull()) {
         how = Continue::AfterEmptyValue;
@@ -201,6 +201,14 @@ Table::Impl::Continue Table::Impl::continueAfter(Selection& selection, int from)
     }
     selection.parameters.push_back(QVariant(qlonglong(continuation->key)));
     return how;
+}
+
+// In the order of the keys: none, or the field that is the key. A read goes on after a key
+// then by the key alone, which the engine finds at once.
+bool Table::Impl::orderedByKey() const {
+    return order.isEmpty() ||
+           (order.size() == 1 && schema.rowidField >= 0 &&
+            order.front().compare(fieldDef(schema.rowidField).name, Qt::CaseInsensitive) == 0);
 }
 
 // A position far from the keys read: by its key when positions and keys go together, else
@@ -219,14 +227,12 @@ Table::Impl::Continue Table::Impl::seekFar(Selection& selection, int from) {
 // In the order of the keys with every record visible, the record at a position has the least
 // key plus the position when the keys have no gaps, as in a table that only receives records.
 std::optional<qint64> Table::Impl::gaplessFirstKey(const Selection& selection, int count) {
-    if (!selection.conditions.isEmpty() || count == 0) return std::nullopt;
-    const bool byKey = order.isEmpty() || (order.size() == 1 && schema.rowidField >= 0 &&
-                                           order.front().compare(fieldDef(schema.rowidField).name,
-                                                                 Qt::CaseInsensitive) == 0);
-    if (!byKey) return std::nullopt;
+    if (!selection.conditions.isEmpty() || count == 0 || !orderedByKey()) return std::nullopt;
     if (!keyRange) {
+        // Each in a query of its own, so that the engine reads only the ends of the keys.
         auto query = db->query(
-            QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(quoted(schema.table)));
+            QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)")
+                .arg(quoted(schema.table)));
         keyRange = query.next() ? std::pair(query.integer(0), query.integer(1))
                                 : std::pair<qint64, qint64>(0, -1);
     }
@@ -251,7 +257,7 @@ const QString& Table::Impl::statementText(const QByteArray& shape, Make make) {
 }
 
 // A walk either way (a scan, a grid) brings the fields read so far, so that it passes over the
-// table once; a jump brings the record's small fields, since they are usually read next.
+// table once; a jump brings the records' small fields, since they are usually read next.
 bool Table::Impl::carries(RecordCursor::Purpose purpose, int field) const {
     if (cache.bulky(field)) return false;
     return purpose == RecordCursor::Purpose::Jump || hot[size_t(field)] != 0;

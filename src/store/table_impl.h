@@ -106,6 +106,7 @@ struct Table::Impl {
     };
     Continue continueAfter(Selection& selection, int from);
     Continue seekFar(Selection& selection, int from);
+    bool orderedByKey() const;
     std::optional<qint64> gaplessFirstKey(const Selection& selection, int count);
     std::optional<std::pair<qint64, qint64>> keyRange;  // the least and the greatest key
     // Texts of the statements that read the visible records, made once for the conditions and

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTableView>
@@ -206,6 +207,8 @@ class RecordModel : public QAbstractTableModel {
     std::vector<int> fields_;  // the table's field index of each column, -1 when it lacks it
     std::vector<FieldType> types_;
     int rows_ = 0;
+    QLocale locale_;
+    QString dateTimeFormat_;  // the locale's short form, as cells show dates and times
 };
 
 class RecordWindow;

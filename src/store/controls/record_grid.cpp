@@ -13,7 +13,13 @@
 namespace store {
 namespace {
 
-const QString kStoredDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+// A stored date and time ("yyyy-MM-dd HH:mm:ss") as the clock read then. It is shown as it is,
+// without the system's time zone, which would cost a look at the zone's file per cell.
+QDateTime storedDateTime(const QString& text) {
+    if (text.size() != 19 || text[10] != QLatin1Char(' ')) return QDateTime();
+    return QDateTime(QDate::fromString(text.left(10), Qt::ISODate),
+                     QTime::fromString(text.mid(11), Qt::ISODate), Qt::UTC);
+}
 
 // Widths in characters of a field's text, as a grid sizes its columns by default.
 int displayCharacters(const FieldDef& field) {
@@ -58,6 +64,9 @@ void RecordModel::setColumns(std::vector<GridColumn> columns) {
 // The visible set changed: every row is read anew, and only when a view asks for it.
 void RecordModel::reload() {
     beginResetModel();
+    // Asked once: the system's locale answers each question anew.
+    locale_ = QLocale();
+    dateTimeFormat_ = locale_.dateTimeFormat(QLocale::ShortFormat);
     fields_.assign(columns_.size(), -1);
     types_.assign(columns_.size(), FieldType::Integer);
     rows_ = 0;
@@ -102,9 +111,8 @@ QString RecordModel::cellText(int row, int column) const {
     if (value.isNull()) return QString();
     switch (types_[size_t(column)]) {
         case FieldType::DateTime: {
-            const QDateTime moment = QDateTime::fromString(value.toString(), kStoredDateTime);
-            return moment.isValid() ? QLocale().toString(moment, QLocale::ShortFormat)
-                                    : value.toString();
+            const QDateTime moment = storedDateTime(value.toString());
+            return moment.isValid() ? locale_.toString(moment, dateTimeFormat_) : value.toString();
         }
         case FieldType::Graphic:
             return QString();

@@ -1,0 +1,192 @@
+// The results window over five million results in the order they were recorded: opening it,
+// scrolling its grid to the end and back, and a drag of the scroll bar's thumb in twenty moves
+// from the top to the end, each followed by reading the rows that the grid shows. Side by side,
+// plain SQLite does the best it can for the same screens: the count and the first screen, the
+// last screen read backwards, and the screens of the drag read by key (the keys of results
+// that were only ever appended have no gaps).
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+
+#include "bench_support.h"
+#include "results/resz.h"
+#include "selection/sele.h"
+#include "shell/program.h"
+#include "store/controls/data_controls.h"
+
+namespace {
+
+constexpr int kResults = 5000000;
+constexpr int kDragMoves = 20;
+
+QString folder() {
+    static const QString kept = bench::keptResults(kResults);
+    return kept;
+}
+
+// The program with the results window shown on the kept results.
+struct Window {
+    shell::Program program;
+    explicit Window(bool show = true) {
+        const QString test = folder();
+        QDir::setCurrent(QFileInfo(test).path());
+        TestName = QFileInfo(test).fileName();
+        if (show) Res->Show();
+    }
+};
+
+// The rows the grid shows now, read as it would read them to paint.
+qint64 readShownRows() {
+    const QTableView* grid = Res->DBGrid1;
+    const QAbstractItemModel* model = grid->model();
+    qint64 sum = model->rowCount();
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column)
+            sum += model->index(row, column).data().toString().size();
+    return sum;
+}
+
+int gridRows() {
+    static const int rows = [] {
+        Window window;
+        return Res->DBGrid1->model()->rowCount();
+    }();
+    return rows;
+}
+
+// What a program written straight on SQLite reads for the same screens.
+struct PlainGrid {
+    bench::Plain plain{folder() + QStringLiteral("/user.db")};
+    int rows = gridRows();
+
+    qint64 screen(const char* sql, std::optional<qint64> from = std::nullopt) const {
+        sqlite3_stmt* statement = plain.prepare(sql);
+        int next = 1;
+        if (from) sqlite3_bind_int64(statement, next++, *from);
+        sqlite3_bind_int(statement, next, rows);
+        qint64 sum = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            for (int column = 0; column < 3; ++column)
+                sum += QString::fromUtf8(
+                           reinterpret_cast<const char*>(sqlite3_column_text(statement, column)))
+                           .size();
+        sqlite3_finalize(statement);
+        return sum;
+    }
+    qint64 first() const { return screen("SELECT Name, DT, Ball FROM user ORDER BY ID LIMIT ?"); }
+    qint64 last() const {
+        return screen("SELECT Name, DT, Ball FROM user ORDER BY ID DESC LIMIT ?");
+    }
+    qint64 from(qint64 position) const {
+        return screen("SELECT Name, DT, Ball FROM user WHERE ID >= ? ORDER BY ID LIMIT ?",
+                      position + 1);
+    }
+    qint64 count() const {
+        sqlite3_stmt* statement = plain.prepare("SELECT count(*) FROM user");
+        const qint64 result =
+            sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+        sqlite3_finalize(statement);
+        return result;
+    }
+};
+
+// Memory of the process's own (the mapped table file's pages are the system's file cache).
+qint64 anonymousBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+void openLayer(benchmark::State& state) {
+    Window window(false);
+    qint64 sum = 0;
+    qint64 growth = 0;
+    for (auto _ : state) {
+        const qint64 before = anonymousBytes();
+        Res->Show();
+        sum += readShownRows();
+        growth += anonymousBytes() - before;
+        state.PauseTiming();
+        Res->Hide();
+        state.ResumeTiming();
+    }
+    state.counters["anonymous_growth"] =
+        benchmark::Counter(double(growth), benchmark::Counter::kAvgIterations);
+    benchmark::DoNotOptimize(sum);
+}
+
+void openPlain(benchmark::State& state) {
+    PlainGrid grid;
+    qint64 sum = 0;
+    for (auto _ : state) {
+        const bench::Plain opened(folder() + QStringLiteral("/user.db"));
+        sum += grid.count() + grid.first();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+void endLayer(benchmark::State& state) {
+    Window window;
+    QScrollBar* bar = Res->DBGrid1->verticalScrollBar();
+    qint64 sum = 0;
+    for (auto _ : state) {
+        bar->setValue(bar->maximum());
+        sum += readShownRows();
+        bar->setValue(0);
+        sum += readShownRows();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+void endPlain(benchmark::State& state) {
+    PlainGrid grid;
+    qint64 sum = 0;
+    for (auto _ : state) sum += grid.last() + grid.first();
+    benchmark::DoNotOptimize(sum);
+}
+
+void dragLayer(benchmark::State& state) {
+    Window window;
+    QScrollBar* bar = Res->DBGrid1->verticalScrollBar();
+    qint64 sum = 0;
+    for (auto _ : state) {
+        for (int move = 1; move <= kDragMoves; ++move) {
+            bar->setValue(int(qint64(bar->maximum()) * move / kDragMoves));
+            sum += readShownRows();
+        }
+        state.PauseTiming();
+        bar->setValue(0);
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+void dragPlain(benchmark::State& state) {
+    PlainGrid grid;
+    const qint64 last = kResults - grid.rows + 1;  // the top row of the last screen
+    qint64 sum = 0;
+    for (auto _ : state)
+        for (int move = 1; move <= kDragMoves; ++move) sum += grid.from(last * move / kDragMoves);
+    benchmark::DoNotOptimize(sum);
+}
+
+#define PAIR(layer, plain, name)                                                          \
+    BENCHMARK(layer)->Name(name "/layer")->Unit(benchmark::kMillisecond)->Repetitions(5); \
+    BENCHMARK(plain)->Name(name "/plain")->Unit(benchmark::kMillisecond)->Repetitions(5)
+
+PAIR(openLayer, openPlain, "results_open_5m");
+PAIR(endLayer, endPlain, "grid_end_5m");
+PAIR(dragLayer, dragPlain, "grid_drag_5m");
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    bench::refuseDialogs();
+    return bench::run(argc, argv);
+}

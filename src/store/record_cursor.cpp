@@ -10,7 +10,7 @@ namespace {
 constexpr int kFirstChunk = 64;
 constexpr int kLargestChunk = 4096;
 // A jump reads what a grid shows at its target at once.
-constexpr int kJumpChunk = 20;
+constexpr int kJumpChunk = 32;
 
 }  // namespace
 

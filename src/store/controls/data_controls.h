@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTableView>
@@ -15,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/controls/date_time_text.h"
 #include "store/table.h"
 
 class QToolButton;
@@ -207,8 +207,7 @@ class RecordModel : public QAbstractTableModel {
     std::vector<int> fields_;  // the table's field index of each column, -1 when it lacks it
     std::vector<FieldType> types_;
     int rows_ = 0;
-    QLocale locale_;
-    QString dateTimeFormat_;  // the locale's short form, as cells show dates and times
+    DateTimeText dateTimeText_;  // of the locale in force at the last reset
 };
 
 class RecordWindow;

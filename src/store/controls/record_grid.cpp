@@ -1,6 +1,5 @@
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QScrollBar>
 
 #include "platform/core/error.h"
@@ -12,14 +11,6 @@
 // The grid of records and its model.
 namespace store {
 namespace {
-
-// A stored date and time ("yyyy-MM-dd HH:mm:ss") as the clock read then. It is shown as it is,
-// without the system's time zone, which would cost a look at the zone's file per cell.
-QDateTime storedDateTime(const QString& text) {
-    if (text.size() != 19 || text[10] != QLatin1Char(' ')) return QDateTime();
-    return QDateTime(QDate::fromString(text.left(10), Qt::ISODate),
-                     QTime::fromString(text.mid(11), Qt::ISODate), Qt::UTC);
-}
 
 // Widths in characters of a field's text, as a grid sizes its columns by default.
 int displayCharacters(const FieldDef& field) {
@@ -64,9 +55,7 @@ void RecordModel::setColumns(std::vector<GridColumn> columns) {
 // The visible set changed: every row is read anew, and only when a view asks for it.
 void RecordModel::reload() {
     beginResetModel();
-    // Asked once: the system's locale answers each question anew.
-    locale_ = QLocale();
-    dateTimeFormat_ = locale_.dateTimeFormat(QLocale::ShortFormat);
+    dateTimeText_ = DateTimeText();
     fields_.assign(columns_.size(), -1);
     types_.assign(columns_.size(), FieldType::Integer);
     rows_ = 0;
@@ -110,10 +99,8 @@ QString RecordModel::cellText(int row, int column) const {
     const QVariant value = source_->table()->valueAt(row, field);
     if (value.isNull()) return QString();
     switch (types_[size_t(column)]) {
-        case FieldType::DateTime: {
-            const QDateTime moment = storedDateTime(value.toString());
-            return moment.isValid() ? locale_.toString(moment, dateTimeFormat_) : value.toString();
-        }
+        case FieldType::DateTime:
+            return dateTimeText_(value.toString());
         case FieldType::Graphic:
             return QString();
         case FieldType::Memo:
@@ -228,10 +215,10 @@ int DBGrid::fullRows() const {
     return std::max(viewport()->height() / verticalHeader()->defaultSectionSize(), 1);
 }
 
-// The window holds the rows that the viewport shows, the last one maybe in part.
+// The window holds the rows that the viewport shows whole, so that scrolling to the end keeps
+// their number and the view need not lay them out again.
 void DBGrid::fitWindow() {
-    const int rowHeight = verticalHeader()->defaultSectionSize();
-    window_->setCapacity((viewport()->height() + rowHeight - 1) / rowHeight);
+    window_->setCapacity(fullRows());
     setTopRecord(window_->top());
 }
 

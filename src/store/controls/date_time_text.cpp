@@ -44,7 +44,16 @@ void appendNumber(QString& text, int value, int width) {
 }  // namespace
 
 DateTimeText::DateTimeText(const QLocale& locale)
-    : locale_(locale), format_(locale.dateTimeFormat(QLocale::ShortFormat)) {
+    : locale_(locale),
+      format_(locale.dateTimeFormat(QLocale::ShortFormat)),
+      am_(locale.amText()),
+      pm_(locale.pmText()) {
+    for (int form = 0; form < 2; ++form) {
+        const auto length = form == 0 ? QLocale::ShortFormat : QLocale::LongFormat;
+        for (int month = 1; month <= 12; ++month)
+            monthNames_[form] << locale.monthName(month, length);
+        for (int day = 1; day <= 7; ++day) dayNames_[form] << locale.dayName(day, length);
+    }
     // Other digits than the ASCII ones are the locale's to write.
     composable_ = locale.zeroDigit() == QStringLiteral("0") && parse(format_);
 }
@@ -58,8 +67,10 @@ void DateTimeText::add(QChar letter, int count) {
     };
     switch (letter.unicode()) {
         case u'd':
+            if (count >= 3) return number(Part::DayName, 4);
             return number(Part::Day, 2);
         case u'M':
+            if (count >= 3) return number(Part::MonthName, 4);
             return number(Part::Month, 2);
         case u'y':
             if (count != 2 && count != 4) composable_ = false;
@@ -139,8 +150,15 @@ QString DateTimeText::operator()(const QString& text) const {
             case Part::Day:
                 appendNumber(shown, stored->day, piece.width);
                 break;
+            case Part::DayName:
+                shown += dayNames_[piece.width - 3].at(
+                    QDate(stored->year, stored->month, stored->day).dayOfWeek() - 1);
+                break;
             case Part::Month:
                 appendNumber(shown, stored->month, piece.width);
+                break;
+            case Part::MonthName:
+                shown += monthNames_[piece.width - 3].at(stored->month - 1);
                 break;
             case Part::Year:
                 appendNumber(shown, piece.width == 2 ? stored->year % 100 : stored->year,
@@ -159,7 +177,7 @@ QString DateTimeText::operator()(const QString& text) const {
                 appendNumber(shown, stored->second, piece.width);
                 break;
             case Part::Meridiem: {
-                const QString meridiem = stored->hour < 12 ? locale_.amText() : locale_.pmText();
+                const QString& meridiem = stored->hour < 12 ? am_ : pm_;
                 shown +=
                     piece.text == QStringLiteral("AP") ? meridiem.toUpper() : meridiem.toLower();
                 break;

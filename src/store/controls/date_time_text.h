@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace store {
@@ -17,10 +18,23 @@ class DateTimeText {
     QString operator()(const QString& stored) const;
 
   private:
-    enum class Part { Literal, Day, Month, Year, Hour, Hour12, Minute, Second, Meridiem };
+    enum class Part {
+        Literal,
+        Day,
+        DayName,
+        Month,
+        MonthName,
+        Year,
+        Hour,
+        Hour12,
+        Minute,
+        Second,
+        Meridiem
+    };
     struct Piece {
         Part part = Part::Literal;
-        int width = 0;  // digits: 1 without a leading zero; 2 for the short year
+        int width = 0;  // digits: 1 without a leading zero; 2 for the short year; of a name: 3
+                        // for the short one, 4 for the long one
         QString text;   // of a literal; for the meridiem, the case: "AP" or "ap"
     };
     bool parse(const QString& format);
@@ -28,6 +42,11 @@ class DateTimeText {
 
     QLocale locale_;
     QString format_;
+    // The names, asked of the locale once: the system's locale answers each question anew.
+    QStringList monthNames_[2];  // short, long; January first
+    QStringList dayNames_[2];    // short, long; Monday first
+    QString am_;
+    QString pm_;
     std::vector<Piece> pieces_;
     bool composable_ = false;
 };

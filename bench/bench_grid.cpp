@@ -119,11 +119,11 @@ void openLayer(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 
+// The file is opened anew each time, as the window opens its table.
 void openPlain(benchmark::State& state) {
-    PlainGrid grid;
     qint64 sum = 0;
     for (auto _ : state) {
-        const bench::Plain opened(folder() + QStringLiteral("/user.db"));
+        const PlainGrid grid;
         sum += grid.count() + grid.first();
     }
     benchmark::DoNotOptimize(sum);

@@ -47,15 +47,12 @@ struct Window {
     }
 };
 
-// The rows the grid shows now, read as it would read them to paint.
+// The rows the grid shows now, read as it would read them to paint: its model holds the rows on
+// screen.
 qint64 readShownRows() {
-    const QTableView* grid = Res->DBGrid1;
-    const QAbstractItemModel* model = grid->model();
-    const int first = grid->rowAt(0);
-    int last = grid->rowAt(grid->viewport()->height() - 1);
-    if (last < 0) last = model->rowCount() - 1;
+    const QAbstractItemModel* model = Res->DBGrid1->model();
     qint64 sum = model->rowCount();
-    for (int row = std::max(first, 0); first >= 0 && row <= last; ++row)
+    for (int row = 0; row < model->rowCount(); ++row)
         for (int column = 0; column < model->columnCount(); ++column)
             sum += model->index(row, column).data().toString().size();
     return sum;
@@ -65,8 +62,7 @@ qint64 readShownRows() {
 int gridRows() {
     static const int rows = [] {
         Window window;
-        const QTableView* grid = Res->DBGrid1;
-        return grid->rowAt(grid->viewport()->height() - 1) - grid->rowAt(0) + 1;
+        return Res->DBGrid1->model()->rowCount();
     }();
     return rows;
 }
@@ -110,20 +106,40 @@ struct PlainGrid {
     }
 
     // The position of the record with the given key in an order, as a grid that keeps its current
-    // record needs it after the order changes.
+    // record needs it after the order changes: the records with a smaller value and those with the
+    // same value and a smaller key, each counted through the order's index.
     qint64 rank(const QString& order, qint64 id) const {
-        const QByteArray sql =
-            QStringLiteral(
-                "SELECT count(*) FROM user WHERE %1 < (SELECT %1 FROM user WHERE ID = ?1)"
-                " OR (%1 = (SELECT %1 FROM user WHERE ID = ?1) AND ID < ?1)")
-                .arg(order)
-                .toUtf8();
+        const QByteArray sql = QStringLiteral(
+                                   "SELECT (SELECT count(*) FROM user WHERE %1 < v.x) + "
+                                   "(SELECT count(*) FROM user WHERE %1 = v.x AND ID < ?1) "
+                                   "FROM (SELECT %1 AS x FROM user WHERE ID = ?1) AS v")
+                                   .arg(order)
+                                   .toUtf8();
         sqlite3_stmt* statement = plain.prepare(sql.constData());
         sqlite3_bind_int64(statement, 1, id);
         const qint64 result =
             sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
         sqlite3_finalize(statement);
         return result;
+    }
+
+    // The last screen of rows in an order, read backwards from its end.
+    qint64 lastScreen(const QString& order) const {
+        const QByteArray sql = QStringLiteral(
+                                   "SELECT Name, DT, Ball FROM user ORDER BY %1 DESC, ID DESC "
+                                   "LIMIT %2")
+                                   .arg(order)
+                                   .arg(rows)
+                                   .toUtf8();
+        sqlite3_stmt* statement = plain.prepare(sql.constData());
+        qint64 sum = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            for (int column = 0; column < 3; ++column)
+                sum += QString::fromUtf8(
+                           reinterpret_cast<const char*>(sqlite3_column_text(statement, column)))
+                           .size();
+        sqlite3_finalize(statement);
+        return sum;
     }
 
     // The first screen of rows, with the filter off and then on, as each keystroke shows them.
@@ -210,7 +226,7 @@ void scrollPlain(benchmark::State& state) {
     PlainGrid grid;
     qint64 sum = 0;
     for (auto _ : state) {
-        sum += grid.screen(kOrderFields[0], std::nullopt, kResults - grid.rows);
+        sum += grid.lastScreen(kOrderFields[0]);
         sum += grid.screen(kOrderFields[0], std::nullopt, 0);
     }
     benchmark::DoNotOptimize(sum);

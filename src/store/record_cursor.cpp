@@ -9,8 +9,6 @@ namespace {
 // Chunks grow from what a screen shows to what a scan reads at once.
 constexpr int kFirstChunk = 64;
 constexpr int kLargestChunk = 4096;
-// A jump reads what a grid shows at its target at once.
-constexpr int kJumpChunk = 32;
 
 }  // namespace
 
@@ -72,9 +70,9 @@ bool RecordCursor::readBackward() {
 }
 
 bool RecordCursor::jumpTo(int position) {
-    std::vector<qint64> keys = loader_(position, kJumpChunk, Purpose::Jump);
+    std::vector<qint64> keys = loader_(position, jumpSize_, Purpose::Jump);
     if (keys.empty()) return false;
-    const bool shorter = int(keys.size()) < kJumpChunk;
+    const bool shorter = int(keys.size()) < jumpSize_;
     keys_ = std::move(keys);
     first_ = position;
     complete_ = shorter || (total_ && end() == *total_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -72,6 +73,9 @@ class RecordCursor {
         return eof_;
     }
 
+    // How many records a jump reads from its target on: one, or what a grid shows there.
+    void setJumpSize(int records) { jumpSize_ = std::max(records, 1); }
+
     void first();
     void last();
     void next();
@@ -102,6 +106,7 @@ class RecordCursor {
     bool complete_ = false;  // the window reaches the last visible record
     std::optional<int> total_;
     int chunk_ = 0;
+    int jumpSize_ = 1;
 
     bool placed_ = false;
     Placement placement_ = Placement::First;

@@ -803,6 +803,8 @@ QStringList Table::indexNames() const {
     return names;
 }
 
+void Table::setJumpReadAhead(int records) { d->cursor.setJumpSize(records); }
+
 QVariant Table::valueAt(int position, int field) const {
     d->requireActive();
     if (d->state == TableState::Edit && position == d->cursor.position())

@@ -138,6 +138,9 @@ class Table : public QObject {
     int fieldIndex(const QString& name) const;
     std::vector<FieldDef> fieldDefs() const;
     QStringList indexNames() const;
+    // How many records a jump to a far position reads at once (1 unless set): a grid sets the
+    // rows it shows, so that a screen far away costs one read.
+    void setJumpReadAhead(int records);
     // The stored value of a field of the visible record at a 0-based position (the record being
     // edited shows its edited values), read in blocks so that a grid's rows cost a few queries.
     QVariant valueAt(int position, int field) const;

@@ -169,6 +169,7 @@ void DBGrid::bind(DataSource* source, std::vector<GridColumn> columns) {
     widthsApplied_ = false;
     if (!columns.empty()) model_->setColumns(std::move(columns));
     model_->setSource(source);
+    fitWindow();
 }
 
 void DBGrid::addColumn(const QString& field, const QString& title, int width) {
@@ -218,6 +219,7 @@ int DBGrid::fullRows() const {
 // The window holds the rows that the viewport shows whole, so that scrolling to the end keeps
 // their number and the view need not lay them out again.
 void DBGrid::fitWindow() {
+    if (Table* table = source_ ? source_->table() : nullptr) table->setJumpReadAhead(fullRows());
     window_->setCapacity(fullRows());
     setTopRecord(window_->top());
 }

@@ -16,6 +16,7 @@ class DateTimeText {
     explicit DateTimeText(const QLocale& locale = QLocale());
     // The stored text as it is when it is no valid date and time.
     QString operator()(const QString& stored) const;
+    const QLocale& locale() const { return locale_; }
 
   private:
     enum class Part {

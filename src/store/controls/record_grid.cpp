@@ -55,7 +55,7 @@ void RecordModel::setColumns(std::vector<GridColumn> columns) {
 // The visible set changed: every row is read anew, and only when a view asks for it.
 void RecordModel::reload() {
     beginResetModel();
-    dateTimeText_ = DateTimeText();
+    if (dateTimeText_.locale() != QLocale()) dateTimeText_ = DateTimeText();
     fields_.assign(columns_.size(), -1);
     types_.assign(columns_.size(), FieldType::Integer);
     rows_ = 0;

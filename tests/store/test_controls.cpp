@@ -198,6 +198,7 @@ class TestControls : public QObject {
         QCOMPARE(shown(0), QStringLiteral("q51"));
         QCOMPARE(questions.RecNo(), kRecords - page);  // scrolling leaves the record current
         QVERIFY(!grid->currentIndex().isValid());
+        QVERIFY(!grid->selectionModel()->hasSelection());
         grid->setCurrentIndex(rows->index(2, 0));
         QCOMPARE(questions.RecNo(), 53);
         QTest::keyClick(grid, Qt::Key_Up);

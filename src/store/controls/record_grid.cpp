@@ -240,7 +240,8 @@ void DBGrid::scrollToRecord(int record) {
         setTopRecord(record - fullRows() + 1);
 }
 
-// The current record's row becomes current when it is shown, none otherwise.
+// The current record's row becomes current when it is shown; otherwise no row is, nor
+// is one selected.
 void DBGrid::markCurrentRecord() {
     const int row = currentRecord() - window_->top();
     const int column = std::max(currentIndex().column(), 0);
@@ -248,7 +249,7 @@ void DBGrid::markCurrentRecord() {
     if (currentRecord() >= 0 && row >= 0 && row < window_->rowCount())
         setCurrentIndex(window_->index(row, column));
     else
-        selectionModel()->clearCurrentIndex();
+        selectionModel()->clear();
     following_ = false;
 }
 

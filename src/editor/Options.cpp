@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dialogs.h"
 #include "platform/core/error.h"
+#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "selection/sele.h"
@@ -219,6 +219,7 @@ void TOption::createPictureBox() {
     DBImage1->bind(DataSource1, QStringLiteral("Pict"));
     DBImage1->setCentred(true);
     setBackground(DBImage1, kBlack);
+    setTextColour(DBImage1, kAqua);  // for the words shown when a value is no picture
     DBImage1->raise();
 }
 

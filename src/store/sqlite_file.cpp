@@ -211,6 +211,17 @@ bool Connection::isAutoIncrement(const QString& table, const QString& column) co
     return autoIncrement != 0;
 }
 
+bool Connection::vacuumsIncrementally() {
+    constexpr qint64 kIncremental = 2;
+    auto pragma = query(QStringLiteral("PRAGMA auto_vacuum"));
+    return pragma.next() && pragma.integer(0) == kIncremental;
+}
+
+qint64 Connection::freePageCount() {
+    auto pragma = query(QStringLiteral("PRAGMA freelist_count"));
+    return pragma.next() ? pragma.integer(0) : 0;
+}
+
 Query Connection::query(const QString& sql) {
     sqlite3_stmt*& statement = statements_[sql];
     if (!statement) {

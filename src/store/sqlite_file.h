@@ -62,6 +62,10 @@ class Connection {
     qint64 lastInsertRowid() const;
     int changes() const;
     bool isAutoIncrement(const QString& table, const QString& column) const;
+    // Whether the file gives freed pages back on request (incremental vacuuming), and how many
+    // pages it holds free now.
+    bool vacuumsIncrementally();
+    qint64 freePageCount();
 
     Query query(const QString& sql);
     void run(const QString& sql);

@@ -296,6 +296,21 @@ int Table::Impl::countVisible() {
     return query.next() ? int(query.integer(0)) : 0;
 }
 
+// min or max of a field over the visible records, inside the engine.
+QVariant Table::Impl::aggregate(const QString& function, int field, const QVariant& above) {
+    Selection selection = visibleSelection();
+    const QString column = quoted(fieldDef(field).name);
+    if (above.isValid()) {
+        selection.conditions << column + QStringLiteral(" > ?");
+        selection.parameters.push_back(above);
+    }
+    auto query = db->query(
+        QStringLiteral("SELECT %1(%2) FROM %3%4")
+            .arg(function, column, quoted(schema.table), joinedConditions(selection.conditions)));
+    query.bindAll(selection.parameters);
+    return query.next() ? query.value(0) : QVariant();
+}
+
 // The record's values in the order's columns, when it is one of the visible records.
 std::optional<std::vector<QVariant>> Table::Impl::orderValuesOf(qint64 key) {
     Selection selection = visibleSelection();
@@ -508,6 +523,22 @@ void Table::Impl::dropRecord() {
         announceRecord();
     else
         Q_EMIT q.recordChanged();
+}
+
+// A file made to keep the pages that deletes free is rebuilt once, so that it gives them back
+// from then on. A rebuild renumbers the row ids of a table whose key is not its row id, under the
+// feet of other readers: such a file keeps its pages.
+void Table::Impl::releaseFreePages() {
+    try {
+        if (db->vacuumsIncrementally()) {
+            db->run(QStringLiteral("PRAGMA incremental_vacuum"));
+        } else if (schema.rowidField >= 0 && db->freePageCount() > 0) {
+            db->run(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
+            db->run(QStringLiteral("VACUUM"));
+        }
+    } catch (const platform::EDatabaseError&) {
+        // The record is gone all the same; a later delete gives the pages back.
+    }
 }
 
 void Table::Impl::beginInsert() {
@@ -734,6 +765,14 @@ QVariant Table::valueAt(int position, int field) const {
     return d->storedValue(position, field);
 }
 
+QVariant Table::minimumValue(const QString& field, const QVariant& above) const {
+    return d->aggregate(QStringLiteral("min"), d->fieldIndex(field), above);
+}
+
+QVariant Table::maximumValue(const QString& field, const QVariant& above) const {
+    return d->aggregate(QStringLiteral("max"), d->fieldIndex(field), above);
+}
+
 void Table::Insert() {
     d->requireActive();
     d->saveOrDrop();
@@ -784,6 +823,7 @@ void Table::Delete() {
             .bind(1, key)
             .run();
     });
+    d->releaseFreePages();
     d->buffer.clear();
     d->modified = false;
     d->setState(TableState::Browse);

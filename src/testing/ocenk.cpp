@@ -7,10 +7,8 @@
 
 #include "platform/guarded.h"
 #include "platform/look.h"
-#include "selection/sele.h"
 #include "shell/main.h"
 #include "store/controls/data_controls.h"
-#include "store/layout.h"
 #include "store/table.h"
 
 namespace look = platform::look;
@@ -95,11 +93,20 @@ void Trezult::connectHandlers() {
             platform::guarded([this] { SpeedButton1Click(); }));
 }
 
-bool Trezult::ChooseGrade(std::int32_t score) {
-    const QString folder = store::testFolder(TestName);
+bool Trezult::ChooseGrade(std::int32_t score, const QString& folder) {
     Insert->SetDatabaseName(folder);
+    ocenk->Close();  // a grading window still shown gives way to this grading
     ocenk->SetDatabaseName(folder);
     ocenk->Open();
+    try {
+        return chooseBand(score);
+    } catch (...) {
+        ocenk->Close();
+        throw;
+    }
+}
+
+bool Trezult::chooseBand(std::int32_t score) {
     // Every band whose bound is not below the score can match, however high its bound.
     std::optional<std::int32_t> best;
     int chosen = 1;
@@ -132,7 +139,17 @@ void Trezult::RecordResult() {
     Insert->Post();
 }
 
-void Trezult::FormShow() { RecordResult(); }
+void Trezult::GradeRun(std::int32_t score, const QString& folder) {
+    if (isVisible()) Hide();
+    ChooseGrade(score, folder);
+    try {
+        RecordResult();
+    } catch (...) {
+        ocenk->Close();
+        throw;
+    }
+    Show();
+}
 
 void Trezult::SpeedButton1Click() { Close(); }
 

@@ -1,7 +1,11 @@
 #include "session.h"
 
+#include <QCoreApplication>
+#include <QTest>
+
 #include "selection/sele.h"
 #include "store/controls/data_controls.h"
+#include "store/layout.h"
 #include "testing/Teo.h"
 #include "testing/tes.h"
 
@@ -25,6 +29,13 @@ QStringList offeredAnswers() {
 void startRun(const TestFolder& test) {
     TestName = test.name();
     tester->Show();
+}
+
+QString folderOf(const TestFolder& test) { return store::testFolder(test.name()); }
+
+void letDraw() {
+    QVERIFY(QTest::qWaitForWindowExposed(tester));
+    QCoreApplication::processEvents();
 }
 
 ScriptedDialogs::Box nameBox() {

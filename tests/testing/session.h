@@ -4,9 +4,9 @@
 #include <QStringList>
 
 #include "data_root.h"
-#include "test_folder.h"
 #include "scripted_dialogs.h"
 #include "shell/program.h"
+#include "test_folder.h"
 #include "testing/page_view.h"
 
 // Stands in for the theory viewer's browser: keeps the paths it was asked to show.
@@ -42,6 +42,10 @@ QStringList offeredAnswers();
 QPushButton* answerButton(int slot);
 // Starts a run of the test as the viewer's right arrow does.
 void startRun(const TestFolder& test);
+// The test folder's path, as a run and grading take it.
+QString folderOf(const TestFolder& test);
+// Lets the windows draw what changed, as the event loop does between two clicks.
+void letDraw();
 // The boxes a finished run shows: the score, then the name box.
 Boxes finishBoxes(int score);
 ScriptedDialogs::Box nameBox();

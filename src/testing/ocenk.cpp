@@ -95,7 +95,7 @@ void Trezult::connectHandlers() {
 
 bool Trezult::ChooseGrade(std::int32_t score, const QString& folder) {
     Insert->SetDatabaseName(folder);
-    ocenk->Close();  // a grading window still shown gives way to this grading
+    ocenk->Close();  // the bands of a grading still on screen give way to these
     ocenk->SetDatabaseName(folder);
     ocenk->Open();
     try {

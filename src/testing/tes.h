@@ -77,9 +77,6 @@ class Ttester : public platform::Form {
     // The score as the learner sees it and as it is recorded: the run's sum, kept within the
     // 32 bits of a stored score.
     std::int32_t Score() const;
-    // The test folder of the run on screen, fixed when it started: choosing another test in the
-    // other windows meanwhile does not move the run.
-    QString RunFolder() const { return runFolder_; }
 
     void FindMaxNumber();
     void ShowQuestion();
@@ -127,6 +124,8 @@ class Ttester : public platform::Form {
     QLabel* statusPanel_;
     AnswerGate* gate_;
     Run run_ = Run::None;
+    // Fixed when the run starts: choosing another test in the other windows meanwhile does not
+    // move the run, which is graded and recorded in its own test.
     QString runFolder_;
 };
 

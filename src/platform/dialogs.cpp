@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "platform/application.h"
@@ -72,6 +73,16 @@ std::optional<QString> QtDialogs::openPicture() {
     return path;
 }
 
+std::optional<QString> Dialogs::saveFile(const QString&, const QString&) { return std::nullopt; }
+
+std::optional<QString> QtDialogs::saveFile(const QString& filter, const QString& suggested) {
+    QString chosen;
+    const QString path = QFileDialog::getSaveFileName(owner(), applicationTitle(), suggested,
+                                                      toQtFilter(filter), &chosen);
+    if (path.isEmpty()) return std::nullopt;
+    return withFilterExtension(path, chosen);
+}
+
 QString toQtFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
@@ -81,6 +92,17 @@ QString toQtFilter(const QString& filter) {
         entries << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return entries.join(QStringLiteral(";;"));
+}
+
+QString withFilterExtension(const QString& path, const QString& qtFilterEntry) {
+    static const QRegularExpression pattern(QStringLiteral("\\*(\\.[^ )]+)"));
+    QString first;
+    for (const QRegularExpressionMatch& match : pattern.globalMatch(qtFilterEntry)) {
+        const QString extension = match.captured(1);
+        if (path.endsWith(extension, Qt::CaseInsensitive)) return path;
+        if (first.isEmpty()) first = extension;
+    }
+    return path + first;
 }
 
 }  // namespace platform

@@ -361,7 +361,7 @@ class ExportTest : public QObject {
         QTest::newRow("unknown") << QStringList{kTest, u"a.csv"_s, u"--all"_s, u"1"_s} << bad
                                  << u"Неизвестный параметр «--all»"_s;
         QTest::newRow("no test") << QStringList{u"Нет такого"_s, u"a.csv"_s} << failed
-                                 << u"user.db"_s;
+                                 << u"не найдена"_s;
         QTest::newRow("extension")
             << QStringList{kTest, u"a.ods"_s} << failed << u"выберите расширение .xlsx или .csv"_s;
     }

@@ -101,7 +101,7 @@ class OutputTest : public QObject {
         const std::vector<ScriptedDialogs::Box> boxes = fixture.dialogs.takeBoxes();
         QCOMPARE(boxes.size(), size_t(1));
         QCOMPARE(boxes[0].kind, ScriptedDialogs::Kind::SaveFile);
-        QCOMPARE(boxes[0].text, u"Книга Excel (*.xlsx)|*.xlsx|Текст CSV (*.csv)|*.csv"_s);
+        QCOMPARE(boxes[0].text, u"Книга Excel|*.xlsx|Текст CSV|*.csv"_s);
         QCOMPARE(boxes[0].value, u"Физика.xlsx"_s);
         QFile csv(file);
         QVERIFY(csv.open(QIODevice::ReadOnly));

@@ -54,9 +54,7 @@ void saveXlsx(const ShownResults& results, const QString& path) {
 
 }  // namespace
 
-QString exportFileFilter() {
-    return QStringLiteral("Книга Excel (*.xlsx)|*.xlsx|Текст CSV (*.csv)|*.csv");
-}
+QString exportFileFilter() { return QStringLiteral("Книга Excel|*.xlsx|Текст CSV|*.csv"); }
 
 void exportResults(const ShownResults& results, const QString& path) {
     if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) return saveXlsx(results, path);

@@ -1,6 +1,8 @@
 #include "results/results_menu.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QPrinter>
 #include <QWidget>
 
 #include "platform/dialogs.h"
@@ -13,6 +15,18 @@
 #include "store/table.h"
 
 namespace results {
+namespace {
+
+// A long list takes a while to save or count: the wait cursor shows it until the work ends.
+class WaitCursor {
+  public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
 
 ResultsMenu::ResultsMenu(QWidget* grid, store::Table* table)
     : QObject(grid), grid_(grid), table_(table) {
@@ -43,15 +57,23 @@ ShownResults ResultsMenu::shown() const {
 void ResultsMenu::saveToFile() {
     const std::optional<QString> path = platform::Dialogs::current().saveFile(
         exportFileFilter(), TestName + QStringLiteral(".xlsx"));
-    if (path) exportResults(shown(), *path);
+    if (!path) return;
+    const WaitCursor waiting;
+    exportResults(shown(), *path);
 }
 
 DiagramWindow* ResultsMenu::diagram() const { return diagramWindow_; }
 
-void ResultsMenu::print() { printWithDialog(shown(), grid_->window()); }
+void ResultsMenu::print() {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!choosePrinter(printer, TestName, grid_->window())) return;
+    const WaitCursor waiting;
+    printResults(shown(), printer, QDateTime::currentDateTime());
+}
 
 void ResultsMenu::showDiagram() {
     if (!diagramWindow_) diagramWindow_ = new DiagramWindow(grid_->window());
+    const WaitCursor waiting;
     diagramWindow_->showResults(shown());
 }
 

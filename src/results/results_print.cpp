@@ -118,12 +118,10 @@ int printResults(const ShownResults& results, QPagedPaintDevice& device,
     return pages;
 }
 
-void printWithDialog(const ShownResults& results, QWidget* parent) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(results.testName());
+bool choosePrinter(QPrinter& printer, const QString& documentName, QWidget* parent) {
+    printer.setDocName(documentName);
     QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted) return;
-    printResults(results, printer, QDateTime::currentDateTime());
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace results

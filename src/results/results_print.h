@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 class QPagedPaintDevice;
+class QPrinter;
 class QWidget;
 
 namespace results {
@@ -15,7 +16,7 @@ class ShownResults;
 int printResults(const ShownResults& results, QPagedPaintDevice& device,
                  const QDateTime& printedAt);
 
-// Asks for a printer (or a PDF file) in the print dialog and prints there.
-void printWithDialog(const ShownResults& results, QWidget* parent);
+// Lets the user pick a printer, or a PDF file, in the print dialog; false when cancelled.
+bool choosePrinter(QPrinter& printer, const QString& documentName, QWidget* parent);
 
 }  // namespace results

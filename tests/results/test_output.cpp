@@ -2,7 +2,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 
@@ -134,12 +134,14 @@ class OutputTest : public QObject {
         Fixture fixture(many);
         fixture.sortByBallFromFour();
         const QString pdf = fixture.root.file(u"итоги.pdf"_s);
-        QPdfWriter writer(pdf);
-        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
         const results::ShownResults shown(
             *Res->Table1, results::GradeBands::read(Res->Table1->DatabaseName()), kTest);
         const int pages =
-            results::printResults(shown, writer, QDateTime(QDate(2026, 12, 20), QTime(9, 5, 7)));
+            results::printResults(shown, printer, QDateTime(QDate(2026, 12, 20), QTime(9, 5, 7)));
         QVERIFY(pages > 1);
         const QStringList printed = pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
         QCOMPARE(printed.size(), pages);

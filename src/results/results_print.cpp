@@ -14,7 +14,7 @@ namespace {
 constexpr int kTextPoints = 10;
 constexpr int kTitlePoints = 14;
 // Shares of the line's width taken by name, date and time, score and grade.
-constexpr std::array<double, 4> kColumnShares{0.27, 0.20, 0.18, 0.35};
+constexpr std::array<double, 4> kColumnShares{0.26, 0.20, 0.22, 0.32};
 
 // The geometry of a page, measured once for the device.
 class PageLayout {

@@ -1,6 +1,5 @@
 #include "results/export/result_export.h"
 
-#include <QFile>
 #include <QSaveFile>
 #include <QTemporaryFile>
 

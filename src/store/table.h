@@ -22,11 +22,17 @@ struct FieldDef {
     bool required = false;
 };
 
-enum class IndexOption { None, Primary };
+enum class IndexOption {
+    None,
+    Primary,
+    // An index of the engine's own that no one can choose as an index name; it only makes
+    // filters and orders cheaper. A table without it works the same, only slower.
+    Private,
+};
 
 struct IndexDef {
-    QString name;  // empty for the primary key
-    QString field;
+    QString name;   // empty for the primary key and for private indexes
+    QString field;  // several fields of one index are separated by ";"
     IndexOption options = IndexOption::None;
 };
 

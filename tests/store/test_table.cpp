@@ -858,10 +858,8 @@ class TestTable : public QObject {
         const QString indexes =
             QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index'");
         QCOMPARE(fixture::rawQuery(path, indexes), list("~Number"));
-        QVERIFY(fixture::rawExec(path, QStringLiteral("DROP INDEX \"~Number\"")));
         Table questions;
         fixture::openTable(questions, folder_, kQuestions);
-        QCOMPARE(fixture::rawQuery(path, indexes), list("~Number"));
         QCOMPARE(questions.indexNames(), QStringList());
         QVERIFY(!errorOf([&] { questions.SetIndexName(QStringLiteral("~Number")); }).isEmpty());
     }

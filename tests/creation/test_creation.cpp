@@ -274,7 +274,8 @@ class CreationTest : public QObject {
 
     void aTypedPathOfNoFileChangesNothing() {
         Fixture fixture;
-        QTest::keyClicks(Creator->Edit3, fixture.root.file(u"missing.rtf"_s));
+        // Relative to the fresh data root, so that no prefix typed on the way names a file.
+        QTest::keyClicks(Creator->Edit3, u"missing.rtf"_s);
         QCOMPARE(Creator->RECaption->toPlainText(), kStartingText);
     }
 

@@ -9,7 +9,6 @@
 
 #include "editor/Options.h"
 #include "platform/core/error.h"
-#include "platform/core/rich_text.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
@@ -60,10 +59,6 @@ const look::Appearance kBoxContents{.background = look::kBlue, .text = look::kAq
 void fillGroupBox(QWidget* control, const QRect& box) {
     control->setGeometry(kGroupLeft, kGroupTop, box.width() - 2 * kGroupLeft,
                          box.height() - kGroupTop - kGroupLeft);
-}
-
-void loadDescription(QTextEdit* edit, const QString& path) {
-    platform::loadRichText(*edit->document(), os::resolve(path));
 }
 
 }  // namespace
@@ -136,9 +131,9 @@ void Tpromt::ListtestClick() {
     const QString ownDescription =
         store::inTestFolder(Listtest->selectedItems().first()->text(), store::kDescriptionFile);
     if (os::fileExists(ownDescription))
-        loadDescription(Text, ownDescription);
+        store::loadDescription(*Text->document(), ownDescription);
     else if (os::fileExists(store::kDescriptionFile))
-        loadDescription(Text, store::kDescriptionFile);
+        store::loadDescription(*Text->document(), store::kDescriptionFile);
     else
         platform::Dialogs::current().message(u"Файл описания не найдён"_s);
 }

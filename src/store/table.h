@@ -15,6 +15,9 @@ namespace store {
 
 enum class FieldType { Integer, AutoInc, String, DateTime, Memo, Graphic };
 
+// How a date-time field keeps its value: "YYYY-MM-DD HH:MM:SS", local time.
+inline const QString kStoredDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
 struct FieldDef {
     QString name;
     FieldType type = FieldType::Integer;

@@ -59,10 +59,9 @@ void TTest::connectHandlers() {
 void TTest::usePageView(PageView* view) { view_ = view ? view : WebBrowser1; }
 
 void TTest::FormShow() {
-    const QString root = os::currentDirectory();
     const bool hasTheory = os::fileExists(store::relativeToRoot(TestName, store::kTheoryIndex));
     const QString folder = hasTheory ? TestName : kViewerHelpFolder;
-    view_->navigate(os::resolve(os::join(os::join(root, folder), store::kTheoryIndex)));
+    view_->navigate(os::resolve(store::inTestFolder(folder, store::kTheoryIndex)));
 }
 
 void TTest::FormResize() {

@@ -171,16 +171,13 @@ void TCreator::chooseDescription() {
     const std::optional<QString> chosen = platform::Dialogs::current().openFile(kDescriptionFilter);
     if (!chosen) return;
     const QString path = QDir::toNativeSeparators(*chosen);
-    loadDescription(path);
+    store::loadDescription(*RECaption->document(), path);
     Edit3->setText(path);
 }
 
 void TCreator::Edit3Change() {
-    if (os::fileExists(Edit3->text())) loadDescription(Edit3->text());
-}
-
-void TCreator::loadDescription(const QString& path) {
-    platform::loadRichText(*RECaption->document(), os::resolve(path));
+    if (os::fileExists(Edit3->text()))
+        store::loadDescription(*RECaption->document(), Edit3->text());
 }
 
 void TCreator::BitBtn1Click() {
@@ -189,11 +186,11 @@ void TCreator::BitBtn1Click() {
         platform::Dialogs::current().message(u"Имя тесто не существует"_s);
         return;
     }
-    if (os::fileExists(os::join(name, store::kAnswerTable))) {
+    if (os::fileExists(store::relativeToRoot(name, store::kAnswerTable))) {
         platform::Dialogs::current().message(u"Тест уже существует"_s);
         return;
     }
-    const QString folder = os::join(store::dataRoot(), name);
+    const QString folder = store::testFolder(name);
     makeTestFolder(folder, name);
     Table1->SetDatabaseName(folder);
     Table1->SetTableType(store::TableType::Paradox);
@@ -203,7 +200,8 @@ void TCreator::BitBtn1Click() {
         Table1->CreateTable(table.fields, table.indexes);
         ProgressBar1->setValue(ProgressBar1->value() + 1);
     }
-    platform::saveRichText(*RECaption->document(), os::join(folder, store::kDescriptionFile));
+    platform::saveRichText(*RECaption->document(),
+                           store::inTestFolder(name, store::kDescriptionFile));
     platform::Dialogs::current().message(u"Тест создан!"_s);
     promt->Show();
 }

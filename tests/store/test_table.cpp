@@ -42,7 +42,7 @@ QStringList list(const char* values) {
 
 }  // namespace
 
-class TestTable : public QObject {
+class TableTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<testsupport::TemporaryDataRoot> root_;
@@ -911,5 +911,5 @@ class TestTable : public QObject {
     }
 };
 
-EKZ_TEST_MAIN(TestTable)
+EKZ_TEST_MAIN(TableTest)
 #include "test_table.moc"

@@ -19,9 +19,9 @@ struct DateTimeValue {
 QString displayDateTime(const DateTimeValue& moment);
 QString displayDateTime(const QDateTime& moment);
 
-// A date-time field's value as Table::valueAt hands it out ("2026-12-01 10:00:00"); nothing for
-// an empty value or a text of another form. Read without a time zone, since the tables keep
-// local time as it stood.
+// A date-time field's value as Table::valueAt hands it out, in kStoredDateTimeFormat; nothing
+// for an empty value or a text of another form. Read digit by digit and without a time zone,
+// since an export reads a million of them and the tables keep local time as it stood.
 std::optional<DateTimeValue> storedDateTime(const QVariant& stored);
 
 }  // namespace store

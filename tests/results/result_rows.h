@@ -23,8 +23,7 @@ inline void recordResults(const QString& testName, const std::vector<RecordedRes
         table.Insert();
         table.FieldByName(QStringLiteral("Name")).SetAsString(result.name);
         table.FieldByName(QStringLiteral("DT"))
-            .SetAsDateTime(
-                QDateTime::fromString(result.time, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            .SetAsDateTime(QDateTime::fromString(result.time, store::kStoredDateTimeFormat));
         if (result.ball) table.FieldByName(QStringLiteral("Ball")).SetAsInteger(*result.ball);
         table.Post();
     }

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QPushButton>
 
-#include "data_root.h"
+#include "program_world.h"
 #include "result_rows.h"
 #include "results/export/shown_results.h"
 #include "results/results_menu.h"
@@ -15,7 +15,6 @@
 #include "results/score_diagram.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
-#include "shell/program.h"
 #include "store/controls/data_controls.h"
 #include "store/table.h"
 #include "test_folder.h"
@@ -54,10 +53,7 @@ QString pdfText(const QString& pdf) {
 class OutputTest : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        testsupport::TemporaryDataRoot root;
-        ScriptedDialogs dialogs;
-        shell::Program program;
+    struct Fixture : testsupport::ProgramWorld {
         TestFolder folder{kTest};
 
         explicit Fixture(const std::vector<RecordedResult>& recorded = kRecorded) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -95,14 +96,9 @@ QString toQtFilter(const QString& filter) {
 }
 
 QString withFilterExtension(const QString& path, const QString& qtFilterEntry) {
-    static const QRegularExpression pattern(QStringLiteral("\\*(\\.[^ )]+)"));
-    QString first;
-    for (const QRegularExpressionMatch& match : pattern.globalMatch(qtFilterEntry)) {
-        const QString extension = match.captured(1);
-        if (path.endsWith(extension, Qt::CaseInsensitive)) return path;
-        if (first.isEmpty()) first = extension;
-    }
-    return path + first;
+    if (!QFileInfo(path).suffix().isEmpty()) return path;
+    static const QRegularExpression extension(QStringLiteral("\\*(\\.[^ )]+)"));
+    return path + extension.match(qtFilterEntry).captured(1);
 }
 
 }  // namespace platform

@@ -26,7 +26,7 @@ class Dialogs {
     // loader reads.
     virtual std::optional<QString> openPicture() = 0;
     // A file named in a save-file dialog with the given filter, starting at the suggested name.
-    // A name without an extension of the filter chosen gets the first of them. Stand-ins that
+    // A name typed without an extension gets the first one of the filter chosen. Stand-ins that
     // never save anything answer as if cancelled.
     virtual std::optional<QString> saveFile(const QString& filter, const QString& suggested);
 
@@ -50,8 +50,8 @@ class QtDialogs : public Dialogs {
 
 // "Title|*.a;*.b|Title|*.c" into Qt's "Title (*.a *.b);;Title (*.c)".
 QString toQtFilter(const QString& filter);
-// The path with the first extension of a Qt filter entry ("Title (*.a *.b)") appended, unless it
-// ends in one of them already.
+// A file name typed without an extension gets the first one of the chosen Qt filter entry
+// ("Title (*.a *.b)"); a name with an extension keeps it.
 QString withFilterExtension(const QString& path, const QString& qtFilterEntry);
 
 }  // namespace platform

@@ -1,11 +1,15 @@
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 
+#include "platform/dialogs.h"
 #include "program_world.h"
 #include "result_rows.h"
 #include "results/export/shown_results.h"
@@ -86,6 +90,32 @@ class OutputTest : public QObject {
                                        u"Диаграмма баллов... Ctrl+D"_s}));
     }
 
+    // The right button reaches the grid through its viewport, the menu key through the grid.
+    void menuOpensOnTheRightButtonAndTheMenuKey_data() {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("right button") << false;
+        QTest::newRow("menu key") << true;
+    }
+    void menuOpensOnTheRightButtonAndTheMenuKey() {
+        QFETCH(bool, keyboard);
+        Fixture fixture;
+        QStringList opened;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (const QAction* action : menu->actions()) opened << action->text();
+            menu->close();
+        });
+        closer.start(10);
+        QWidget* target = keyboard ? static_cast<QWidget*>(Res->DBGrid1) : Res->DBGrid1->viewport();
+        QContextMenuEvent event(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse,
+                                QPoint(20, 20), target->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(target, &event);
+        QCOMPARE(opened,
+                 (QStringList{u"Сохранить в файл..."_s, u"Печать..."_s, u"Диаграмма баллов..."_s}));
+    }
+
     void savedFileHoldsTheRowsShownInTheirOrder() {
         Fixture fixture;
         fixture.sortByBallFromFour();
@@ -108,6 +138,24 @@ class OutputTest : public QObject {
                  "Борисов;04.03.2026 08:30:00;7;Хорошо\r\n"
                  "Андреев;03.03.2026 09:00:00;9;\r\n"_ba);
         QCOMPARE(Res->Table1->RecNo(), current);
+    }
+
+    void typedNameTakesTheChosenKindsExtension_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("none") << u"/tmp/итоги"_s << u"Текст CSV (*.csv)"_s << u"/tmp/итоги.csv"_s;
+        QTest::newRow("first of several")
+            << u"итоги"_s << u"Книга (*.xlsx *.xls)"_s << u"итоги.xlsx"_s;
+        QTest::newRow("own") << u"итоги.CSV"_s << u"Книга Excel (*.xlsx)"_s << u"итоги.CSV"_s;
+        QTest::newRow("dot in a folder")
+            << u"/tmp/a.b/итоги"_s << u"Текст CSV (*.csv)"_s << u"/tmp/a.b/итоги.csv"_s;
+    }
+    void typedNameTakesTheChosenKindsExtension() {
+        QFETCH(QString, typed);
+        QFETCH(QString, filter);
+        QFETCH(QString, saved);
+        QCOMPARE(platform::withFilterExtension(typed, filter), saved);
     }
 
     void failedSaveIsShownInTheErrorBox() {

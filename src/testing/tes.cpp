@@ -57,13 +57,10 @@ const QRect kQuestionBox(16, 0, 401, 41);
 
 QPushButton* flatButton(QWidget* parent, const QString& name, const QString& caption,
                         const QRect& geometry, const QColor& colour) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
+    auto* button = look::control<QPushButton>(parent, name, geometry, caption,
+                                              {.font = look::sans(11), .text = colour});
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFont(look::sans(11));
-    button->setGeometry(geometry);
-    look::setTextColour(button, colour);
     return button;
 }
 
@@ -71,13 +68,12 @@ QPushButton* flatButton(QWidget* parent, const QString& name, const QString& cap
 AnswerButton* answerButton(QWidget* parent, int slot) {
     const QString caption =
         slot == 1 ? QStringLiteral("Следующий вопрос") : QStringLiteral("Кнопка%1").arg(slot);
-    auto* button = new AnswerButton(caption, parent);
-    button->setObjectName(QStringLiteral("SpeedButton%1").arg(slot));
+    const QRect geometry = slot == 1 ? QRect(16, 80, 400, 22) : QRect(16, 48 + 32 * slot, 400, 25);
+    auto* button =
+        look::place(new AnswerButton(caption, parent), QStringLiteral("SpeedButton%1").arg(slot),
+                    geometry, {.font = look::sans(11), .text = look::kAqua});
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFont(look::sans(11));
-    button->setGeometry(slot == 1 ? QRect(16, 80, 400, 22) : QRect(16, 48 + 32 * slot, 400, 25));
-    look::setTextColour(button, look::kAqua);
     return button;
 }
 
@@ -132,12 +128,9 @@ Ttester::Ttester()
 void Ttester::makeControls() {
     makeQuestionText();
 
-    Counter = new QLabel(QStringLiteral("2"), this);
-    Counter->setObjectName(QStringLiteral("Counter"));
-    Counter->move(18, 44);
-    Counter->setFont(look::serif(16, true));
-    look::setTextColour(Counter, look::kYellow);
-    Counter->adjustSize();
+    Counter =
+        look::control<QLabel>(this, QStringLiteral("Counter"), QPoint(18, 44), QStringLiteral("2"),
+                              {.font = look::serif(16, true), .text = look::kYellow});
 
     SpeedButton1 = answerButton(this, 1);
     SpeedButton2 = answerButton(this, 2);
@@ -151,12 +144,11 @@ void Ttester::makeControls() {
         flatButton(this, QStringLiteral("ImaButton"), QStringLiteral("Показать картинку к вопросу"),
                    QRect(16, 336, 401, 25), look::kLime);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setGeometry(0, 367, 429, 19);
     // The status bar keeps the system's face colour, not the window's black.
-    look::setBackground(StatusBar1, QApplication::palette().color(QPalette::Button));
+    StatusBar1 =
+        look::control<QStatusBar>(this, QStringLiteral("StatusBar1"), {0, 367, 429, 19}, QString(),
+                                  {.background = QApplication::palette().color(QPalette::Button)});
+    StatusBar1->setSizeGripEnabled(false);
     statusPanel_ = new QLabel(QStringLiteral("Баллов набрано 0 "), StatusBar1);
     statusPanel_->setFixedWidth(kStatusPanelWidth);
     StatusBar1->addWidget(statusPanel_);
@@ -175,14 +167,12 @@ void Ttester::makeQuestionText() {
     questionArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     questionArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     look::setBackground(questionArea_->viewport(), look::kBlack);
-    DBText1 = new store::DBText;
-    DBText1->setObjectName(QStringLiteral("DBText1"));
+    DBText1 = look::place(new store::DBText, QStringLiteral("DBText1"),
+                          QRect(QPoint(), kQuestionBox.size()),
+                          {.font = look::serif(16), .text = look::kYellow});
     DBText1->setWordWrap(true);
     DBText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    DBText1->setFont(look::serif(16));
-    look::setTextColour(DBText1, look::kYellow);
     DBText1->bind(Question, QStringLiteral("Text"));
-    DBText1->setFixedSize(kQuestionBox.size());
     questionArea_->setWidget(DBText1);
 }
 

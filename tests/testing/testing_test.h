@@ -63,4 +63,5 @@ class TestingTest : public QObject {
     void learnerTakesTestFromMainMenuToRecord();
     void runKeepsToTheTestItStartedOn_data();
     void runKeepsToTheTestItStartedOn();
+    void windowsLeaveForeignTablesUnchanged();
 };

@@ -197,10 +197,19 @@ std::array<AnswerButton*, kAnswerSlots> Ttester::answerButtons() const {
             SpeedButton5, SpeedButton6, SpeedButton7, SpeedButton8};
 }
 
-// A run starts with nothing left of the one before; a run that cannot start closes the window.
+// A run starts with nothing left of the one before; a run that cannot start shows nothing of
+// its test behind its error and closes the window.
 void Ttester::FormShow() {
     resetRun();
-    if (!platform::dispatch([this] { startRun(); })) abandonRun();
+    const bool started = platform::dispatch([this] {
+        try {
+            startRun();
+        } catch (...) {
+            closeTables();
+            throw;
+        }
+    });
+    if (!started) abandonRun();
 }
 
 void Ttester::resetRun() {

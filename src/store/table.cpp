@@ -465,7 +465,9 @@ void Table::Impl::postRecord() {
 
 qint64 Table::Impl::writeRecord() {
     qint64 key = 0;
-    db->writeTransaction([&] { key = state == TableState::Insert ? insertRow() : updateRow(); });
+    const bool inserting = state == TableState::Insert;
+    db->writeTransaction([&] { key = inserting ? insertRow() : updateRow(); });
+    if (!inserting) releaseFreePages();  // a picture replaced or cleared leaves its pages
     return key;
 }
 
@@ -518,19 +520,20 @@ void Table::Impl::dropRecord() {
         Q_EMIT q.recordChanged();
 }
 
-// A file made to keep the pages that deletes free is rebuilt once, so that it gives them back
-// from then on. A rebuild renumbers the row ids of a table whose key is not its row id, under the
-// feet of other readers: such a file keeps its pages.
+// Pages that a change freed go back to the file system. A file made to keep them is rebuilt
+// once, so that it gives them back from then on; a rebuild renumbers the row ids of a table whose
+// key is not its row id, under the feet of other readers, so such a file keeps its pages.
 void Table::Impl::releaseFreePages() {
     try {
+        if (db->freePageCount() == 0) return;
         if (db->vacuumsIncrementally()) {
             db->run(QStringLiteral("PRAGMA incremental_vacuum"));
-        } else if (schema.rowidField >= 0 && db->freePageCount() > 0) {
+        } else if (schema.rowidField >= 0) {
             db->run(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
             db->run(QStringLiteral("VACUUM"));
         }
     } catch (const platform::EDatabaseError&) {
-        // The record is gone all the same; a later delete gives the pages back.
+        // The change is made all the same; a later one gives the pages back.
     }
 }
 

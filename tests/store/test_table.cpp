@@ -980,15 +980,18 @@ class TableTest : public QObject {
         QCOMPARE(jumping.FieldByName(QStringLiteral("Ball")).AsInteger(), nearest[2]);
     }
 
-    // The pages a deleted record took go back to the file system, also in a file made before
-    // tables gave them back; opening such a file writes nothing.
-    void deleteGivesPagesBack_data() {
+    // The pages a deleted record or a cleared picture took go back to the file system, also in
+    // a file made before tables gave them back; opening such a file writes nothing.
+    void changesGivePagesBack_data() {
         QTest::addColumn<bool>("madeBefore");
-        QTest::newRow("made by this program") << false;
-        QTest::newRow("made keeping free pages") << true;
+        QTest::addColumn<bool>("clearPicture");
+        QTest::newRow("delete, made by this program") << false << false;
+        QTest::newRow("delete, made keeping free pages") << true << false;
+        QTest::newRow("picture cleared, made keeping free pages") << true << true;
     }
-    void deleteGivesPagesBack() {
+    void changesGivePagesBack() {
         QFETCH(bool, madeBefore);
+        QFETCH(bool, clearPicture);
         const QString path = file(QStringLiteral("Question.db"));
         if (madeBefore) {
             QVERIFY(fixture::rawExec(path, QStringLiteral("PRAGMA auto_vacuum = NONE; VACUUM")));
@@ -1011,10 +1014,17 @@ class TableTest : public QObject {
         questions.Post();
         QVERIFY(QFileInfo(path).size() > 2'000'000);
 
-        questions.Delete();
+        if (clearPicture) {
+            questions.Edit();
+            questions.FieldByName(QStringLiteral("Pict")).Clear();
+            questions.Post();
+        } else {
+            questions.Delete();
+        }
 
-        QCOMPARE(questions.RecordCount(), 1);
-        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("small"));
+        QCOMPARE(questions.RecordCount(), clearPicture ? 2 : 1);
+        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(),
+                 clearPicture ? QString() : QStringLiteral("small"));
         QVERIFY2(QFileInfo(path).size() < 100'000,
                  qPrintable(QString::number(QFileInfo(path).size())));
         QCOMPARE(fixture::rawQuery(path, QStringLiteral("PRAGMA integrity_check")), list("ok"));

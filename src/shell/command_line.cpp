@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "shell/lab_commands.h"
+
 using namespace Qt::StringLiterals;
 
 namespace shell {
@@ -31,6 +33,11 @@ const Command* findCommand(const QString& option) {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all{
         {u"--help"_s, QString(), u"показать этот список параметров"_s, printHelp},
+        {u"--init-server"_s, u"СТРОКА_ПОДКЛЮЧЕНИЯ"_s,
+         u"подготовить сервер PostgreSQL для результатов (таблица, индексы, роли)"_s,
+         initServerCommand},
+        {u"--set-teacher-password"_s, QString(),
+         u"задать пароль учителя (читается со стандартного ввода)"_s, setTeacherPasswordCommand},
     };
     return all;
 }

@@ -1,0 +1,124 @@
+#include "store/server/result_delivery.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <memory>
+#include <vector>
+
+#include "platform/core/error.h"
+#include "store/server/server_schema.h"
+#include "store/sqlite_file.h"
+
+namespace store::server {
+namespace {
+
+const QString kMomentFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+std::unique_ptr<sqlite::Connection> openKeeping() {
+    const QString path = keepingPath();
+    QDir().mkpath(QFileInfo(path).path());
+    // The connection writes every change through to the disk before it returns.
+    auto db = std::make_unique<sqlite::Connection>(path, sqlite::Connection::Mode::Create);
+    db->run(QStringLiteral("CREATE TABLE IF NOT EXISTS kept (id TEXT PRIMARY KEY, test TEXT NOT "
+                           "NULL, host TEXT NOT NULL, name TEXT NOT NULL, moment TEXT NOT NULL, "
+                           "ball INTEGER NOT NULL)"));
+    return db;
+}
+
+QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
+
+void keep(sqlite::Connection& db, const Result& result) {
+    db.query(QStringLiteral("INSERT INTO kept (id, test, host, name, moment, ball) VALUES "
+                            "(?, ?, ?, ?, ?, ?)"))
+        .bindAll({idText(result.id), result.test, result.host, result.name,
+                  result.moment.toString(kMomentFormat), qlonglong(result.ball)})
+        .run();
+}
+
+std::vector<Result> keptResults(sqlite::Connection& db) {
+    std::vector<Result> results;
+    auto query = db.query(
+        QStringLiteral("SELECT id, test, host, name, moment, ball FROM kept ORDER BY rowid"));
+    while (query.next())
+        results.push_back({QUuid::fromString(query.text(0)), query.text(1), query.text(2),
+                           query.text(3), QDateTime::fromString(query.text(4), kMomentFormat),
+                           qint32(query.integer(5))});
+    return results;
+}
+
+void forget(sqlite::Connection& db, const QUuid& id) {
+    db.query(QStringLiteral("DELETE FROM kept WHERE id = ?")).bind(1, QVariant(idText(id))).run();
+}
+
+bool isKept(sqlite::Connection& db, const QUuid& id) {
+    return db.query(QStringLiteral("SELECT 1 FROM kept WHERE id = ?"))
+        .bind(1, QVariant(idText(id)))
+        .next();
+}
+
+// A result the server has already (sent before, its answer lost) is left as it is.
+void send(ServerLink& link, const Result& result) {
+    link.run("INSERT INTO " + kResultsTable.toUtf8() +
+                 " (uid, test, host, \"Name\", \"DT\", \"Ball\") VALUES ($1, $2, $3, $4, $5, $6) "
+                 "ON CONFLICT DO NOTHING",
+             {idText(result.id).toUtf8(), result.test.toUtf8(), result.host.toUtf8(),
+              result.name.toUtf8(), result.moment.toString(kMomentFormat).toUtf8(),
+              QByteArray::number(result.ball)});
+}
+
+int sendAll(sqlite::Connection& db, const ServerAddress& address) {
+    const std::vector<Result> results = keptResults(db);
+    if (results.empty()) return 0;
+    std::unique_ptr<ServerLink> link;
+    try {
+        link = std::make_unique<ServerLink>(address);
+    } catch (const platform::EDatabaseError&) {
+        return 0;  // the server is away: the results wait for the next time
+    }
+    int sent = 0;
+    for (const Result& result : results) {
+        try {
+            send(*link, result);
+        } catch (const platform::EDatabaseError&) {
+            if (link->broken()) break;
+            continue;  // refused by the server: kept, so that an administrator can see it
+        }
+        forget(db, result.id);
+        ++sent;
+    }
+    return sent;
+}
+
+}  // namespace
+
+QString keepingPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/ekzamenator/results-to-send.db");
+}
+
+Result gradedResult(const QString& test, const QString& name, const QDateTime& moment,
+                    qint32 ball) {
+    return {QUuid::createUuid(), test, QSysInfo::machineHostName(), name, moment, ball};
+}
+
+Delivery deliver(const ServerAddress& address, const Result& result) {
+    const std::unique_ptr<sqlite::Connection> db = openKeeping();
+    keep(*db, result);
+    sendAll(*db, address);
+    return isKept(*db, result.id) ? Delivery::Kept : Delivery::Sent;
+}
+
+int sendKept(const ServerAddress& address) {
+    const std::unique_ptr<sqlite::Connection> db = openKeeping();
+    return sendAll(*db, address);
+}
+
+int keptCount() {
+    const std::unique_ptr<sqlite::Connection> db = openKeeping();
+    auto query = db->query(QStringLiteral("SELECT count(*) FROM kept"));
+    return query.next() ? int(query.integer(0)) : 0;
+}
+
+}  // namespace store::server

@@ -1,6 +1,7 @@
 #include "store/settings.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 #include <QTextStream>
@@ -28,8 +29,9 @@ QString malformedLine(const QByteArray& contents) {
         const QString line = lines.readLine().trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
+        static const QRegularExpression setting(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\s*="));
         const bool section = line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'));
-        if (!section && !line.contains(QLatin1Char('=')))
+        if (!section && !setting.match(line).hasMatch())
             return QStringLiteral("строка %1 не является ни разделом, ни параметром").arg(number);
     }
     return QString();

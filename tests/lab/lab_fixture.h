@@ -1,5 +1,7 @@
 #pragma once
 
+#include <libpq-fe.h>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -31,7 +33,12 @@ class LabServer {
         store::server::ServerLink link = admin();
         return count(link, "SELECT count(*) FROM ekzamenator.results");
     }
-    static int count(store::server::ServerLink& link, const QByteArray& sql);
+    static int count(store::server::ServerLink& link, const QByteArray& sql) {
+        PGresult* result = link.exec(sql);
+        const int value = QByteArray(PQgetvalue(result, 0, 0)).toInt();
+        PQclear(result);
+        return value;
+    }
     void clear() const { admin().run("TRUNCATE ekzamenator.results"); }
     // Grading delivers as the learner, the results window reads as the teacher.
     void use() const { store::server::useResultServer(learner(), QStringLiteral("teacher")); }

@@ -1,5 +1,3 @@
-#include <libpq-fe.h>
-
 #include <QDateTime>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,13 +13,6 @@
 
 using namespace Qt::StringLiterals;
 using store::server::Delivery;
-
-int LabServer::count(store::server::ServerLink& link, const QByteArray& sql) {
-    PGresult* result = link.exec(sql);
-    const int value = QByteArray(PQgetvalue(result, 0, 0)).toInt();
-    PQclear(result);
-    return value;
-}
 
 namespace {
 

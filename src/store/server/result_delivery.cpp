@@ -1,6 +1,7 @@
 #include "store/server/result_delivery.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -52,12 +53,6 @@ void forget(sqlite::Connection& db, const QUuid& id) {
     db.query(QStringLiteral("DELETE FROM kept WHERE id = ?")).bind(1, QVariant(idText(id))).run();
 }
 
-bool isKept(sqlite::Connection& db, const QUuid& id) {
-    return db.query(QStringLiteral("SELECT 1 FROM kept WHERE id = ?"))
-        .bind(1, QVariant(idText(id)))
-        .next();
-}
-
 // A result the server has already (sent before, its answer lost) is left as it is.
 void send(ServerLink& link, const Result& result) {
     link.run("INSERT INTO " + kResultsTable.toUtf8() +
@@ -91,6 +86,33 @@ int sendAll(sqlite::Connection& db, const ServerAddress& address) {
     return sent;
 }
 
+// The connection of the last delivery, kept for the next: a lab PC grades one result after
+// another, and a connection costs the server a process.
+std::unique_ptr<ServerLink>& lastLink(const ServerAddress& address) {
+    static QString connection;
+    static std::unique_ptr<ServerLink> link;
+    if (connection != address.connection || (link && link->broken())) link.reset();
+    connection = address.connection;
+    return link;
+}
+
+// A connection kept from before may have broken since (a restarted server): one more try on a
+// new one. The id makes the second try harmless if the first one arrived after all.
+void sendNow(const ServerAddress& address, const Result& result) {
+    std::unique_ptr<ServerLink>& link = lastLink(address);
+    const bool kept = link != nullptr;
+    try {
+        if (!link) link = std::make_unique<ServerLink>(address);
+        send(*link, result);
+        return;
+    } catch (const platform::EDatabaseError&) {
+        link.reset();
+        if (!kept) throw;
+    }
+    link = std::make_unique<ServerLink>(address);
+    send(*link, result);
+}
+
 }  // namespace
 
 QString keepingPath() {
@@ -104,10 +126,14 @@ Result gradedResult(const QString& test, const QString& name, const QDateTime& m
 }
 
 Delivery deliver(const ServerAddress& address, const Result& result) {
-    const std::unique_ptr<sqlite::Connection> db = openKeeping();
-    keep(*db, result);
-    sendAll(*db, address);
-    return isKept(*db, result.id) ? Delivery::Kept : Delivery::Sent;
+    try {
+        sendNow(address, result);
+    } catch (const platform::EDatabaseError&) {
+        keep(*openKeeping(), result);
+        return Delivery::Kept;
+    }
+    if (QFile::exists(keepingPath())) sendAll(*openKeeping(), address);
+    return Delivery::Sent;
 }
 
 int sendKept(const ServerAddress& address) {

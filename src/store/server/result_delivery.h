@@ -6,8 +6,8 @@
 
 #include "store/server/server_link.h"
 
-// Results on their way to the server. Each is first kept on this computer (in the user's data
-// folder, written through to the disk) and then sent; it leaves the computer's keeping only
+// Results on their way to the server. One that cannot reach it is kept on this computer at
+// once (in the user's data folder, written through to the disk) and leaves that keeping only
 // once the server has it. Its id, made at grading, lets a result sent twice be stored once.
 namespace store::server {
 
@@ -26,8 +26,8 @@ Result gradedResult(const QString& test, const QString& name, const QDateTime& m
 
 enum class Delivery { Sent, Kept };
 
-// Keeps the result and sends it with every result kept before; Kept when the server could not
-// be reached. Fails with EDatabaseError only when the result cannot be kept either.
+// Sends the result, then the results kept before; Kept when the server could not take it.
+// Fails with EDatabaseError only when the result cannot be kept either.
 Delivery deliver(const ServerAddress& address, const Result& result);
 
 // Sends the results kept on this computer; returns how many the server now has. A server

@@ -79,6 +79,8 @@ ServerLink::ServerLink(const ServerAddress& address) {
             QStringLiteral("Сервер результатов недоступен: %1").arg(detail));
     }
     PQsetClientEncoding(connection_, "UTF8");
+    // The server's notices (a shutdown on its way) are no concern of the learner's terminal.
+    PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
 }
 
 ServerLink::~ServerLink() { PQfinish(connection_); }

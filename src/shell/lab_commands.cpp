@@ -75,8 +75,9 @@ std::optional<QString> newPassword(CommandOutput& output) {
 
 int initServerCommand(const QStringList& arguments, CommandOutput& output) {
     if (arguments.size() != 1)
-        return failed(output, u"Укажите одну строку подключения: ekzamenator --init-server "
-                              u"\"host=... dbname=... user=...\""_s,
+        return failed(output,
+                      u"Укажите одну строку подключения: ekzamenator --init-server "
+                      u"\"host=... dbname=... user=...\""_s,
                       kBadArguments);
     if (const QString problem = store::server::connectionProblem(arguments.front());
         !problem.isEmpty())
@@ -94,8 +95,9 @@ int initServerCommand(const QStringList& arguments, CommandOutput& output) {
 
 int setTeacherPasswordCommand(const QStringList& arguments, CommandOutput& output) {
     if (!arguments.isEmpty())
-        return failed(output, u"Параметр --set-teacher-password не принимает аргументов; пароль "
-                              u"читается со стандартного ввода"_s,
+        return failed(output,
+                      u"Параметр --set-teacher-password не принимает аргументов; пароль "
+                      u"читается со стандартного ввода"_s,
                       kBadArguments);
     // A file this program cannot read would lose its other lines on rewriting.
     if (const QString problem = store::readSettings().error; !problem.isEmpty())

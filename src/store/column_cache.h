@@ -57,8 +57,8 @@ class ColumnCache {
         }
     };
     void fetchRecord(Connection& db, const QString& table, qint64 key, int position);
-    void fetchBlocks(Connection& db, const QString& table, std::span<const qint64> keys,
-                     int first, int readAhead);
+    void fetchBlocks(Connection& db, const QString& table, std::span<const qint64> keys, int first,
+                     int readAhead);
     std::vector<std::vector<QVariant>> fetch(Connection& db, const QString& table,
                                              std::span<const qint64> keys,
                                              const std::vector<size_t>& columns, int blockSize);

@@ -27,7 +27,8 @@ QString malformedLine(const QByteArray& contents) {
     QTextStream lines(contents);
     for (int number = 1; !lines.atEnd(); ++number) {
         const QString line = lines.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+            line.startsWith(QLatin1Char('#')))
             continue;
         static const QRegularExpression setting(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\s*="));
         const bool section = line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'));

@@ -1,7 +1,6 @@
 #include "store/sqlite_file.h"
 
 #include <sqlite3.h>
-
 #include <unistd.h>
 
 #include <QFile>
@@ -206,8 +205,7 @@ void Connection::configure() {
     // grid that reads the same pages again at every filter and order finds them at once. Not on
     // a network share, where a read error on a mapped page kills the process instead of
     // failing the read.
-    if (!os::onNetworkFileSystem(path_))
-        run(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapBytes));
+    if (!os::onNetworkFileSystem(path_)) run(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapBytes));
 }
 
 bool Connection::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }

@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <optional>
 
+#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "store/controls/data_controls.h"
-#include "platform/dialogs.h"
 #include "store/layout.h"
 #include "store/server/result_delivery.h"
 #include "store/server/result_server.h"

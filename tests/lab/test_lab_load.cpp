@@ -58,8 +58,9 @@ class LabLoadTest : public QObject {
     void requireEachResultOnce() {
         store::server::ServerLink admin = lab.admin();
         QCOMPARE(LabServer::count(admin, "SELECT count(*) FROM ekzamenator.results"), kAll);
-        QCOMPARE(LabServer::count(admin, "SELECT count(DISTINCT \"Name\") FROM ekzamenator.results"),
-                 kAll);
+        QCOMPARE(
+            LabServer::count(admin, "SELECT count(DISTINCT \"Name\") FROM ekzamenator.results"),
+            kAll);
     }
 
   private Q_SLOTS:

@@ -47,10 +47,10 @@ class LabSettingsTest : public QObject {
         QTest::newRow("server") << QByteArray("; lab\n[results]\nserver = host=db user=pc\n")
                                 << u"host=db user=pc"_s << QString();
         QTest::newRow("other sections only") << QByteArray("[access]\n") << QString() << QString();
-        QTest::newRow("line without a value") << QByteArray("[results]\nserver host=db\n")
-                                              << QString() << u"строка 2"_s;
-        QTest::newRow("misspelt setting") << QByteArray("[results]\nsever=host=db\n") << QString()
-                                          << u"«results/sever»"_s;
+        QTest::newRow("line without a value")
+            << QByteArray("[results]\nserver host=db\n") << QString() << u"строка 2"_s;
+        QTest::newRow("misspelt setting")
+            << QByteArray("[results]\nsever=host=db\n") << QString() << u"«results/sever»"_s;
     }
     void theSettingsFileIsReadOrRefusedWithItsReason() {
         QFETCH(QByteArray, contents);
@@ -115,8 +115,8 @@ class LabSettingsTest : public QObject {
         QTest::addColumn<bool>("opened");
         QTest::addColumn<QStringList>("texts");
         const std::optional<QString> none;
-        QTest::newRow("editor, right") << u"Options"_s << std::optional(u"учитель"_s) << true
-                                       << QStringList{kPrompt};
+        QTest::newRow("editor, right")
+            << u"Options"_s << std::optional(u"учитель"_s) << true << QStringList{kPrompt};
         QTest::newRow("results, wrong") << u"re"_s << std::optional(u"ученик"_s) << false
                                         << QStringList{kPrompt, u"Неверный пароль"_s};
         QTest::newRow("editor, cancel") << u"Options"_s << none << false << QStringList{kPrompt};
@@ -156,15 +156,15 @@ class LabSettingsTest : public QObject {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<int>("code");
-        QTest::newRow("empty password") << QStringList{u"--set-teacher-password"_s} << QByteArray()
-                                        << QByteArray("\n") << 1;
+        QTest::newRow("empty password")
+            << QStringList{u"--set-teacher-password"_s} << QByteArray() << QByteArray("\n") << 1;
         QTest::newRow("malformed settings") << QStringList{u"--set-teacher-password"_s}
                                             << QByteArray("garbage\n") << QByteArray("x\n") << 1;
         QTest::newRow("password in the string")
             << QStringList{u"--init-server"_s, u"host=db password=x"_s} << QByteArray()
             << QByteArray() << 2;
-        QTest::newRow("no string") << QStringList{u"--init-server"_s} << QByteArray()
-                                   << QByteArray() << 2;
+        QTest::newRow("no string")
+            << QStringList{u"--init-server"_s} << QByteArray() << QByteArray() << 2;
     }
     void theCommandsRefuseWhatTheyCannotUse() {
         QFETCH(QStringList, arguments);

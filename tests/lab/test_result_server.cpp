@@ -25,9 +25,9 @@ struct Graded {
 // Equal names, times and scores, so that every order has ties for the key to settle; a small
 // letter after the capitals, as byte order puts it.
 const std::vector<Graded> kResults = {
-    {u"Борис"_s, u"2026-05-01 10:00:00"_s, 7},   {u"Анна"_s, u"2026-05-01 09:00:00"_s, 3},
-    {u"Борис"_s, u"2026-05-01 09:00:00"_s, 7},   {u"Вера"_s, u"2026-04-30 12:00:00"_s, 10},
-    {u"анна"_s, u"2026-05-01 10:00:00"_s, 5},    {u"Анна"_s, u"2026-05-02 08:00:00"_s, 7},
+    {u"Борис"_s, u"2026-05-01 10:00:00"_s, 7}, {u"Анна"_s, u"2026-05-01 09:00:00"_s, 3},
+    {u"Борис"_s, u"2026-05-01 09:00:00"_s, 7}, {u"Вера"_s, u"2026-04-30 12:00:00"_s, 10},
+    {u"анна"_s, u"2026-05-01 10:00:00"_s, 5},  {u"Анна"_s, u"2026-05-02 08:00:00"_s, 7},
     {u"Глеб"_s, u"2026-05-01 09:00:00"_s, -2},
 };
 
@@ -83,8 +83,8 @@ Browsed browse(const QString& test, const QString& index, const QString& filter)
     Browsed browsed{rowsOf(table), table.RecordCount(), {}};
     table.SetRecNo(2);
     table.SetIndexName(index == u"Bal"_s ? u"Nam"_s : u"Bal"_s);
-    browsed.keptAfterReorder = QString::number(table.RecNo()) + u':' +
-                               table.FieldByName(u"Name"_s).AsString();
+    browsed.keptAfterReorder =
+        QString::number(table.RecNo()) + u':' + table.FieldByName(u"Name"_s).AsString();
     return browsed;
 }
 
@@ -121,10 +121,9 @@ class ResultServerTest : public QObject {
         QCOMPARE(local.rows.isEmpty(), filter == u"Ball >=100"_s);
 
         for (const Graded& result : kResults)
-            QCOMPARE(store::server::deliver(lab.learner(),
-                                            store::server::gradedResult(
-                                                u"Физика"_s, result.name, moment(result.time),
-                                                result.ball)),
+            QCOMPARE(store::server::deliver(lab.learner(), store::server::gradedResult(
+                                                               u"Физика"_s, result.name,
+                                                               moment(result.time), result.ball)),
                      Delivery::Sent);
         // Another test's result is not among them.
         store::server::deliver(lab.learner(),
@@ -162,9 +161,9 @@ class ResultServerTest : public QObject {
     }
     void aLearnerMayOnlyAddResults() {
         QFETCH(QByteArray, statement);
-        QCOMPARE(store::server::deliver(lab.learner(),
-                                        store::server::gradedResult(
-                                            u"Физика"_s, u"Ира"_s, QDateTime::currentDateTime(), 5)),
+        QCOMPARE(store::server::deliver(
+                     lab.learner(), store::server::gradedResult(u"Физика"_s, u"Ира"_s,
+                                                                QDateTime::currentDateTime(), 5)),
                  Delivery::Sent);
         store::server::ServerLink learner(lab.learner());
         QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError, learner.run(statement));
@@ -172,8 +171,8 @@ class ResultServerTest : public QObject {
     }
 
     void aResultGradedWhileTheServerIsAwayIsSentOnceAtTheNextStart() {
-        const store::server::Result result = store::server::gradedResult(
-            u"Физика"_s, u"Ира"_s, QDateTime::currentDateTime(), 5);
+        const store::server::Result result =
+            store::server::gradedResult(u"Физика"_s, u"Ира"_s, QDateTime::currentDateTime(), 5);
         lab.cluster().kill();
         QCOMPARE(store::server::deliver(lab.learner(), result), Delivery::Kept);
         QCOMPARE(store::server::sendKept(lab.learner()), 0);
@@ -201,8 +200,9 @@ class ResultServerTest : public QObject {
         QCOMPARE(kept, 10);  // those graded while it was down; the next grading sent them
         QCOMPARE(store::server::keptCount(), 0);
         store::server::ServerLink admin = lab.admin();
-        QCOMPARE(LabServer::count(admin, "SELECT count(DISTINCT \"Name\") FROM ekzamenator.results"),
-                 kBurst);
+        QCOMPARE(
+            LabServer::count(admin, "SELECT count(DISTINCT \"Name\") FROM ekzamenator.results"),
+            kBurst);
         QCOMPARE(lab.stored(), kBurst);
     }
 
@@ -210,8 +210,8 @@ class ResultServerTest : public QObject {
         QTest::addColumn<QString>("connection");
         QTest::addColumn<QString>("problem");
         QTest::newRow("password") << u"host=db user=pc password=secret"_s << u"пароля"_s;
-        QTest::newRow("password in an address") << u"postgresql://pc:secret@db/ekz"_s
-                                                << u"пароля"_s;
+        QTest::newRow("password in an address")
+            << u"postgresql://pc:secret@db/ekz"_s << u"пароля"_s;
         QTest::newRow("malformed") << u"host=db user"_s << u"неверна"_s;
         QTest::newRow("fine") << u"host=db dbname=ekz user=pc sslmode=require"_s << QString();
     }
@@ -231,10 +231,11 @@ class ResultServerTest : public QObject {
                        lab.cluster().connection(testsupport::TestCluster::administrator())});
         QVERIFY(command.waitForFinished(60000));
         QCOMPARE(command.exitCode(), 0);
-        QVERIFY(QString::fromUtf8(command.readAllStandardOutput()).contains(u"ekzamenator_learner"_s));
-        QCOMPARE(store::server::deliver(lab.learner(),
-                                        store::server::gradedResult(
-                                            u"Физика"_s, u"Ира"_s, QDateTime::currentDateTime(), 5)),
+        QVERIFY(
+            QString::fromUtf8(command.readAllStandardOutput()).contains(u"ekzamenator_learner"_s));
+        QCOMPARE(store::server::deliver(
+                     lab.learner(), store::server::gradedResult(u"Физика"_s, u"Ира"_s,
+                                                                QDateTime::currentDateTime(), 5)),
                  Delivery::Sent);
     }
 };

@@ -1,5 +1,5 @@
-#include <QTemporaryDir>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include "data_root.h"
 #include "platform/core/error.h"

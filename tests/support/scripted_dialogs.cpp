@@ -51,7 +51,8 @@ ScriptedDialogs::ScriptedDialogs()
 
 ScriptedDialogs::~ScriptedDialogs() {
     platform::Dialogs::install(std::move(previous_));
-    if (!confirms_.empty() || !inputs_.empty() || !passwords_.empty() || !files_.empty() || !pictures_.empty())
+    if (!confirms_.empty() || !inputs_.empty() || !passwords_.empty() || !files_.empty() ||
+        !pictures_.empty())
         fail(QStringLiteral("a scripted answer was never asked for"));
     for (const Box& box : boxes_) fail(QStringLiteral("box not checked by the test: ") + box.text);
 }

@@ -49,8 +49,7 @@ void runAsServerUser(const QString& program, const QStringList& arguments) {
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start();
     if (!process.waitForFinished(kTimeoutMs) || process.exitCode() != 0)
-        giveUp(program + QStringLiteral(" failed: ") +
-               QString::fromLocal8Bit(process.readAll()));
+        giveUp(program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAll()));
 }
 
 }  // namespace
@@ -58,14 +57,14 @@ void runAsServerUser(const QString& program, const QStringList& arguments) {
 TestCluster::TestCluster()
     : folder_(QDir::tempPath() + QStringLiteral("/ekz-pg-XXXXXX")), bin_(serverPrograms()) {
     if (!folder_.isValid()) giveUp(QStringLiteral("no temporary folder"));
-    if (::geteuid() == 0 && ::chown(QFile::encodeName(folder_.path()).constData(), kNobody,
-                                    kNobody) != 0)
+    if (::geteuid() == 0 &&
+        ::chown(QFile::encodeName(folder_.path()).constData(), kNobody, kNobody) != 0)
         giveUp(QStringLiteral("cannot hand the folder to the server's user"));
-    runAsServerUser(bin_ + QStringLiteral("/initdb"),
-                    {QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")),
-                     QStringLiteral("-U"), administrator(), QStringLiteral("--auth=trust"),
-                     QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-locale"),
-                     QStringLiteral("--no-sync")});
+    runAsServerUser(
+        bin_ + QStringLiteral("/initdb"),
+        {QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")), QStringLiteral("-U"),
+         administrator(), QStringLiteral("--auth=trust"), QStringLiteral("-E"),
+         QStringLiteral("UTF8"), QStringLiteral("--no-locale"), QStringLiteral("--no-sync")});
     start();
 }
 

@@ -22,9 +22,10 @@ std::unique_ptr<sqlite::Connection> openKeeping() {
     QDir().mkpath(QFileInfo(path).path());
     // The connection writes every change through to the disk before it returns.
     auto db = std::make_unique<sqlite::Connection>(path, sqlite::Connection::Mode::Create);
-    db->run(QStringLiteral("CREATE TABLE IF NOT EXISTS kept (id TEXT PRIMARY KEY, test TEXT NOT "
-                           "NULL, host TEXT NOT NULL, name TEXT NOT NULL, moment TEXT NOT NULL, "
-                           "ball INTEGER NOT NULL)"));
+    db->run(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS kept (id TEXT PRIMARY KEY, test TEXT NOT "
+                       "NULL, host TEXT NOT NULL, name TEXT NOT NULL, moment TEXT NOT NULL, "
+                       "ball INTEGER NOT NULL)"));
     return db;
 }
 

@@ -21,8 +21,7 @@ struct Result {
 };
 
 // A result graded now on this computer.
-Result gradedResult(const QString& test, const QString& name, const QDateTime& moment,
-                    qint32 ball);
+Result gradedResult(const QString& test, const QString& name, const QDateTime& moment, qint32 ball);
 
 enum class Delivery { Sent, Kept };
 

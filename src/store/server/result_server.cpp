@@ -29,11 +29,11 @@ void useResultServer(const ServerAddress& address, const QString& teacherRole) {
     state().learner = address;
     state().teacher = address;
     if (!teacherRole.isEmpty()) state().teacher.role = teacherRole;
-    setTableServer([](const QString& folder,
-                      const QString& tableName) -> std::unique_ptr<store::Connection> {
-        if (!isResultTable(tableName)) return nullptr;
-        return std::make_unique<ResultTable>(state().teacher, QFileInfo(folder).fileName());
-    });
+    setTableServer(
+        [](const QString& folder, const QString& tableName) -> std::unique_ptr<store::Connection> {
+            if (!isResultTable(tableName)) return nullptr;
+            return std::make_unique<ResultTable>(state().teacher, QFileInfo(folder).fileName());
+        });
 }
 
 void stopUsingResultServer() {

@@ -206,8 +206,7 @@ store::Query ResultTable::query(const QString& sql) {
     std::unique_ptr<ServerStatement>& statement = statements_[sql];
     if (!statement) {
         try {
-            statement =
-                std::make_unique<ServerStatement>(*this, link_, sql, ++prepared_);
+            statement = std::make_unique<ServerStatement>(*this, link_, sql, ++prepared_);
         } catch (...) {
             statements_.erase(sql);
             throw;
@@ -220,8 +219,6 @@ void ResultTable::beginWrite() { link_.run("BEGIN"); }
 
 void ResultTable::commit() { link_.run("COMMIT"); }
 
-void ResultTable::rollback() noexcept {
-    PQclear(PQexec(link_.handle(), "ROLLBACK"));
-}
+void ResultTable::rollback() noexcept { PQclear(PQexec(link_.handle(), "ROLLBACK")); }
 
 }  // namespace store::server

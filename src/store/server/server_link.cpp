@@ -80,7 +80,8 @@ ServerLink::ServerLink(const ServerAddress& address) {
     }
     PQsetClientEncoding(connection_, "UTF8");
     // The server's notices (a shutdown on its way) are no concern of the learner's terminal.
-    PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        connection_, [](void*, const char*) {}, nullptr);
 }
 
 ServerLink::~ServerLink() { PQfinish(connection_); }

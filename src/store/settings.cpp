@@ -66,7 +66,7 @@ SettingsReading readSettings() {
         return reading;
     }
     for (const QString& key : ini.allKeys()) {
-        if (!knownKeys().contains(key, Qt::CaseInsensitive)) {
+        if (!knownKeys().contains(key)) {
             reading.error = failure(QStringLiteral("неизвестный параметр «%1»").arg(key));
             return reading;
         }

@@ -7,7 +7,10 @@
 #include "shell/main.h"
 #include "shell/program.h"
 #include "shell/teacher_access.h"
+#include "store/server/result_delivery.h"
 #include "store/server/result_server.h"
+#include "test_folder.h"
+#include "testing/ocenk.h"
 #include "store/settings.h"
 #include "test_main.h"
 
@@ -30,7 +33,7 @@ int runCommand(const QStringList& arguments, const QByteArray& input = {}) {
 
 }  // namespace
 
-class LabSettingsTest : public QObject {
+class LabProgramTest : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
@@ -93,6 +96,31 @@ class LabSettingsTest : public QObject {
         QVERIFY2(boxes.front().text.contains(reason), qPrintable(boxes.front().text));
         QVERIFY(!store::server::resultServer());
         QVERIFY(Form1);
+    }
+
+    // The result goes nowhere near the test's user.db: it waits on this computer for the server.
+    void gradingWhileTheServerIsAwayKeepsTheResultAndSaysSo() {
+        QTemporaryDir dataHome;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+        testsupport::TemporaryDataRoot root;
+        testsupport::ScriptedDialogs dialogs;
+        shell::Program program;
+        TestFolder test(u"Физика"_s);
+        test.addBand(10, u"Хорошо"_s);
+        store::server::useResultServer(
+            {u"host=%1 dbname=ekzamenator user=pc"_s.arg(root.path()), QString(), QString()},
+            QString());
+        TestName = test.name();
+        UserName = u"Ира"_s;
+        ResultBall = 7;
+        QVERIFY(rezult->ChooseGrade(7));
+        rezult->Show();
+        QCOMPARE(dialogs.takeTexts(),
+                 QStringList{u"Результат сохранён на этом компьютере и будет отправлен позже"_s});
+        QCOMPARE(store::server::keptCount(), 1);
+        rezult->Close();
+        store::server::stopUsingResultServer();
+        QVERIFY(test.results().empty());
     }
 
     void aStoredPasswordIsSaltedAndMatchesOnlyItself() {
@@ -179,5 +207,5 @@ class LabSettingsTest : public QObject {
     }
 };
 
-EKZ_TEST_MAIN(LabSettingsTest)
-#include "test_lab_settings.moc"
+EKZ_TEST_MAIN(LabProgramTest)
+#include "test_lab_program.moc"

@@ -9,10 +9,10 @@
 #include "shell/teacher_access.h"
 #include "store/server/result_delivery.h"
 #include "store/server/result_server.h"
-#include "test_folder.h"
-#include "testing/ocenk.h"
 #include "store/settings.h"
+#include "test_folder.h"
 #include "test_main.h"
+#include "testing/ocenk.h"
 
 using namespace Qt::StringLiterals;
 using testsupport::messageBox;

@@ -64,12 +64,43 @@ void send(ServerLink& link, const Result& result) {
               QByteArray::number(result.ball)});
 }
 
+// The connection of the last delivery, kept for the next: a lab PC grades one result after
+// another, and a connection costs the server a process.
+std::unique_ptr<ServerLink>& lastLink(const ServerAddress& address) {
+    static ServerAddress linked;
+    static std::unique_ptr<ServerLink> link;
+    const bool sameServer = linked.connection == address.connection && linked.role == address.role;
+    if (!sameServer || (link && link->broken())) link.reset();
+    linked = address;
+    return link;
+}
+
+ServerLink& connected(const ServerAddress& address) {
+    std::unique_ptr<ServerLink>& link = lastLink(address);
+    if (!link) link = std::make_unique<ServerLink>(address);
+    return *link;
+}
+
+// A connection kept from before may have broken since (a restarted server): one more try on a
+// new one. The id makes the second try harmless if the first one arrived after all.
+void sendNow(const ServerAddress& address, const Result& result) {
+    const bool reused = lastLink(address) != nullptr;
+    try {
+        send(connected(address), result);
+        return;
+    } catch (const platform::EDatabaseError&) {
+        lastLink(address).reset();
+        if (!reused) throw;
+    }
+    send(connected(address), result);
+}
+
 int sendAll(sqlite::Connection& db, const ServerAddress& address) {
     const std::vector<Result> results = keptResults(db);
     if (results.empty()) return 0;
-    std::unique_ptr<ServerLink> link;
+    ServerLink* link = nullptr;
     try {
-        link = std::make_unique<ServerLink>(address);
+        link = &connected(address);
     } catch (const platform::EDatabaseError&) {
         return 0;  // the server is away: the results wait for the next time
     }
@@ -85,33 +116,6 @@ int sendAll(sqlite::Connection& db, const ServerAddress& address) {
         ++sent;
     }
     return sent;
-}
-
-// The connection of the last delivery, kept for the next: a lab PC grades one result after
-// another, and a connection costs the server a process.
-std::unique_ptr<ServerLink>& lastLink(const ServerAddress& address) {
-    static QString connection;
-    static std::unique_ptr<ServerLink> link;
-    if (connection != address.connection || (link && link->broken())) link.reset();
-    connection = address.connection;
-    return link;
-}
-
-// A connection kept from before may have broken since (a restarted server): one more try on a
-// new one. The id makes the second try harmless if the first one arrived after all.
-void sendNow(const ServerAddress& address, const Result& result) {
-    std::unique_ptr<ServerLink>& link = lastLink(address);
-    const bool kept = link != nullptr;
-    try {
-        if (!link) link = std::make_unique<ServerLink>(address);
-        send(*link, result);
-        return;
-    } catch (const platform::EDatabaseError&) {
-        link.reset();
-        if (!kept) throw;
-    }
-    link = std::make_unique<ServerLink>(address);
-    send(*link, result);
 }
 
 }  // namespace

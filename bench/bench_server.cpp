@@ -169,7 +169,6 @@ class RecordingTable final : public store::Connection {
     explicit RecordingTable(std::unique_ptr<store::Connection> inner) : inner_(std::move(inner)) {}
     QString name() const override { return inner_->name(); }
     store::TableSchema readSchema() override { return inner_->readSchema(); }
-    void prepareTable(const store::TableSchema& schema) override { inner_->prepareTable(schema); }
     bool acceptsChanges() const override { return inner_->acceptsChanges(); }
     qint64 lastInsertRowid() const override { return inner_->lastInsertRowid(); }
     int changes() const override { return inner_->changes(); }

@@ -74,8 +74,6 @@ class Connection {
     // Where the table lives, as error messages name it.
     virtual QString name() const = 0;
     virtual TableSchema readSchema() = 0;
-    // Lets the engine add what it keeps of its own for the table (indexes for the filters).
-    virtual void prepareTable(const TableSchema& schema) = 0;
     // Whether records may be added, changed and removed.
     virtual bool acceptsChanges() const = 0;
     virtual qint64 lastInsertRowid() const = 0;

@@ -243,14 +243,6 @@ store::Query Connection::query(const QString& sql) {
 
 TableSchema Connection::readSchema() { return store::readSchema(*this); }
 
-void Connection::prepareTable(const TableSchema& schema) {
-    try {
-        addPrivateIndexes(*this, schema);
-    } catch (const platform::EDatabaseError&) {
-        // Without them the table works the same, only its filters are slower.
-    }
-}
-
 bool Connection::acceptsChanges() const {
     return !readOnly() && writablePath(path_) && writablePath(folderOf(path_));
 }

@@ -31,7 +31,6 @@ class Connection : public store::Connection {
 
     QString name() const override { return path_; }
     TableSchema readSchema() override;
-    void prepareTable(const TableSchema& schema) override;
     // The file and its folder are writable.
     bool acceptsChanges() const override;
     qint64 lastInsertRowid() const override;

@@ -105,7 +105,6 @@ void Table::Impl::openFile() {
         filterSql = compiled(filter, filterText);
         linkFields();
         writable = db->acceptsChanges();
-        if (writable) db->prepareTable(schema);
         cache.setColumns([this] {
             std::vector<ColumnCache::Column> columns;
             for (const FieldDef& field : schema.fields)

@@ -20,7 +20,6 @@ class ResultTable final : public store::Connection {
 
     QString name() const override;
     TableSchema readSchema() override;
-    void prepareTable(const TableSchema&) override {}
     bool acceptsChanges() const override { return true; }
     // Results reach the server only through grading, which gives each its id.
     qint64 lastInsertRowid() const override;

@@ -1,6 +1,7 @@
 #include <QProcess>
 
 #include "data_root.h"
+#include "program_world.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/lab_settings.h"
@@ -102,20 +103,18 @@ class LabProgramTest : public QObject {
     void gradingWhileTheServerIsAwayKeepsTheResultAndSaysSo() {
         QTemporaryDir dataHome;
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
-        testsupport::TemporaryDataRoot root;
-        testsupport::ScriptedDialogs dialogs;
-        shell::Program program;
+        testsupport::ProgramWorld world;
         TestFolder test(u"Физика"_s);
         test.addBand(10, u"Хорошо"_s);
         store::server::useResultServer(
-            {u"host=%1 dbname=ekzamenator user=pc"_s.arg(root.path()), QString(), QString()},
+            {u"host=%1 dbname=ekzamenator user=pc"_s.arg(world.root.path()), QString(), QString()},
             QString());
         TestName = test.name();
         UserName = u"Ира"_s;
         ResultBall = 7;
         QVERIFY(rezult->ChooseGrade(7));
         rezult->Show();
-        QCOMPARE(dialogs.takeTexts(),
+        QCOMPARE(world.dialogs.takeTexts(),
                  QStringList{u"Результат сохранён на этом компьютере и будет отправлен позже"_s});
         QCOMPARE(store::server::keptCount(), 1);
         rezult->Close();
@@ -155,16 +154,14 @@ class LabProgramTest : public QObject {
         QFETCH(std::optional<QString>, typed);
         QFETCH(bool, opened);
         QFETCH(QStringList, texts);
-        testsupport::TemporaryDataRoot root;
-        testsupport::ScriptedDialogs dialogs;
-        shell::Program program;
+        testsupport::ProgramWorld world;
         shell::setTeacherPasswordHash(shell::hashPassword(u"учитель"_s));
-        if (zone != u"Test"_s) dialogs.willTypePassword(typed);
+        if (zone != u"Test"_s) world.dialogs.willTypePassword(typed);
         Form1->Show();
         if (zone == u"Options"_s) Form1->OptionsMouseUp();
         if (zone == u"re"_s) Form1->reMouseUp();
         if (zone == u"Test"_s) Form1->TestMouseUp();
-        QCOMPARE(dialogs.takeTexts(), texts);
+        QCOMPARE(world.dialogs.takeTexts(), texts);
         QCOMPARE(promt->isVisible(), opened);
         QCOMPARE(Form1->isVisible(), !opened);
     }

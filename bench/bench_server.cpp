@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -315,6 +316,8 @@ BENCHMARK(browsePlain)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Results the benchmark's server could not take stay in its scratch folder.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(bench::scratchFolder()));
     QCoreApplication application(argc, argv);
     return bench::run(argc, argv);
 }

@@ -31,7 +31,15 @@ std::unique_ptr<sqlite::Connection> openKeeping() {
 
 QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
 
+// Whether this process may have results kept: so that a grading after the others were sent
+// opens no file. Unknown at the start, which sends whatever an earlier run left.
+bool& mayHoldKept() {
+    static bool unknownOrKept = true;
+    return unknownOrKept;
+}
+
 void keep(sqlite::Connection& db, const Result& result) {
+    mayHoldKept() = true;
     db.query(QStringLiteral("INSERT INTO kept (id, test, host, name, moment, ball) VALUES "
                             "(?, ?, ?, ?, ?, ?)"))
         .bindAll({idText(result.id), result.test, result.host, result.name,
@@ -97,7 +105,10 @@ void sendNow(const ServerAddress& address, const Result& result) {
 
 int sendAll(sqlite::Connection& db, const ServerAddress& address) {
     const std::vector<Result> results = keptResults(db);
-    if (results.empty()) return 0;
+    if (results.empty()) {
+        mayHoldKept() = false;
+        return 0;
+    }
     ServerLink* link = nullptr;
     try {
         link = &connected(address);
@@ -115,6 +126,7 @@ int sendAll(sqlite::Connection& db, const ServerAddress& address) {
         forget(db, result.id);
         ++sent;
     }
+    if (sent == int(results.size())) mayHoldKept() = false;
     return sent;
 }
 
@@ -137,16 +149,18 @@ Delivery deliver(const ServerAddress& address, const Result& result) {
         keep(*openKeeping(), result);
         return Delivery::Kept;
     }
-    if (QFile::exists(keepingPath())) sendAll(*openKeeping(), address);
+    if (mayHoldKept() && QFile::exists(keepingPath())) sendAll(*openKeeping(), address);
     return Delivery::Sent;
 }
 
 int sendKept(const ServerAddress& address) {
+    if (!QFile::exists(keepingPath())) return 0;
     const std::unique_ptr<sqlite::Connection> db = openKeeping();
     return sendAll(*db, address);
 }
 
 int keptCount() {
+    if (!QFile::exists(keepingPath())) return 0;
     const std::unique_ptr<sqlite::Connection> db = openKeeping();
     auto query = db->query(QStringLiteral("SELECT count(*) FROM kept"));
     return query.next() ? int(query.integer(0)) : 0;

@@ -41,7 +41,7 @@ std::optional<QString> readSecret(const QString& prompt, CommandOutput& output) 
 }
 
 int failed(CommandOutput& output, const QString& why, int code = kCommandFailed) {
-    output.err << why << Qt::endl;
+    output.err << why.left(1).toUpper() << why.mid(1) << Qt::endl;
     return code;
 }
 

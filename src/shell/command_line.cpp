@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "results/export/export_command.h"
 #include "shell/lab_commands.h"
 
 using namespace Qt::StringLiterals;
@@ -22,6 +23,18 @@ int printHelp(const QStringList&, CommandOutput& output) {
     return 0;
 }
 
+int exportResults(const QStringList& arguments, CommandOutput& output) {
+    switch (results::exportResultsCommand(arguments, output.out, output.err)) {
+        case results::CommandOutcome::Done:
+            return 0;
+        case results::CommandOutcome::BadArguments:
+            return kBadArguments;
+        case results::CommandOutcome::Failed:
+            break;
+    }
+    return kCommandFailed;
+}
+
 const Command* findCommand(const QString& option) {
     for (const Command& command : commands())
         if (command.option == option) return &command;
@@ -33,6 +46,8 @@ const Command* findCommand(const QString& option) {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all{
         {u"--help"_s, QString(), u"показать этот список параметров"_s, printHelp},
+        {u"--export-results"_s, results::exportCommandArguments(),
+         results::exportCommandDescription(), exportResults},
         {u"--init-server"_s, u"СТРОКА_ПОДКЛЮЧЕНИЯ"_s,
          u"подготовить сервер PostgreSQL для результатов (таблица, индексы, роли)"_s,
          initServerCommand},

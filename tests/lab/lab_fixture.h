@@ -18,7 +18,10 @@ class LabServer {
         store::server::initServer(address(testsupport::TestCluster::administrator()));
         admin().runScript(
             "CREATE ROLE pc LOGIN IN ROLE ekzamenator_learner;"
-            "CREATE ROLE teacher LOGIN IN ROLE ekzamenator_teacher;");
+            "CREATE ROLE teacher LOGIN IN ROLE ekzamenator_teacher;"
+            "CREATE ROLE password_users NOLOGIN;"
+            "CREATE ROLE guarded LOGIN PASSWORD 'учитель' IN ROLE ekzamenator_teacher, "
+            "password_users;");
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_.path()));
     }
     store::server::ServerAddress address(const QString& user) const {

@@ -153,6 +153,30 @@ class ResultServerTest : public QObject {
         QCOMPARE(lab.stored(), 2);
     }
 
+    // The password file first; the password typed in the teacher box when the file has none.
+    void theTeacherPasswordReachesTheServerOnlyAsAParameter() {
+        testsupport::TemporaryDataRoot root;
+        QDir().mkpath(store::testFolder(u"Физика"_s));
+        store::server::useResultServer(lab.learner(), u"guarded"_s);
+        store::Table table(u"USER.DB"_s);
+        table.SetDatabaseName(store::testFolder(u"Физика"_s));
+        QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError, table.Open());
+        store::server::setTeacherPassword(u"ученик"_s);
+        QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError, table.Open());
+        store::server::setTeacherPassword(u"учитель"_s);
+        table.Open();
+        QVERIFY(table.Active());
+        table.Close();
+
+        root.writeFile(u"pgpass"_s, "*:*:*:guarded:учитель\n");
+        QFile::setPermissions(root.file(u"pgpass"_s), QFile::ReadOwner | QFile::WriteOwner);
+        qputenv("PGPASSFILE", QFile::encodeName(root.file(u"pgpass"_s)));
+        store::server::useResultServer(lab.learner(), u"guarded"_s);
+        table.Open();
+        qunsetenv("PGPASSFILE");
+        QVERIFY(table.Active());
+    }
+
     void aLearnerMayOnlyAddResults_data() {
         QTest::addColumn<QByteArray>("statement");
         QTest::newRow("read") << QByteArray("SELECT * FROM ekzamenator.results");

@@ -65,7 +65,17 @@ TestCluster::TestCluster()
         {QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")), QStringLiteral("-U"),
          administrator(), QStringLiteral("--auth=trust"), QStringLiteral("-E"),
          QStringLiteral("UTF8"), QStringLiteral("--no-locale"), QStringLiteral("--no-sync")});
+    writeLoginRules();
     start();
+}
+
+void TestCluster::writeLoginRules() const {
+    QFile rules(folder_.filePath(QStringLiteral("data/pg_hba.conf")));
+    const bool written = rules.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         rules.write(
+                             "local all +password_users scram-sha-256\n"
+                             "local all all trust\n") > 0;
+    if (!written) giveUp(QStringLiteral("cannot write the cluster's login rules"));
 }
 
 TestCluster::~TestCluster() {

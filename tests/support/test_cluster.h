@@ -7,7 +7,9 @@ namespace testsupport {
 
 // A PostgreSQL cluster of the test's own: made with initdb in a temporary folder, listening
 // on a Unix socket in that folder only (no TCP port), and stopped when it goes. Its servers
-// run as an ordinary user, also when the test keeps root's rights.
+// run as an ordinary user, also when the test keeps root's rights. Members of the role
+// password_users (which the test makes) log in with their password; every other user is
+// trusted.
 class TestCluster {
   public:
     // Aborts the test program with the reason when the cluster cannot be made.
@@ -26,6 +28,7 @@ class TestCluster {
 
   private:
     void pgCtl(const QStringList& arguments) const;
+    void writeLoginRules() const;
     QTemporaryDir folder_;
     QString bin_;
     bool running_ = false;

@@ -149,7 +149,11 @@ Delivery deliver(const ServerAddress& address, const Result& result) {
         keep(*openKeeping(), result);
         return Delivery::Kept;
     }
-    if (mayHoldKept() && QFile::exists(keepingPath())) sendAll(*openKeeping(), address);
+    if (!mayHoldKept()) return Delivery::Sent;
+    if (QFile::exists(keepingPath()))
+        sendAll(*openKeeping(), address);
+    else
+        mayHoldKept() = false;
     return Delivery::Sent;
 }
 

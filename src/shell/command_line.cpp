@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "store/conversion/conversion.h"
+
 using namespace Qt::StringLiterals;
 
 namespace shell {
@@ -31,6 +33,11 @@ const Command* findCommand(const QString& option) {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all{
         {u"--help"_s, QString(), u"показать этот список параметров"_s, printHelp},
+        {u"--convert"_s, u"ПАПКА..."_s,
+         u"преобразовать тесты старого формата: папки тестов или папки с тестами"_s,
+         [](const QStringList& folders, CommandOutput& output) {
+             return store::conversion::convertFolders(folders, output.out, output.err);
+         }},
     };
     return all;
 }

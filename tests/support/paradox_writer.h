@@ -45,6 +45,7 @@ class ParadoxWriter {
     // A block out of the chain that still holds the bytes of records.
     void addFreeBlock(const std::vector<Values>& records);
 
+    const QString& tableName() const { return tableName_; }
     QByteArray tableBytes() const;
     // Empty when no value needed the .MB file.
     QByteArray blobBytes() const;

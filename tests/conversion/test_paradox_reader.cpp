@@ -35,7 +35,7 @@ std::vector<QVariant> column(const Table& table, int field) {
 }
 
 QDateTime at(int y, int mo, int d, int h, int mi, int s) {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
 }
 
 // The error text of reading the table, or an empty text when it reads.

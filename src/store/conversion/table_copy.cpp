@@ -16,6 +16,7 @@ using paradox::FieldType;
 using sqlite::quoted;
 
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 bool converts(store::FieldType ours, FieldType old) {
     switch (ours) {
@@ -59,7 +60,7 @@ QVariant newValue(store::FieldType ours, const QVariant& old) {
             return old;
         case store::FieldType::DateTime:
             if (old.typeId() == QMetaType::QDate)
-                return QVariant(QDateTime(old.toDate(), QTime(0, 0)).toString(kDateTimeFormat));
+                return QVariant(old.toDate().toString(kDateFormat) + QStringLiteral(" 00:00:00"));
             return QVariant(old.toDateTime().toString(kDateTimeFormat));
         case store::FieldType::Graphic:
             return QVariant(pictureValue(old.toByteArray()));
@@ -132,6 +133,23 @@ bool hasAutoIncrement(const TableDefinition& definition) {
     return false;
 }
 
+// The statements of the indexes that the creation made.
+QStringList indexStatements(sqlite::Connection& db) {
+    QStringList statements;
+    auto query = db.query(
+        QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"));
+    while (query.next()) statements << query.text(0);
+    return statements;
+}
+
+void dropIndexes(sqlite::Connection& db) {
+    QStringList names;
+    auto query = db.query(
+        QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"));
+    while (query.next()) names << query.text(0);
+    for (const QString& name : names) db.run(QStringLiteral("DROP INDEX %1").arg(quoted(name)));
+}
+
 QString newPath(const QString& folder, const TableDefinition& definition) {
     return QFileInfo(folder + u'/' + definition.fileName).filePath();
 }
@@ -160,8 +178,13 @@ void writeNewTable(const QString& folder, const TableDefinition& definition,
     creator.SetTableName(definition.fileName);
     creator.CreateTable(definition.fields, definition.indexes);
     sqlite::Connection db(newPath(folder, definition), sqlite::Connection::Mode::Existing);
+    // The indexes the creation made are made again after the records are in, which sorts once
+    // instead of keeping them up to date at every record.
+    const QStringList indexes = indexStatements(db);
     db.writeTransaction([&] {
+        dropIndexes(db);
         insertRecords(db, definition, old);
+        for (const QString& index : indexes) db.run(index);
         if (hasAutoIncrement(definition))
             keepLastKey(db, definition, old.header().lastAutoIncrement);
     });

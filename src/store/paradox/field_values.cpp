@@ -46,7 +46,9 @@ QVariant timestampValue(const uchar* data) {
     const qint64 ms = qint64(floatingValue(data) + 0.5);
     const QDate date = dateOfDay(ms / kMsPerDay);
     if (ms < 0 || !date.isValid()) return QVariant();
-    return QVariant(QDateTime(date, timeOfMs(ms)));
+    // In UTC, which applies no zone: a table's times are wall-clock times without one, and
+    // finding the local zone's offset for every record would cost more than reading it.
+    return QVariant(QDateTime(date, timeOfMs(ms), Qt::UTC));
 }
 
 // A sign bit and the count of decimal places in the first byte, then 32 digits of four bits;

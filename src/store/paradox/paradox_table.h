@@ -60,8 +60,9 @@ struct Header {
 
 // One value per field, in field order. Empty values are null; otherwise: Alpha and Memo as
 // QString; Short, Long and AutoIncrement as int; Number and Currency as double; BCD as its
-// decimal text; Logical as bool; Date, Time and Timestamp as QDate, QTime and QDateTime; the
-// other blobs and Bytes as QByteArray, as stored.
+// decimal text; Logical as bool; Date and Time as QDate and QTime; Timestamp as a QDateTime
+// whose wall-clock time is the stored one, in UTC (the table has no zone); the other blobs and
+// Bytes as QByteArray, as stored.
 using Record = std::vector<QVariant>;
 
 class Table {

@@ -254,6 +254,20 @@ class ParadoxReaderTest : public QObject {
         QVERIFY(Table::read(folder.filePath("Question.db")).records()[1][1].toString() != "Ёж");
     }
 
+    // Found by the fuzz target: a time too large for any date.
+    void refusesATimeOutOfRange() {
+        ParadoxWriter writer("Times.db", {{"When", ParadoxType::Timestamp, 8}});
+        writer.addRecord({at(2000, 1, 1, 0, 0, 0)});
+        QByteArray bytes = writer.tableBytes();
+        bytes.replace(0x800 + 6, 8, QByteArray(8, '\xff'));
+        try {
+            Table::parse("Times.db", bytes, {});
+            QFAIL("read");
+        } catch (const platform::EDatabaseError& error) {
+            QVERIFY2(error.text().contains("«Times.db» повреждена"), qPrintable(error.text()));
+        }
+    }
+
     // A damaged table fails with an error that names its file, never reads outside it.
     void refusesDamagedTables_data() {
         QTest::addColumn<QString>("damage");

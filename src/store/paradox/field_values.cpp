@@ -42,10 +42,14 @@ double floatingValue(const uchar* data) {
 
 QTime timeOfMs(qint64 ms) { return QTime::fromMSecsSinceStartOfDay(int(ms % kMsPerDay)); }
 
-QVariant timestampValue(const uchar* data) {
-    const qint64 ms = qint64(floatingValue(data) + 0.5);
+// Later than any table's time, and still exact as a double.
+constexpr double kLastMs = 1e15;
+
+QVariant timestampValue(const uchar* data, const QString& file) {
+    const double stored = floatingValue(data);
+    if (!(stored >= 0 && stored < kLastMs)) failDamaged(file, QStringLiteral("неверное время"));
+    const qint64 ms = qint64(stored + 0.5);
     const QDate date = dateOfDay(ms / kMsPerDay);
-    if (ms < 0 || !date.isValid()) return QVariant();
     // In UTC, which applies no zone: a table's times are wall-clock times without one, and
     // finding the local zone's offset for every record would cost more than reading it.
     return QVariant(QDateTime(date, timeOfMs(ms), Qt::UTC));
@@ -118,7 +122,7 @@ QVariant fieldValue(const FieldInfo& field, const uchar* data, const ValueContex
         case FieldType::Time:
             return QVariant(timeOfMs(qint32(flippedSign<quint32>(data)) & 0x7FFFFFFF));
         case FieldType::Timestamp:
-            return timestampValue(data);
+            return timestampValue(data, context.file);
         case FieldType::Bcd:
             return bcdValue(data, field.size);
         case FieldType::Bytes:

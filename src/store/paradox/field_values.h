@@ -14,6 +14,7 @@ namespace store::paradox {
 struct ValueContext {
     platform::CodePage codePage;
     const BlobFile& blobs;
+    const QString& file;  // the table's, for the error of a value that cannot be one
 };
 
 // The value of a field whose bytes (field.width() of them) start at data.

@@ -229,7 +229,7 @@ class TableParser {
         if (lastRecord % header.recordSize != 0 ||
             lastRecord + header.recordSize > header.blockSize - kBlockHeader)
             bytes_.fail(QStringLiteral("блок данных %1").arg(block));
-        const ValueContext context{codePage(), blobs_};
+        const ValueContext context{codePage(), blobs_, bytes_.file()};
         for (qint64 offset = 0; offset <= lastRecord; offset += header.recordSize)
             table_.records_.push_back(readRecord(data + kBlockHeader + offset, context));
         return next;

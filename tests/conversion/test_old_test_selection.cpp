@@ -5,14 +5,12 @@
 #include <QToolButton>
 #include <map>
 
-#include "data_root.h"
 #include "editor/Options.h"
 #include "old_test_writer.h"
+#include "program_world.h"
 #include "results/resz.h"
-#include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
-#include "shell/program.h"
 #include "store/controls/data_controls.h"
 #include "store/graphic.h"
 #include "store/table.h"
@@ -71,10 +69,7 @@ QPushButton* answerButton(const QString& caption) {
 class OldTestSelectionTest : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        testsupport::TemporaryDataRoot root;
-        testsupport::ScriptedDialogs dialogs;
-        shell::Program program;
+    struct Fixture : testsupport::ProgramWorld {
         SilentPageView pages;
         QString folder = root.file("Геометрия");
 

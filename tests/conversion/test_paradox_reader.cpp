@@ -18,9 +18,7 @@ using Values = ParadoxWriter::Values;
 
 namespace {
 
-QString fixture(const QString& name) {
-    return qEnvironmentVariable("EKZ_FIXTURES") + "/paradox/" + name;
-}
+QString fixture(const QString& name) { return testsupport::fixtureFile("paradox/" + name); }
 
 QByteArray fileBytes(const QString& path) {
     QFile file(path);

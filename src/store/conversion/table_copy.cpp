@@ -15,7 +15,6 @@ namespace {
 using paradox::FieldType;
 using sqlite::quoted;
 
-const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 bool converts(store::FieldType ours, FieldType old) {
@@ -61,7 +60,7 @@ QVariant newValue(store::FieldType ours, const QVariant& old) {
         case store::FieldType::DateTime:
             if (old.typeId() == QMetaType::QDate)
                 return QVariant(old.toDate().toString(kDateFormat) + QStringLiteral(" 00:00:00"));
-            return QVariant(old.toDateTime().toString(kDateTimeFormat));
+            return QVariant(old.toDateTime().toString(kStoredDateTimeFormat));
         case store::FieldType::Graphic:
             return QVariant(pictureValue(old.toByteArray()));
     }

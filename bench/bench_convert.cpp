@@ -1,4 +1,4 @@
-// Converting a large test of the older program: 10,000 questions, 40,000 answers, 20 grade
+// Converting a large test in the old format: 10,000 questions, 40,000 answers, 20 grade
 // bands and 100,000 results, read from its Paradox tables, written through the table layer's
 // creation, checked and moved into place; against plain SQLite inserting the same rows from
 // memory into the same tables, one transaction per table.

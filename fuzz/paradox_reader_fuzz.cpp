@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to the reader of the older program's tables, as a table followed by
+// Feeds arbitrary bytes to the reader of old-format tables, as a table followed by
 // its .MB file: the table's extent by its own header (header size and blocks) splits them, so
 // that a seed is a table and its .MB file one after the other. Besides crashes, hangs and leaks
 // it checks that each record the reader gives has one value per field.

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// A test of the older program is converted, with the user's consent, before it is opened.
+// A test in the old format is converted, with the user's consent, before it is opened.
 namespace selection {
 
 // True when the test can be opened: it is of this program, or the user agreed and it has been

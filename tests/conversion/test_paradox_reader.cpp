@@ -53,7 +53,7 @@ QString cyrillic255() {
     return text.left(255);
 }
 
-// A small bitmap file, as the older program's pictures hold them after their 8-byte header.
+// A small bitmap file, as a stored picture holds it after its 8-byte header.
 QByteArray bitmapFile(int bytes) {
     QByteArray bitmap = "BM" + QByteArray(bytes - 2, '\x5a');
     return bitmap;
@@ -210,6 +210,36 @@ class ParadoxReaderTest : public QObject {
                 QCOMPARE(read.records()[r][f], rows[r][f]);
             }
         QCOMPARE(read.header().lastAutoIncrement, 7);
+    }
+
+    // Format levels 3 (no second header part), 4, 5 and 7 (a longer table name), with blocks
+    // of 1 to 32 KB.
+    void readsEveryFormatLevel_data() {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("kilobytes");
+        QTest::newRow("level 3") << 0x03 << 1;
+        QTest::newRow("level 4") << 0x09 << 4;
+        QTest::newRow("level 5") << 0x0B << 2;
+        QTest::newRow("level 7") << 0x0C << 32;
+    }
+    void readsEveryFormatLevel() {
+        QFETCH(int, version);
+        QFETCH(int, kilobytes);
+        ParadoxOptions options;
+        options.versionId = version;
+        options.blockKilobytes = kilobytes;
+        ParadoxWriter writer(
+            "Level.db", {{"Id", ParadoxType::AutoIncrement, 4}, {"Имя", ParadoxType::Alpha, 20}},
+            options);
+        for (int key = 1; key <= 2000; ++key)
+            writer.addRecord({key, QString("Запись %1").arg(key)});
+        const Table read =
+            Table::parse("Level.db", writer.tableBytes(), {}, platform::CodePage::Cp1251);
+        QCOMPARE(read.header().versionId, version);
+        QCOMPARE(read.header().blockSize, kilobytes * 1024);
+        QCOMPARE(read.fields()[1].name, QString("Имя"));
+        QCOMPARE(read.records().size(), size_t(2000));
+        QCOMPARE(read.records()[1999][1].toString(), QString("Запись 2000"));
     }
 
     // Records come from the chain of blocks and from each block up to its last record; what

@@ -8,8 +8,8 @@
 
 #include "paradox_writer.h"
 
-// A test folder of the older program: its four tables as Paradox tables, with the index files
-// that its engine kept beside them.
+// A test folder in the old format: its four tables as Paradox tables, with the index files
+// kept beside them.
 namespace testsupport {
 
 struct OldTest {

@@ -8,8 +8,8 @@
 
 #include "store/paradox/paradox_table.h"
 
-// Writes Paradox tables for tests, in the encodings that tables written by the older program's
-// engine show (its tests check its bytes against public tables of that kind): the tables of
+// Writes Paradox tables for tests, in the encodings that real Paradox tables show (its tests
+// check its bytes against public tables of that kind): the tables of
 // test folders, and damaged and unusual ones.
 namespace testsupport {
 

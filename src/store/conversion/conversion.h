@@ -4,14 +4,14 @@
 #include <QStringList>
 #include <QTextStream>
 
-// Test folders of the older program, whose four tables are Paradox tables, become test folders
-// of this one. Nothing is deleted: the old files move into the sub-folder "Paradox", and a
+// Test folders in the old format, whose four tables are Paradox tables, become test folders
+// of this program. Nothing is deleted: the old files move into the sub-folder "Paradox", and a
 // conversion that fails at any step leaves the folder as it was.
 namespace store::conversion {
 
 inline const QString kOldFilesFolder = QStringLiteral("Paradox");
 
-// Whether the question table of the test folder is a table of the older program.
+// Whether the question table of the test folder is a Paradox table.
 bool isOldTestFolder(const QString& folder);
 
 // Reads the four tables completely, writes them as new tables into a temporary folder inside

@@ -5,7 +5,7 @@
 #include "store/paradox/paradox_table.h"
 #include "store/schema.h"
 
-// One table of a test moved from the older format into a new table file.
+// One table of a test moved from the old format into a new table file.
 namespace store::conversion {
 
 // Reads an old table whole, its texts in cp1251 whatever its header says (the headers of

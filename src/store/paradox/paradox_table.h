@@ -8,7 +8,7 @@
 
 #include "platform/core/codepages.h"
 
-// Read-only access to the Paradox tables of test folders made by the older program. A table is
+// Read-only access to the Paradox tables of test folders in the old format. A table is
 // read whole into memory: its header, its fields and every live record, with the values of
 // memo and picture fields taken from the .MB file beside it. Every offset and length is checked
 // against the file, so a damaged table fails with EDatabaseError naming the file.

@@ -15,8 +15,6 @@ namespace {
 using paradox::FieldType;
 using sqlite::quoted;
 
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-
 bool converts(store::FieldType ours, FieldType old) {
     switch (ours) {
         case store::FieldType::Integer:
@@ -59,7 +57,7 @@ QVariant newValue(store::FieldType ours, const QVariant& old) {
             return old;
         case store::FieldType::DateTime:
             if (old.typeId() == QMetaType::QDate)
-                return QVariant(old.toDate().toString(kDateFormat) + QStringLiteral(" 00:00:00"));
+                return QVariant(old.toDate().startOfDay(Qt::UTC).toString(kStoredDateTimeFormat));
             return QVariant(old.toDateTime().toString(kStoredDateTimeFormat));
         case store::FieldType::Graphic:
             return QVariant(pictureValue(old.toByteArray()));

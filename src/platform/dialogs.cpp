@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "platform/application.h"
@@ -72,6 +74,16 @@ std::optional<QString> QtDialogs::openPicture() {
     return path;
 }
 
+std::optional<QString> Dialogs::saveFile(const QString&, const QString&) { return std::nullopt; }
+
+std::optional<QString> QtDialogs::saveFile(const QString& filter, const QString& suggested) {
+    QString chosen;
+    const QString path = QFileDialog::getSaveFileName(owner(), applicationTitle(), suggested,
+                                                      toQtFilter(filter), &chosen);
+    if (path.isEmpty()) return std::nullopt;
+    return withFilterExtension(path, chosen);
+}
+
 QString toQtFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
@@ -81,6 +93,12 @@ QString toQtFilter(const QString& filter) {
         entries << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return entries.join(QStringLiteral(";;"));
+}
+
+QString withFilterExtension(const QString& path, const QString& qtFilterEntry) {
+    if (!QFileInfo(path).suffix().isEmpty()) return path;
+    static const QRegularExpression extension(QStringLiteral("\\*(\\.[^ )]+)"));
+    return path + extension.match(qtFilterEntry).captured(1);
 }
 
 }  // namespace platform

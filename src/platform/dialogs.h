@@ -25,6 +25,10 @@ class Dialogs {
     // A file picked in the open-picture dialog, which offers every picture kind the picture
     // loader reads.
     virtual std::optional<QString> openPicture() = 0;
+    // A file named in a save-file dialog with the given filter, starting at the suggested name.
+    // A name typed without an extension gets the first one of the filter chosen. Stand-ins that
+    // never save anything answer as if cancelled.
+    virtual std::optional<QString> saveFile(const QString& filter, const QString& suggested);
 
     static Dialogs& current();
     // Replaces the dialogs in use and hands back the previous ones.
@@ -41,9 +45,13 @@ class QtDialogs : public Dialogs {
                                  const QString& value) override;
     std::optional<QString> openFile(const QString& filter) override;
     std::optional<QString> openPicture() override;
+    std::optional<QString> saveFile(const QString& filter, const QString& suggested) override;
 };
 
 // "Title|*.a;*.b|Title|*.c" into Qt's "Title (*.a *.b);;Title (*.c)".
 QString toQtFilter(const QString& filter);
+// A file name typed without an extension gets the first one of the chosen Qt filter entry
+// ("Title (*.a *.b)"); a name with an extension keeps it.
+QString withFilterExtension(const QString& path, const QString& qtFilterEntry);
 
 }  // namespace platform

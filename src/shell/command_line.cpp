@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "results/export/export_command.h"
 #include "store/conversion/conversion.h"
 
 using namespace Qt::StringLiterals;
@@ -22,6 +23,18 @@ int printHelp(const QStringList&, CommandOutput& output) {
     return 0;
 }
 
+int exportResults(const QStringList& arguments, CommandOutput& output) {
+    switch (results::exportResultsCommand(arguments, output.out, output.err)) {
+        case results::CommandOutcome::Done:
+            return 0;
+        case results::CommandOutcome::BadArguments:
+            return kBadArguments;
+        case results::CommandOutcome::Failed:
+            break;
+    }
+    return kCommandFailed;
+}
+
 const Command* findCommand(const QString& option) {
     for (const Command& command : commands())
         if (command.option == option) return &command;
@@ -38,6 +51,8 @@ const std::vector<Command>& commands() {
          [](const QStringList& folders, CommandOutput& output) {
              return store::conversion::convertFolders(folders, output.out, output.err);
          }},
+        {u"--export-results"_s, results::exportCommandArguments(),
+         results::exportCommandDescription(), exportResults},
     };
     return all;
 }

@@ -34,6 +34,10 @@ class ScriptedDialogs::Stand : public platform::Dialogs {
         record(Kind::OpenPicture, QString());
         return script_.answer(script_.pictures_, Kind::OpenPicture, QString());
     }
+    std::optional<QString> saveFile(const QString& filter, const QString& suggested) override {
+        script_.boxes_.push_back({Kind::SaveFile, platform::applicationTitle(), filter, suggested});
+        return script_.answer(script_.saves_, Kind::SaveFile, filter);
+    }
 
   private:
     void record(Kind kind, const QString& text) {
@@ -47,7 +51,8 @@ ScriptedDialogs::ScriptedDialogs()
 
 ScriptedDialogs::~ScriptedDialogs() {
     platform::Dialogs::install(std::move(previous_));
-    if (!confirms_.empty() || !inputs_.empty() || !files_.empty() || !pictures_.empty())
+    if (!confirms_.empty() || !inputs_.empty() || !files_.empty() || !pictures_.empty() ||
+        !saves_.empty())
         fail(QStringLiteral("a scripted answer was never asked for"));
     for (const Box& box : boxes_) fail(QStringLiteral("box not checked by the test: ") + box.text);
 }
@@ -71,6 +76,9 @@ void ScriptedDialogs::willOpenFile(std::optional<QString> path) {
 }
 void ScriptedDialogs::willOpenPicture(std::optional<QString> path) {
     pictures_.push_back(std::move(path));
+}
+void ScriptedDialogs::willSaveFile(std::optional<QString> path) {
+    saves_.push_back(std::move(path));
 }
 
 std::vector<ScriptedDialogs::Box> ScriptedDialogs::takeBoxes() { return std::exchange(boxes_, {}); }

@@ -17,7 +17,7 @@ namespace testsupport {
 // was never taken by the test.
 class ScriptedDialogs {
   public:
-    enum class Kind { Message, Error, Confirm, Input, OpenFile, OpenPicture };
+    enum class Kind { Message, Error, Confirm, Input, OpenFile, OpenPicture, SaveFile };
     struct Box {
         Kind kind;
         QString caption;
@@ -36,6 +36,8 @@ class ScriptedDialogs {
     void willInput(std::optional<QString> text);
     void willOpenFile(std::optional<QString> path);
     void willOpenPicture(std::optional<QString> path);
+    // The save-file box records its filter and the suggested name as value.
+    void willSaveFile(std::optional<QString> path);
 
     // The boxes shown since the last take, in order; they count as seen.
     std::vector<Box> takeBoxes();
@@ -53,6 +55,7 @@ class ScriptedDialogs {
     std::deque<std::optional<QString>> inputs_;
     std::deque<std::optional<QString>> files_;
     std::deque<std::optional<QString>> pictures_;
+    std::deque<std::optional<QString>> saves_;
     std::unique_ptr<platform::Dialogs> previous_;
 };
 

@@ -51,11 +51,21 @@ bool QtDialogs::confirm(const QString& text) {
                                  QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
+std::optional<QString> Dialogs::password(const QString&) { return std::nullopt; }
+
 std::optional<QString> QtDialogs::input(const QString& title, const QString& prompt,
                                         const QString& value) {
     bool ok = false;
     const QString text =
         QInputDialog::getText(owner(), title, prompt, QLineEdit::Normal, value, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+std::optional<QString> QtDialogs::password(const QString& prompt) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(owner(), applicationTitle(), prompt,
+                                               QLineEdit::Password, QString(), &ok);
     if (!ok) return std::nullopt;
     return text;
 }

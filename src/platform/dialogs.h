@@ -20,6 +20,9 @@ class Dialogs {
     // The text confirmed with OK, or nothing for Cancel, Escape or the close box.
     virtual std::optional<QString> input(const QString& title, const QString& prompt,
                                          const QString& value) = 0;
+    // A password typed with hidden input, or nothing for Cancel; boxes that cannot hide the
+    // input give nothing.
+    virtual std::optional<QString> password(const QString& prompt);
     // A file picked in an open-file dialog with the given filter ("Title|*.a|Title|*.b").
     virtual std::optional<QString> openFile(const QString& filter) = 0;
     // A file picked in the open-picture dialog, which offers every picture kind the picture
@@ -43,6 +46,7 @@ class QtDialogs : public Dialogs {
     bool confirm(const QString& text) override;
     std::optional<QString> input(const QString& title, const QString& prompt,
                                  const QString& value) override;
+    std::optional<QString> password(const QString& prompt) override;
     std::optional<QString> openFile(const QString& filter) override;
     std::optional<QString> openPicture() override;
     std::optional<QString> saveFile(const QString& filter, const QString& suggested) override;

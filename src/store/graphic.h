@@ -18,5 +18,7 @@ inline constexpr int kLongestStoredSide = 1024;
 // A picture in the stored form, converted to a bitmap whatever it was loaded from; a picture
 // longer than kLongestStoredSide on a side is scaled down smoothly to that, keeping its shape.
 QByteArray graphicValue(const QImage& picture);
+// A bitmap file in the stored form: the header, then the file as it is.
+QByteArray graphicValue(const QByteArray& bitmap);
 
 }  // namespace store

@@ -1,7 +1,5 @@
 #include "store/table.h"
 
-#include <unistd.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
@@ -10,21 +8,13 @@
 
 #include "platform/core/error.h"
 #include "shell/os/os.h"
+#include "store/served_tables.h"
 #include "store/table_impl.h"
 
 namespace store {
 namespace {
 
 using sqlite::quoted;
-
-bool writablePath(const QString& path) {
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
-}
-
-QString folderOf(const QString& file) {
-    const QString folder = QFileInfo(file).path();
-    return folder.isEmpty() ? QStringLiteral(".") : folder;
-}
 
 // Integer fields store whole numbers, which are kept as such.
 ColumnValues valuesOf(const FieldDef& field) {
@@ -100,15 +90,21 @@ QStringList Table::Impl::orderFor(const QString& index) const {
     return columns;
 }
 
+// An engine registered for the table serves it; otherwise its file does.
+std::unique_ptr<Connection> Table::Impl::connect() {
+    if (std::unique_ptr<Connection> served = connectServed(databaseName, tableName)) return served;
+    return std::make_unique<sqlite::Connection>(resolveFile(), sqlite::Connection::Mode::Existing);
+}
+
 void Table::Impl::openFile() {
-    path = resolveFile();
-    db = std::make_unique<sqlite::Connection>(path, sqlite::Connection::Mode::Existing);
+    db = connect();
+    path = db->name();
     try {
-        schema = readSchema(*db);
+        schema = db->readSchema();
         order = orderFor(indexName);
         filterSql = compiled(filter, filterText);
         linkFields();
-        writable = !db->readOnly() && writablePath(path) && writablePath(folderOf(path));
+        writable = db->acceptsChanges();
         cache.setColumns([this] {
             std::vector<ColumnCache::Column> columns;
             for (const FieldDef& field : schema.fields)
@@ -520,18 +516,10 @@ void Table::Impl::dropRecord() {
         Q_EMIT q.recordChanged();
 }
 
-// Pages that a change freed go back to the file system. A file made to keep them is rebuilt
-// once, so that it gives them back from then on; a rebuild renumbers the row ids of a table whose
-// key is not its row id, under the feet of other readers, so such a file keeps its pages.
+// Pages that a change freed go back to the file system.
 void Table::Impl::releaseFreePages() {
     try {
-        if (db->freePageCount() == 0) return;
-        if (db->vacuumsIncrementally()) {
-            db->run(QStringLiteral("PRAGMA incremental_vacuum"));
-        } else if (schema.rowidField >= 0) {
-            db->run(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
-            db->run(QStringLiteral("VACUUM"));
-        }
+        db->releaseFreeSpace(schema.rowidField >= 0);
     } catch (const platform::EDatabaseError&) {
         // The change is made all the same; a later one gives the pages back.
     }

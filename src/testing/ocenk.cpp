@@ -5,10 +5,14 @@
 #include <QPushButton>
 #include <optional>
 
+#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "shell/main.h"
 #include "store/controls/data_controls.h"
+#include "store/layout.h"
+#include "store/server/result_delivery.h"
+#include "store/server/result_server.h"
 #include "store/table.h"
 
 namespace look = platform::look;
@@ -81,7 +85,9 @@ void Trezult::connectHandlers() {
             platform::guarded([this] { SpeedButton1Click(); }));
 }
 
-bool Trezult::ChooseGrade(std::int32_t score, const QString& folder) {
+bool Trezult::ChooseGrade(std::int32_t score, const QString& testName) {
+    const QString folder = store::testFolder(testName);
+    testName_ = testName;
     Insert->SetDatabaseName(folder);
     ocenk->Close();  // the bands of a grading still on screen give way to these
     ocenk->SetDatabaseName(folder);
@@ -116,7 +122,23 @@ bool Trezult::chooseBand(std::int32_t score) {
     return best.has_value();
 }
 
+namespace {
+
+// A lab's results go to its server; one that is away gets the result later.
+void recordOnServer(const store::server::ServerAddress& server, const QString& testName) {
+    using store::server::Delivery;
+    const store::server::Result result = store::server::gradedResult(
+        testName, UserName.left(kNameLength), QDateTime::currentDateTime(), ResultBall);
+    if (store::server::deliver(server, result) == Delivery::Kept)
+        platform::Dialogs::current().message(
+            QStringLiteral("Результат сохранён на этом компьютере и будет отправлен позже"));
+}
+
+}  // namespace
+
 void Trezult::RecordResult() {
+    if (const auto server = store::server::resultServer())
+        return recordOnServer(*server, testName_);
     Insert->Open();
     // A record the table refuses is dropped with the close, so later results still go in.
     const ClosingTable closing(Insert);
@@ -127,9 +149,9 @@ void Trezult::RecordResult() {
     Insert->Post();
 }
 
-void Trezult::GradeRun(std::int32_t score, const QString& folder) {
+void Trezult::GradeRun(std::int32_t score, const QString& testName) {
     if (isVisible()) Hide();
-    ChooseGrade(score, folder);
+    ChooseGrade(score, testName);
     try {
         RecordResult();
     } catch (...) {

@@ -226,13 +226,14 @@ void Ttester::resetRun() {
 }
 
 void Ttester::startRun() {
-    runFolder_ = store::testFolder(TestName);
+    runTest_ = TestName;
+    const QString folder = store::testFolder(runTest_);
     // A run sees every question, whatever number the last run stopped at.
     Table1->SetFiltered(false);
-    Table1->SetDatabaseName(runFolder_);
+    Table1->SetDatabaseName(folder);
     Table1->Open();
     Table2->Close();
-    Table2->SetDatabaseName(runFolder_);
+    Table2->SetDatabaseName(folder);
     Table2->Open();
     FindMaxNumber();
     QuestionNo = 1;
@@ -382,7 +383,7 @@ void Ttester::FinishTest() {
 // same: the learner is not left with a run that seems to go on.
 void Ttester::saveResult() {
     try {
-        rezult->GradeRun(ResultBall, runFolder_);
+        rezult->GradeRun(ResultBall, runTest_);
     } catch (const platform::Error& error) {
         platform::Dialogs::current().error(QStringLiteral("Результат не сохранён: ") +
                                            error.text());

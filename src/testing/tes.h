@@ -126,7 +126,7 @@ class Ttester : public platform::Form {
     Run run_ = Run::None;
     // Fixed when the run starts: choosing another test in the other windows meanwhile does not
     // move the run, which is graded and recorded in its own test.
-    QString runFolder_;
+    QString runTest_;
 };
 
 extern Ttester* tester;

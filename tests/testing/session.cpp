@@ -5,7 +5,6 @@
 
 #include "selection/sele.h"
 #include "store/controls/data_controls.h"
-#include "store/layout.h"
 #include "testing/Teo.h"
 #include "testing/tes.h"
 
@@ -30,8 +29,6 @@ void startRun(const TestFolder& test) {
     TestName = test.name();
     tester->Show();
 }
-
-QString folderOf(const TestFolder& test) { return store::testFolder(test.name()); }
 
 void letDraw() {
     QVERIFY(QTest::qWaitForWindowExposed(tester));

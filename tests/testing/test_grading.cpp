@@ -51,7 +51,7 @@ void TestingTest::gradeChoosesSmallestBoundNotBelowScore() {
     Session session;
     const TestFolder test = testWithBands(bounds);
 
-    QCOMPARE(rezult->ChooseGrade(score, folderOf(test)), band.isValid());
+    QCOMPARE(rezult->ChooseGrade(score, test.name()), band.isValid());
 
     QCOMPARE(rezult->Ball->text(), QString::number(score));
     QCOMPARE(rezult->ocenk->Active(), band.isValid());
@@ -71,7 +71,7 @@ void TestingTest::gradeRecordsResult() {
     ResultBall = 7;
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
 
-    rezult->GradeRun(7, folderOf(test));
+    rezult->GradeRun(7, test.name());
     rezult->Show();  // already shown: no second record
 
     const QDateTime after = QDateTime::currentDateTime();
@@ -136,7 +136,7 @@ void TestingTest::gradeRejectedRecordLeavesTableUsable() {
 
     QString error;
     try {
-        rezult->GradeRun(3, folderOf(test));
+        rezult->GradeRun(3, test.name());
     } catch (const platform::Error& refused) {
         error = refused.text();
     }
@@ -148,7 +148,7 @@ void TestingTest::gradeRejectedRecordLeavesTableUsable() {
     QVERIFY(test.results().empty());
 
     UserName = "Оля";
-    rezult->GradeRun(3, folderOf(test));
+    rezult->GradeRun(3, test.name());
 
     QCOMPARE(test.results().size(), std::size_t{1});
     QCOMPARE(test.results().front().name, QString("Оля"));
@@ -213,7 +213,7 @@ void TestingTest::gradeClosesToMainMenu() {
     Session session;
     const TestFolder test = testWithBands({10});
     UserName = "Ира";
-    rezult->GradeRun(1, folderOf(test));
+    rezult->GradeRun(1, test.name());
     QVERIFY(!Form1->isVisible());
 
     if (byButton) {

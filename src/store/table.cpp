@@ -1,7 +1,5 @@
 #include "store/table.h"
 
-#include <unistd.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
@@ -10,21 +8,13 @@
 
 #include "platform/core/error.h"
 #include "shell/os/os.h"
+#include "store/served_tables.h"
 #include "store/table_impl.h"
 
 namespace store {
 namespace {
 
 using sqlite::quoted;
-
-bool writablePath(const QString& path) {
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
-}
-
-QString folderOf(const QString& file) {
-    const QString folder = QFileInfo(file).path();
-    return folder.isEmpty() ? QStringLiteral(".") : folder;
-}
 
 // Integer fields store whole numbers, which are kept as such.
 ColumnValues valuesOf(const FieldDef& field) {
@@ -100,22 +90,21 @@ QStringList Table::Impl::orderFor(const QString& index) const {
     return columns;
 }
 
+// An engine registered for the table serves it; otherwise its file does.
+std::unique_ptr<Connection> Table::Impl::connect() {
+    if (std::unique_ptr<Connection> served = connectServed(databaseName, tableName)) return served;
+    return std::make_unique<sqlite::Connection>(resolveFile(), sqlite::Connection::Mode::Existing);
+}
+
 void Table::Impl::openFile() {
-    path = resolveFile();
-    db = std::make_unique<sqlite::Connection>(path, sqlite::Connection::Mode::Existing);
+    db = connect();
+    path = db->name();
     try {
-        schema = readSchema(*db);
+        schema = db->readSchema();
         order = orderFor(indexName);
         filterSql = compiled(filter, filterText);
         linkFields();
-        writable = !db->readOnly() && writablePath(path) && writablePath(folderOf(path));
-        if (writable) {
-            try {
-                addPrivateIndexes(*db, schema);
-            } catch (const platform::EDatabaseError&) {
-                // Without them the table works the same, only its filters are slower.
-            }
-        }
+        writable = db->acceptsChanges();
         cache.setColumns([this] {
             std::vector<ColumnCache::Column> columns;
             for (const FieldDef& field : schema.fields)
@@ -345,6 +334,21 @@ int Table::Impl::countVisible() {
     return query.next() ? int(query.integer(0)) : 0;
 }
 
+// min or max of a field over the visible records, inside the engine.
+QVariant Table::Impl::aggregate(const QString& function, int field, const QVariant& above) {
+    Selection selection = visibleSelection();
+    const QString column = quoted(fieldDef(field).name);
+    if (above.isValid()) {
+        selection.conditions << column + QStringLiteral(" > ?");
+        selection.parameters.push_back(above);
+    }
+    auto query = db->query(
+        QStringLiteral("SELECT %1(%2) FROM %3%4")
+            .arg(function, column, quoted(schema.table), joinedConditions(selection.conditions)));
+    query.bindAll(selection.parameters);
+    return query.next() ? query.value(0) : QVariant();
+}
+
 // The record's values in the order's columns, when it is one of the visible records.
 std::optional<std::vector<QVariant>> Table::Impl::orderValuesOf(qint64 key) {
     Selection selection = visibleSelection();
@@ -508,7 +512,9 @@ void Table::Impl::postRecord() {
 
 qint64 Table::Impl::writeRecord() {
     qint64 key = 0;
-    db->writeTransaction([&] { key = state == TableState::Insert ? insertRow() : updateRow(); });
+    const bool inserting = state == TableState::Insert;
+    db->writeTransaction([&] { key = inserting ? insertRow() : updateRow(); });
+    if (!inserting) releaseFreePages();  // a picture replaced or cleared leaves its pages
     return key;
 }
 
@@ -559,6 +565,15 @@ void Table::Impl::dropRecord() {
         announceRecord();
     else
         tellRecord();
+}
+
+// Pages that a change freed go back to the file system.
+void Table::Impl::releaseFreePages() {
+    try {
+        db->releaseFreeSpace(schema.rowidField >= 0);
+    } catch (const platform::EDatabaseError&) {
+        // The change is made all the same; a later one gives the pages back.
+    }
 }
 
 void Table::Impl::beginInsert() {
@@ -812,6 +827,14 @@ QVariant Table::valueAt(int position, int field) const {
     return d->storedValue(position, field);
 }
 
+QVariant Table::minimumValue(const QString& field, const QVariant& above) const {
+    return d->aggregate(QStringLiteral("min"), d->fieldIndex(field), above);
+}
+
+QVariant Table::maximumValue(const QString& field, const QVariant& above) const {
+    return d->aggregate(QStringLiteral("max"), d->fieldIndex(field), above);
+}
+
 void Table::Insert() {
     d->requireActive();
     d->saveOrDrop();
@@ -862,6 +885,7 @@ void Table::Delete() {
             .bind(1, key)
             .run();
     });
+    d->releaseFreePages();
     d->buffer.clear();
     d->modified = false;
     d->setState(TableState::Browse);

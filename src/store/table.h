@@ -15,6 +15,9 @@ namespace store {
 
 enum class FieldType { Integer, AutoInc, String, DateTime, Memo, Graphic };
 
+// How a date-time field keeps its value: "YYYY-MM-DD HH:MM:SS", local time.
+inline const QString kStoredDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
 struct FieldDef {
     QString name;
     FieldType type = FieldType::Integer;
@@ -22,11 +25,17 @@ struct FieldDef {
     bool required = false;
 };
 
-enum class IndexOption { None, Primary };
+enum class IndexOption {
+    None,
+    Primary,
+    // An index of the engine's own that no one can choose as an index name; it only makes
+    // filters and orders cheaper. A table without it works the same, only slower.
+    Private,
+};
 
 struct IndexDef {
-    QString name;  // empty for the primary key
-    QString field;
+    QString name;   // empty for the primary key and for private indexes
+    QString field;  // several fields of one index are separated by ";"
     IndexOption options = IndexOption::None;
 };
 
@@ -144,11 +153,17 @@ class Table : public QObject {
     // The stored value of a field of the visible record at a 0-based position (the record being
     // edited shows its edited values), read in blocks so that a grid's rows cost a few queries.
     QVariant valueAt(int position, int field) const;
+    // The smallest or the largest stored value of a field among the visible records (the filter
+    // and the master link in force), counting only values greater than `above` when it is given;
+    // a null QVariant when no such record has a value. One query, however many records there are.
+    QVariant minimumValue(const QString& field, const QVariant& above = QVariant()) const;
+    QVariant maximumValue(const QString& field, const QVariant& above = QVariant()) const;
 
     void Insert();
     void Edit();
     void Post();
     void Cancel();
+    // Removes the current record; the pages it took are given back to the file system.
     void Delete();
     void Refresh();
     // Whether the record being edited or inserted has been changed since Edit or Insert.

@@ -34,7 +34,7 @@ struct Table::Impl {
     std::vector<std::pair<const QObject*, std::function<void()>>> writers;
 
     // What an open table holds; nothing of it outlives a close.
-    std::unique_ptr<sqlite::Connection> db;
+    std::unique_ptr<Connection> db;
     TableSchema schema;
     QString path;
     bool writable = false;
@@ -83,6 +83,7 @@ struct Table::Impl {
 
     // Opening.
     QString resolveFile() const;
+    std::unique_ptr<Connection> connect();
     void openFile();
     SqlCondition compiled(const FilterCondition& condition, const QString& text) const;
     QStringList orderFor(const QString& index) const;
@@ -124,6 +125,7 @@ struct Table::Impl {
     std::vector<int> fieldsCarried(RecordCursor::Purpose purpose) const;
     std::vector<qint64> loadKeys(int from, int limit, RecordCursor::Purpose purpose);
     int countVisible();
+    QVariant aggregate(const QString& function, int field, const QVariant& above);
     std::optional<std::vector<QVariant>> orderValuesOf(qint64 key);
     std::vector<Selection> precedingBranches(const std::vector<QVariant>& values, qint64 key);
     std::optional<int> positionOf(qint64 key);
@@ -176,6 +178,7 @@ struct Table::Impl {
     qint64 insertRow();
     qint64 updateRow();
     void dropRecord();
+    void releaseFreePages();
     void beginInsert();
     // Saves or drops the record being changed, moves, and tells when another record is current.
     template <class Step>

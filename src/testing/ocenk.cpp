@@ -5,12 +5,14 @@
 #include <QPushButton>
 #include <optional>
 
+#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
-#include "selection/sele.h"
 #include "shell/main.h"
 #include "store/controls/data_controls.h"
 #include "store/layout.h"
+#include "store/server/result_delivery.h"
+#include "store/server/result_server.h"
 #include "store/table.h"
 
 namespace look = platform::look;
@@ -58,36 +60,24 @@ Trezult::Trezult()
 }
 
 void Trezult::makeControls() {
-    Label1 = new QLabel(QStringLiteral("Вы набрали баллов"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(0, 8);
-    Label1->setFont(look::serif(24));
-    look::setTextColour(Label1, look::kGreen);
     // Sized to its text: the system's serif runs wider than the one the window was laid out in.
-    Label1->adjustSize();
+    Label1 = look::control<QLabel>(this, QStringLiteral("Label1"), QPoint(0, 8),
+                                   QStringLiteral("Вы набрали баллов"),
+                                   {.font = look::serif(24), .text = look::kGreen});
+    Ball =
+        look::control<QLabel>(this, QStringLiteral("Ball"), QPoint(432, 8), QStringLiteral("Ball"),
+                              {.font = look::sans(24), .text = look::kYellow});
 
-    Ball = new QLabel(QStringLiteral("Ball"), this);
-    Ball->setObjectName(QStringLiteral("Ball"));
-    Ball->move(432, 8);
-    Ball->setFont(look::sans(24));
-    look::setTextColour(Ball, look::kYellow);
-    Ball->adjustSize();
-
-    DBMemo1 = new store::DBMemo(this);
-    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-    DBMemo1->setGeometry(0, 40, 483, 320);
-    DBMemo1->setFont(look::sans(11));
-    look::setBackground(DBMemo1, look::kBlue);
-    look::setTextColour(DBMemo1, look::kAqua);
+    DBMemo1 = look::control<store::DBMemo>(
+        this, QStringLiteral("DBMemo1"), {0, 40, 483, 320}, QString(),
+        {.font = look::sans(11), .background = look::kBlue, .text = look::kAqua});
     DBMemo1->bind(DataSource1, QStringLiteral("Text"));
 
-    SpeedButton1 = new QPushButton(QStringLiteral("Закрыть"), this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1 = look::control<QPushButton>(this, QStringLiteral("SpeedButton1"),
+                                              {0, 360, 481, 33}, QStringLiteral("Закрыть"),
+                                              {.font = look::sans(19), .text = look::kLime});
     SpeedButton1->setFlat(true);
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    SpeedButton1->setGeometry(0, 360, 481, 33);
-    SpeedButton1->setFont(look::sans(19));
-    look::setTextColour(SpeedButton1, look::kLime);
 }
 
 void Trezult::connectHandlers() {
@@ -95,41 +85,64 @@ void Trezult::connectHandlers() {
             platform::guarded([this] { SpeedButton1Click(); }));
 }
 
-bool Trezult::ChooseGrade(std::int32_t score) {
-    const QString folder = store::testFolder(TestName);
+bool Trezult::ChooseGrade(std::int32_t score, const QString& testName) {
+    const QString folder = store::testFolder(testName);
+    testName_ = testName;
     Insert->SetDatabaseName(folder);
+    ocenk->Close();  // the bands of a grading still on screen give way to these
     ocenk->SetDatabaseName(folder);
     ocenk->Open();
-    const std::optional<int> chosen = bandFor(score);
+    try {
+        return chooseBand(score);
+    } catch (...) {
+        ocenk->Close();
+        throw;
+    }
+}
+
+bool Trezult::chooseBand(std::int32_t score) {
+    // Every band whose bound is not below the score can match, however high its bound.
+    std::optional<std::int32_t> best;
+    int chosen = 1;
+    {
+        // The bands passed are told to no control; the one chosen is shown below.
+        const store::ControlsDisabled scan(*ocenk);
+        ocenk->First();
+        for (int band = 1; band <= ocenk->RecordCount(); ++band) {
+            const std::int32_t bound = ocenk->FieldByName(QStringLiteral("ball")).AsInteger();
+            if (bound >= score && (!best || bound < *best)) {
+                best = bound;
+                chosen = ocenk->RecNo();
+            }
+            ocenk->Next();
+        }
+    }
     Ball->setText(QString::number(score));
     Ball->adjustSize();
-    if (chosen)
-        ocenk->SetRecNo(*chosen);
+    if (best)
+        ocenk->SetRecNo(chosen);
     else
         ocenk->Close();
-    return chosen.has_value();
+    return best.has_value();
 }
 
-// The record number of the band with the smallest bound not below the score: every such band
-// can match, however high its bound.
-std::optional<int> Trezult::bandFor(std::int32_t score) {
-    const store::ControlsDisabled scan(*ocenk);
-    std::optional<std::int32_t> best;
-    int chosen = 0;
-    ocenk->First();
-    for (int band = 1; band <= ocenk->RecordCount(); ++band) {
-        const std::int32_t bound = ocenk->FieldByName(QStringLiteral("ball")).AsInteger();
-        if (bound >= score && (!best || bound < *best)) {
-            best = bound;
-            chosen = ocenk->RecNo();
-        }
-        ocenk->Next();
-    }
-    if (!best) return std::nullopt;
-    return chosen;
+namespace {
+
+// A lab's results go to its server; one that is away gets the result later.
+void recordOnServer(const store::server::ServerAddress& server, const QString& testName) {
+    using store::server::Delivery;
+    const store::server::Result result = store::server::gradedResult(
+        testName, UserName.left(kNameLength), QDateTime::currentDateTime(), ResultBall);
+    if (store::server::deliver(server, result) == Delivery::Kept)
+        platform::Dialogs::current().message(
+            QStringLiteral("Результат сохранён на этом компьютере и будет отправлен позже"));
 }
+
+}  // namespace
 
 void Trezult::RecordResult() {
+    if (const auto server = store::server::resultServer())
+        return recordOnServer(*server, testName_);
     Insert->Open();
     // A record the table refuses is dropped with the close, so later results still go in.
     const ClosingTable closing(Insert);
@@ -140,7 +153,17 @@ void Trezult::RecordResult() {
     Insert->Post();
 }
 
-void Trezult::FormShow() { RecordResult(); }
+void Trezult::GradeRun(std::int32_t score, const QString& testName) {
+    if (isVisible()) Hide();
+    ChooseGrade(score, testName);
+    try {
+        RecordResult();
+    } catch (...) {
+        ocenk->Close();
+        throw;
+    }
+    Show();
+}
 
 void Trezult::SpeedButton1Click() { Close(); }
 

@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
+#include <algorithm>
+#include <limits>
 
+#include "platform/core/error.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
@@ -15,12 +20,15 @@
 #include "store/controls/data_controls.h"
 #include "store/layout.h"
 #include "store/table.h"
+#include "testing/answer_button.h"
+#include "testing/answer_gate.h"
+#include "testing/fitted_text.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"
 
 namespace look = platform::look;
 
-std::int32_t TotalBall = 0;
+std::int64_t TotalBall = 0;
 std::int32_t QuestionNo = 0;
 std::int32_t MaxNumber = 0;
 std::int32_t SecLeft = 0;
@@ -45,26 +53,33 @@ namespace {
 
 constexpr int kTickMilliseconds = 1000;
 constexpr int kStatusPanelWidth = 170;
+const QRect kQuestionBox(16, 0, 401, 41);
 
 QPushButton* flatButton(QWidget* parent, const QString& name, const QString& caption,
                         const QRect& geometry, const QColor& colour) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
+    auto* button = look::control<QPushButton>(parent, name, geometry, caption,
+                                              {.font = look::sans(11), .text = colour});
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFont(look::sans(11));
-    button->setGeometry(geometry);
-    look::setTextColour(button, colour);
     return button;
 }
 
 // Answer button k (1..8) with its design caption; the first one is 3 pixels shorter.
-QPushButton* answerButton(QWidget* parent, int slot) {
+AnswerButton* answerButton(QWidget* parent, int slot) {
     const QString caption =
         slot == 1 ? QStringLiteral("Следующий вопрос") : QStringLiteral("Кнопка%1").arg(slot);
     const QRect geometry = slot == 1 ? QRect(16, 80, 400, 22) : QRect(16, 48 + 32 * slot, 400, 25);
-    return flatButton(parent, QStringLiteral("SpeedButton%1").arg(slot), caption, geometry,
-                      look::kAqua);
+    auto* button =
+        look::place(new AnswerButton(caption, parent), QStringLiteral("SpeedButton%1").arg(slot),
+                    geometry, {.font = look::sans(11), .text = look::kAqua});
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+std::int32_t within32Bits(std::int64_t value) {
+    return std::int32_t(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max()));
 }
 
 // The name box comes back until the learner confirms a name that is not blank: the result
@@ -87,7 +102,8 @@ Ttester::Ttester()
       Table1(new store::Table(QStringLiteral("QUESTION.DB"), this)),
       Table2(new store::Table(QStringLiteral("ANSWER.DB"), this)),
       Question(new store::DataSource(Table1, this)),
-      Answer(new store::DataSource(Table2, this)) {
+      Answer(new store::DataSource(Table2, this)),
+      gate_(new AnswerGate(this)) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     look::setBackground(this, look::kBlack);
@@ -101,25 +117,20 @@ Ttester::Ttester()
     Table2->SetIndexName(QStringLiteral("Qid"));
     Table2->SetMasterSource(Table1, QStringLiteral("QId"));
     makeControls();
+    const auto buttons = answerButtons();
+    for (int k = 0; k < kAnswerSlots; ++k) {
+        Answers[k].Button = buttons[k];
+        gate_->watch(buttons[k]);
+    }
     connectHandlers();
 }
 
 void Ttester::makeControls() {
-    DBText1 = new store::DBText(this);
-    DBText1->setObjectName(QStringLiteral("DBText1"));
-    DBText1->setGeometry(16, 0, 401, 41);
-    DBText1->setWordWrap(true);
-    DBText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    DBText1->setFont(look::serif(16));
-    look::setTextColour(DBText1, look::kYellow);
-    DBText1->bind(Question, QStringLiteral("Text"));
+    makeQuestionText();
 
-    Counter = new QLabel(QStringLiteral("2"), this);
-    Counter->setObjectName(QStringLiteral("Counter"));
-    Counter->move(18, 44);
-    Counter->setFont(look::serif(16, true));
-    look::setTextColour(Counter, look::kYellow);
-    Counter->adjustSize();
+    Counter =
+        look::control<QLabel>(this, QStringLiteral("Counter"), QPoint(18, 44), QStringLiteral("2"),
+                              {.font = look::serif(16, true), .text = look::kYellow});
 
     SpeedButton1 = answerButton(this, 1);
     SpeedButton2 = answerButton(this, 2);
@@ -133,12 +144,11 @@ void Ttester::makeControls() {
         flatButton(this, QStringLiteral("ImaButton"), QStringLiteral("Показать картинку к вопросу"),
                    QRect(16, 336, 401, 25), look::kLime);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setGeometry(0, 367, 429, 19);
     // The status bar keeps the system's face colour, not the window's black.
-    look::setBackground(StatusBar1, QApplication::palette().color(QPalette::Button));
+    StatusBar1 =
+        look::control<QStatusBar>(this, QStringLiteral("StatusBar1"), {0, 367, 429, 19}, QString(),
+                                  {.background = QApplication::palette().color(QPalette::Button)});
+    StatusBar1->setSizeGripEnabled(false);
     statusPanel_ = new QLabel(QStringLiteral("Баллов набрано 0 "), StatusBar1);
     statusPanel_->setFixedWidth(kStatusPanelWidth);
     StatusBar1->addWidget(statusPanel_);
@@ -146,6 +156,24 @@ void Ttester::makeControls() {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTickMilliseconds);
+}
+
+// The question's text lies in a box of its own, which scrolls a text too long for it.
+void Ttester::makeQuestionText() {
+    questionArea_ = new QScrollArea(this);
+    questionArea_->setObjectName(QStringLiteral("QuestionArea"));
+    questionArea_->setGeometry(kQuestionBox);
+    questionArea_->setFrameShape(QFrame::NoFrame);
+    questionArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    questionArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    look::setBackground(questionArea_->viewport(), look::kBlack);
+    DBText1 = look::place(new store::DBText, QStringLiteral("DBText1"),
+                          QRect(QPoint(), kQuestionBox.size()),
+                          {.font = look::serif(16), .text = look::kYellow});
+    DBText1->setWordWrap(true);
+    DBText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    DBText1->bind(Question, QStringLiteral("Text"));
+    questionArea_->setWidget(DBText1);
 }
 
 void Ttester::connectHandlers() {
@@ -164,13 +192,42 @@ void Ttester::connectHandlers() {
 
 QString Ttester::StatusText() const { return statusPanel_->text(); }
 
-std::array<QPushButton*, kAnswerSlots> Ttester::answerButtons() const {
+std::array<AnswerButton*, kAnswerSlots> Ttester::answerButtons() const {
     return {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,
             SpeedButton5, SpeedButton6, SpeedButton7, SpeedButton8};
 }
 
+// A run starts with nothing left of the one before; a run that cannot start shows nothing of
+// its test behind its error and closes the window.
 void Ttester::FormShow() {
-    const QString folder = store::testFolder(TestName);
+    resetRun();
+    const bool started = platform::dispatch([this] {
+        try {
+            startRun();
+        } catch (...) {
+            closeTables();
+            throw;
+        }
+    });
+    if (!started) abandonRun();
+}
+
+void Ttester::resetRun() {
+    Timer1->stop();
+    run_ = Run::None;
+    QuestionNo = 0;
+    MaxNumber = 0;
+    SecLeft = 0;
+    TotalBall = 0;
+    showScore();
+    for (AnswerButton* button : answerButtons()) button->hide();
+    ImaButton->hide();
+    Counter->clear();
+}
+
+void Ttester::startRun() {
+    runTest_ = TestName;
+    const QString folder = store::testFolder(runTest_);
     // A run sees every question, whatever number the last run stopped at.
     Table1->SetFiltered(false);
     Table1->SetDatabaseName(folder);
@@ -179,40 +236,40 @@ void Ttester::FormShow() {
     Table2->SetDatabaseName(folder);
     Table2->Open();
     FindMaxNumber();
-    const auto buttons = answerButtons();
-    for (int k = 0; k < kAnswerSlots; ++k) Answers[k].Button = buttons[k];
     QuestionNo = 1;
-    TotalBall = 0;
-    showScore();
     ShowQuestion();
+    if (QuestionNo > MaxNumber) throw platform::Error(QStringLiteral("В тесте нет вопросов."));
+    run_ = Run::Going;
 }
 
+void Ttester::abandonRun() {
+    Hide();
+    Form1->Show();
+}
+
+// Numbers beyond 32 bits that another program stored count as the largest one.
 void Ttester::FindMaxNumber() {
-    std::int32_t max = 0;
-    const store::ControlsDisabled scan(*Table1);
-    Table1->First();
-    for (int record = 1; record <= Table1->RecordCount(); ++record) {
-        max = std::max(max, Table1->FieldByName(QStringLiteral("Number")).AsInteger());
-        Table1->Next();
-    }
-    Table1->First();
-    MaxNumber = max;
+    const QVariant largest = Table1->maximumValue(QStringLiteral("Number"));
+    MaxNumber = std::max(0, within32Bits(largest.toLongLong()));
 }
 
 void Ttester::ShowQuestion() {
-    int count = 0;
-    for (;;) {
-        Table1->SetFilter(QStringLiteral("Number = ") + QString::number(QuestionNo));
-        Table1->SetFiltered(true);
-        count = Table1->RecordCount();
-        if (count >= 1) break;
-        // No question has this number: on to the next one, until the numbers run out.
-        if (++QuestionNo > MaxNumber) return;
+    int count = questionsNumbered(QuestionNo);
+    while (count < 1) {
+        // No question has this number: straight on to the next number that has one.
+        const std::optional<std::int32_t> next = numberAfter(QuestionNo);
+        if (!next || *next > MaxNumber) {
+            QuestionNo = within32Bits(std::int64_t(std::max(QuestionNo, MaxNumber)) + 1);
+            return;
+        }
+        QuestionNo = *next;
+        count = questionsNumbered(QuestionNo);
     }
     std::uniform_int_distribution<int> draw(1, count);
     Table1->SetRecNo(draw(RandomGenerator()));
     SecLeft = Table1->FieldByName(QStringLiteral("SecForAnsw")).AsInteger();
     LoadAnswers();
+    fitQuestionText();
     ImaButton->setVisible(Table1->FieldByName(QStringLiteral("pict")).PictureSize() > 0);
     if (SecLeft == 0) {
         Timer1->stop();
@@ -222,6 +279,38 @@ void Ttester::ShowQuestion() {
         // A countdown already running keeps its period.
         Timer1->start();
     }
+    gate_->questionChanged();
+    update();
+}
+
+int Ttester::questionsNumbered(std::int32_t number) {
+    Table1->SetFilter(QStringLiteral("Number = ") + QString::number(number));
+    Table1->SetFiltered(true);
+    return Table1->RecordCount();
+}
+
+std::optional<std::int32_t> Ttester::numberAfter(std::int32_t number) {
+    Table1->SetFiltered(false);
+    bool whole = false;
+    const qlonglong next =
+        Table1->minimumValue(QStringLiteral("Number"), QVariant(number)).toLongLong(&whole);
+    if (!whole || next <= number || next > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return std::int32_t(next);
+}
+
+// The text keeps its box: it takes a smaller font where it needs one, and scrolls where even
+// the smallest readable one is too large.
+void Ttester::fitQuestionText() {
+    const QFont designed = look::serif(16);
+    const QSize box = kQuestionBox.size();
+    const std::optional<QFont> fitting = fittingFont(DBText1->text(), designed, box, logicalDpiY());
+    DBText1->setFont(fitting.value_or(smallestReadable(designed)));
+    const int width = fitting
+                          ? box.width()
+                          : box.width() - questionArea_->verticalScrollBar()->sizeHint().width();
+    DBText1->setFixedSize(width, std::max(box.height(), DBText1->heightForWidth(width)));
+    questionArea_->verticalScrollBar()->setValue(0);
 }
 
 void Ttester::LoadAnswers() {
@@ -238,7 +327,7 @@ void Ttester::LoadAnswers() {
 
 void Ttester::ShowAnswers(int count) {
     for (int k = 0; k < kAnswerSlots; ++k) {
-        if (k < count) Answers[k].Button->setText(Answers[k].Text);
+        if (k < count) Answers[k].Button->setVariant(Answers[k].Text);
         Answers[k].Button->setVisible(k < count);
     }
 }
@@ -256,6 +345,7 @@ void Ttester::Timer1Timer() {
 }
 
 void Ttester::NextQuestion(int slot) {
+    if (run_ != Run::Going) return;
     if (slot > 0) TotalBall += Answers[slot - 1].Value;
     if (QuestionNo < MaxNumber) {
         ++QuestionNo;
@@ -266,28 +356,39 @@ void Ttester::NextQuestion(int slot) {
     showScore();
 }
 
+std::int32_t Ttester::Score() const { return within32Bits(TotalBall); }
+
 void Ttester::showScore() {
-    statusPanel_->setText(QStringLiteral("Баллов набрано ") + QString::number(TotalBall));
+    statusPanel_->setText(QStringLiteral("Баллов набрано ") + QString::number(Score()));
 }
 
+// Only a run that is going can finish; from the finish message on it is over.
 void Ttester::FinishTest() {
     Timer1->stop();
+    if (run_ != Run::Going) return;
+    run_ = Run::Over;
     if (QuestionNo != MaxNumber) {
         platform::Dialogs::current().message(QStringLiteral("Тест прерван."));
         Form1->Show();
         return;
     }
     platform::Dialogs::current().message(QStringLiteral("Тест окончен. Баллов набрано") +
-                                         QString::number(TotalBall));
+                                         QString::number(Score()));
     UserName = QStringLiteral("Аноним");
     askUserName();
-    ResultBall = TotalBall;
-    if (rezult->ChooseGrade(TotalBall)) {
-        rezult->Show();
-    } else {
-        // No band fits the score, but the result is kept all the same; the main menu, shown
-        // when the viewer closed, stays on screen.
-        platform::dispatch([] { rezult->RecordResult(); });
+    ResultBall = Score();
+    saveResult();
+}
+
+// A result that cannot be graded or recorded is said to be lost, and the window closes all the
+// same: the learner is not left with a run that seems to go on.
+void Ttester::saveResult() {
+    try {
+        rezult->GradeRun(ResultBall, runTest_);
+    } catch (const platform::Error& error) {
+        platform::Dialogs::current().error(QStringLiteral("Результат не сохранён: ") +
+                                           error.text());
+        Form1->Show();
     }
 }
 
@@ -299,6 +400,11 @@ void Ttester::FormClose() {
 }
 
 void Ttester::FormHide() { closeTables(); }
+
+void Ttester::paintEvent(QPaintEvent* event) {
+    Form::paintEvent(event);
+    gate_->questionDrawn();
+}
 
 void Ttester::closeTables() {
     Table1->Close();

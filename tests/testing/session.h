@@ -4,9 +4,9 @@
 #include <QStringList>
 
 #include "data_root.h"
-#include "test_folder.h"
+#include "program_world.h"
 #include "scripted_dialogs.h"
-#include "shell/program.h"
+#include "test_folder.h"
 #include "testing/page_view.h"
 
 // Stands in for the theory viewer's browser: keeps the paths it was asked to show.
@@ -16,15 +16,11 @@ class RecordingPageView : public PageView {
     QStringList paths;
 };
 
-// One test's world: a fresh data root, scripted boxes, the program's nine windows and a
-// viewer that records its pages instead of showing them.
-struct Session {
+// The program's world with a viewer that records its pages instead of showing them.
+struct Session : testsupport::ProgramWorld {
     Session();
     ~Session();
 
-    testsupport::TemporaryDataRoot root;
-    testsupport::ScriptedDialogs dialogs;
-    shell::Program program;
     RecordingPageView pages;
 };
 
@@ -42,6 +38,8 @@ QStringList offeredAnswers();
 QPushButton* answerButton(int slot);
 // Starts a run of the test as the viewer's right arrow does.
 void startRun(const TestFolder& test);
+// Lets the windows draw what changed, as the event loop does between two clicks.
+void letDraw();
 // The boxes a finished run shows: the score, then the name box.
 Boxes finishBoxes(int score);
 ScriptedDialogs::Box nameBox();

@@ -35,15 +35,33 @@ class TestingTest : public QObject {
     void runnerSecondRunStartsAfresh();
     void pictureWindowFollowsQuestion();
 
+    // A run that is always right.
+    void runnerTakesOnlyClicksMeantForTheQuestion_data();
+    void runnerTakesOnlyClicksMeantForTheQuestion();
+    void runnerIgnoresButtonHeldAcrossTimeOut();
+    void runnerStartThatFailsLeavesNothing_data();
+    void runnerStartThatFailsLeavesNothing();
+    void runnerFitsLongTexts_data();
+    void runnerFitsLongTexts();
+    void runnerScoreNeverWraps_data();
+    void runnerScoreNeverWraps();
+    void pictureWindowShowsWholePictureOrSaysItCannot_data();
+    void pictureWindowShowsWholePictureOrSaysItCannot();
+
     // Grading.
     void gradeChoosesSmallestBoundNotBelowScore_data();
     void gradeChoosesSmallestBoundNotBelowScore();
     void gradeRecordsResult();
     void gradeRecordsScoreOutsideEveryBand();
     void gradeRejectedRecordLeavesTableUsable();
+    void gradeFailureSaysResultNotSaved_data();
+    void gradeFailureSaysResultNotSaved();
     void gradeClosesToMainMenu_data();
     void gradeClosesToMainMenu();
 
     // The whole road.
     void learnerTakesTestFromMainMenuToRecord();
+    void runKeepsToTheTestItStartedOn_data();
+    void runKeepsToTheTestItStartedOn();
+    void windowsLeaveForeignTablesUnchanged();
 };

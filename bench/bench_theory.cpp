@@ -127,9 +127,8 @@ BENCHMARK(mainMenu)->Name("theory_released_memory/plain")->UseManualTime()->Iter
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The page engine's sandbox refuses to run as root, and shares its graphics context.
+    // The page engine's sandbox refuses to run as root.
     if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     bench::refuseDialogs();
     return bench::run(argc, argv);

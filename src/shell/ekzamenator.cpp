@@ -9,8 +9,6 @@ int main(int argc, char** argv) {
     if (shell::isCommandLine(argc, argv)) return shell::runCommandLine(argc, argv);
     // The page engine's sandbox refuses to run as root; ordinary users keep it.
     if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // The page engine shares its graphics context with the windows.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     return shell::run();
 }

@@ -5,7 +5,15 @@
 #include "testing/page_view.h"
 #include "testing/page_view_library.h"
 
+namespace QtWebEngineCore {
+// The engine's set-up of the graphics context that its views share. Linked into a program the
+// engine runs it before the application object is made; loaded later, as here, it must be run
+// before the first view, which spares the program that set-up at every start.
+Q_DECL_IMPORT void initialize();
+}  // namespace QtWebEngineCore
+
 extern "C" Q_DECL_EXPORT PageView* ekzamenatorMakePageView(QWidget* parent) {
+    QtWebEngineCore::initialize();
     auto* view = new WebPageView(parent);
     if (!parent->layout()) {
         auto* layout = new QVBoxLayout(parent);

@@ -27,11 +27,10 @@ bool permissionsApply();
     } while (false)
 
 // The main function of a test executable.
-#define EKZ_TEST_MAIN(TestClass)                                    \
-    int main(int argc, char** argv) {                               \
-        testsupport::prepareProcess();                              \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); \
-        QApplication application(argc, argv);                       \
-        TestClass test;                                             \
-        return QTest::qExec(&test, argc, argv);                     \
+#define EKZ_TEST_MAIN(TestClass)                \
+    int main(int argc, char** argv) {           \
+        testsupport::prepareProcess();          \
+        QApplication application(argc, argv);   \
+        TestClass test;                         \
+        return QTest::qExec(&test, argc, argv); \
     }

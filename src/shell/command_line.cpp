@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "editor/bank/bank_commands.h"
+
 using namespace Qt::StringLiterals;
 
 namespace shell {
@@ -31,6 +33,11 @@ const Command* findCommand(const QString& option) {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all{
         {u"--help"_s, QString(), u"показать этот список параметров"_s, printHelp},
+        {u"--import-questions"_s, u"ФАЙЛ ПАПКА [--format moodle|gift|aiken] [--points N]"_s,
+         u"добавить в тест вопросы из файла Moodle XML, GIFT или Aiken"_s,
+         bank::importQuestionsCommand},
+        {u"--export-questions"_s, u"ПАПКА ФАЙЛ [--format moodle|gift]"_s,
+         u"выгрузить вопросы теста в файл Moodle XML или GIFT"_s, bank::exportQuestionsCommand},
     };
     return all;
 }

@@ -234,7 +234,9 @@ void Connection::fail(int code) const {
 }
 
 void Connection::rollback() noexcept {
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
+
+bool Connection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 }  // namespace store::sqlite

@@ -68,8 +68,13 @@ class Connection {
 
     // Runs the work as one write transaction, taken at once so that concurrent writers queue
     // behind each other instead of failing half-way; everything is rolled back on failure.
+    // Inside a transaction begun with begin() the work joins it.
     template <class Work>
     void writeTransaction(Work&& work) {
+        if (inTransaction()) {
+            work();
+            return;
+        }
         run(QStringLiteral("BEGIN IMMEDIATE"));
         try {
             work();
@@ -80,11 +85,16 @@ class Connection {
         }
     }
 
+    // A write transaction held open across several changes, until commit() or rollback().
+    void begin() { run(QStringLiteral("BEGIN IMMEDIATE")); }
+    void commit() { run(QStringLiteral("COMMIT")); }
+    void rollback() noexcept;
+    bool inTransaction() const;
+
     // Throws the table-layer error for an engine result code.
     [[noreturn]] void fail(int code) const;
 
   private:
-    void rollback() noexcept;
     void configure();
     void close() noexcept;
 

@@ -149,6 +149,7 @@ void Table::Impl::closeFile() {
     hot.clear();
     buffer.clear();
     modified = false;
+    postedKey = 0;
     state = TableState::Inactive;
 }
 
@@ -441,6 +442,7 @@ void Table::Impl::postRecord() {
     const std::optional<qint64> before = inserting ? std::nullopt : cursor.key();
     const bool changed = modified || inserting;
     const std::optional<qint64> key = changed ? std::optional(writeRecord()) : before;
+    if (key) postedKey = *key;
     buffer.clear();
     modified = false;
     setState(TableState::Browse);
@@ -801,6 +803,8 @@ void Table::Refresh() {
 
 bool Table::Modified() const { return d->editing() && d->modified; }
 
+qint64 Table::LastPostedKey() const { return d->postedKey; }
+
 bool Table::CanModify() const { return Active() && d->writable; }
 
 void Table::addRecordWriter(const QObject* owner, std::function<void()> write) {
@@ -809,6 +813,27 @@ void Table::addRecordWriter(const QObject* owner, std::function<void()> write) {
 
 void Table::removeRecordWriters(const QObject* owner) {
     std::erase_if(d->writers, [owner](const auto& writer) { return writer.first == owner; });
+}
+
+Transaction::Transaction(Table& table) : table_(table) {
+    table.d->requireActive();
+    table.d->requireWritable();
+    table.d->db->begin();
+}
+
+Transaction::~Transaction() {
+    if (!open_ || !table_.d->db) return;
+    table_.d->db->rollback();
+    // The records read since the begin may be gone again.
+    if (table_.d->editing()) table_.d->dropRecord();
+    table_.d->resetKeeping(std::nullopt, 0);
+    table_.d->announceDataSet();
+}
+
+void Transaction::Commit() {
+    table_.d->requireActive();
+    table_.d->db->commit();
+    open_ = false;
 }
 
 void Table::CreateTable(const std::vector<FieldDef>& fields, const std::vector<IndexDef>& indexes) {

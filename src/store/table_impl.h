@@ -56,6 +56,7 @@ struct Table::Impl {
     TableState state = TableState::Inactive;
     std::vector<QVariant> buffer;  // the record being edited or inserted
     bool modified = false;
+    qint64 postedKey = 0;
 
     // Names and errors.
     QString displayPath() const;

@@ -1,0 +1,106 @@
+#include "editor/bank/bank.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cmath>
+
+#include "editor/bank/aiken.h"
+#include "editor/bank/gift.h"
+#include "editor/bank/moodle_xml.h"
+
+namespace bank {
+namespace {
+
+// Why a question cannot become a test's question, or nothing when it can.
+std::optional<QString> misfit(const FileQuestion& question) {
+    if (question.text.isEmpty()) return QStringLiteral("нет текста вопроса");
+    if (question.text.size() > kMaxText)
+        return QStringLiteral("текст вопроса длиннее %1 символов").arg(kMaxText);
+    if (question.choices.empty()) return QStringLiteral("нет вариантов ответа");
+    if (question.choices.size() > size_t(kMaxChoices))
+        return QStringLiteral("вариантов ответа больше %1").arg(kMaxChoices);
+    for (const Choice& choice : question.choices) {
+        if (choice.text.isEmpty()) return QStringLiteral("вариант ответа без текста");
+        if (choice.text.size() > kMaxText)
+            return QStringLiteral("текст варианта ответа длиннее %1 символов").arg(kMaxText);
+        if (std::abs(choice.percent) > 100)
+            return QStringLiteral("доля варианта ответа вне пределов от −100 до 100 %");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+EBankFileError::EBankFileError(int line, const QString& reason)
+    : Error(QStringLiteral("Строка %1: %2. Ничего не импортировано.").arg(line).arg(reason)),
+      line_(line) {}
+
+void FileBank::enterCategory(const QString& path) {
+    const auto known = categories_.constFind(path);
+    if (known != categories_.constEnd()) {
+        current_ = *known;
+        return;
+    }
+    current_ = groups_++;
+    categories_.insert(path, *current_);
+}
+
+void FileBank::leaveCategory() { current_.reset(); }
+
+void FileBank::add(FileQuestion question) {
+    if (const std::optional<QString> reason = misfit(question)) {
+        skip(question.line, *reason);
+        return;
+    }
+    question.group = current_ ? *current_ : groups_++;
+    questions_.push_back(std::move(question));
+}
+
+void FileBank::skip(int line, const QString& reason) { skipped_.push_back({line, reason}); }
+
+TestBank numbered(const std::vector<TestQuestion>& questions) {
+    TestBank bank;
+    int largest = 0;
+    for (const TestQuestion& question : questions) largest = std::max(largest, question.number);
+    bank.byNumber.resize(size_t(largest));
+    for (const TestQuestion& question : questions) {
+        if (question.number < 1)
+            ++bank.unnumbered;
+        else
+            bank.byNumber[size_t(question.number - 1)].push_back(&question);
+    }
+    return bank;
+}
+
+int pointsOf(double percent, double scale) { return int(std::round(scale * percent / 100)); }
+
+std::optional<Format> formatNamed(const QString& name) {
+    const QString key = name.toLower();
+    if (key == QLatin1String("moodle") || key == QLatin1String("xml")) return Format::MoodleXml;
+    if (key == QLatin1String("gift")) return Format::Gift;
+    if (key == QLatin1String("aiken")) return Format::Aiken;
+    return std::nullopt;
+}
+
+std::optional<Format> formatOf(const QString& path, const QByteArray& content) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("xml")) return Format::MoodleXml;
+    if (looksLikeAiken(content)) return Format::Aiken;
+    if (suffix == QLatin1String("gift") || suffix == QLatin1String("txt")) return Format::Gift;
+    if (content.trimmed().startsWith('<')) return Format::MoodleXml;
+    return std::nullopt;
+}
+
+FileBank readBank(const QByteArray& content, Format format) {
+    switch (format) {
+        case Format::MoodleXml:
+            return readMoodleXml(content);
+        case Format::Gift:
+            return readGift(content);
+        case Format::Aiken:
+            return readAiken(content);
+    }
+    return {};
+}
+
+}  // namespace bank

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "platform/core/error.h"
+
+// A question bank as a file holds it, before its questions become records of a test: each
+// question with its number's place, the scale its file gives and every answer's share of the
+// full points.
+namespace bank {
+
+enum class Format { MoodleXml, Gift, Aiken };
+
+// An answer as the file gives it: its text and its share of a fully correct answer in percent
+// (negative for a wrong one).
+struct Choice {
+    QString text;
+    double percent = 0;
+};
+
+struct FileQuestion {
+    int line = 0;  // where the question starts in its file
+    // The points of a fully correct answer, when the file gives them.
+    std::optional<double> scale;
+    QString text;
+    QImage picture;
+    std::vector<Choice> choices;
+    // Which number of the file the question takes, counted from 0 in file order.
+    int group = 0;
+};
+
+// A question of the file that has no place in a test, and why.
+struct Skipped {
+    int line = 0;
+    QString reason;
+};
+
+// What a file holds, in its order. Questions of one category share a number; categories take
+// numbers in the order they first appear (an empty one too, so that numbers without questions
+// keep their place), and a question outside any category takes a number of its own.
+class FileBank {
+  public:
+    void enterCategory(const QString& path);
+    void leaveCategory();
+    // Keeps the question, or skips it with the reason it does not fit a test.
+    void add(FileQuestion question);
+    void skip(int line, const QString& reason);
+
+    const std::vector<FileQuestion>& questions() const { return questions_; }
+    const std::vector<Skipped>& skipped() const { return skipped_; }
+    int groupCount() const { return groups_; }
+
+  private:
+    std::vector<FileQuestion> questions_;
+    std::vector<Skipped> skipped_;
+    QHash<QString, int> categories_;
+    std::optional<int> current_;
+    int groups_ = 0;
+};
+
+// A file that cannot be read as a whole; nothing of it is imported.
+class EBankFileError : public platform::Error {
+  public:
+    EBankFileError(int line, const QString& reason);
+    int line() const { return line_; }
+
+  private:
+    int line_;
+};
+
+// A question of a test as its tables hold it.
+struct TestAnswer {
+    QString text;
+    int value = 0;
+};
+
+struct TestQuestion {
+    int number = 0;
+    QString text;
+    int seconds = 0;     // 0: no limit
+    QByteArray picture;  // the stored value of the picture field
+    std::vector<TestAnswer> answers;
+};
+
+// The questions of a test in the order a file lists them: by number, then as stored; questions
+// numbered below 1, which no learner is shown, are left out and counted.
+struct TestBank {
+    std::vector<std::vector<const TestQuestion*>> byNumber;  // index 0 holds number 1
+    int unnumbered = 0;
+};
+TestBank numbered(const std::vector<TestQuestion>& questions);
+
+// Limits of a test's tables.
+inline constexpr int kMaxChoices = 8;
+inline constexpr int kMaxText = 255;
+
+// The answer's points on a scale: half away from zero.
+int pointsOf(double percent, double scale);
+
+// The format named on the command line ("moodle", "gift", "aiken").
+std::optional<Format> formatNamed(const QString& name);
+// The format of a file by its extension, and by its content where the extension allows two.
+std::optional<Format> formatOf(const QString& path, const QByteArray& content);
+
+// Reads a whole file in a format; throws EBankFileError.
+FileBank readBank(const QByteArray& content, Format format);
+
+}  // namespace bank

@@ -146,6 +146,7 @@ void Table::Impl::closeFile() {
     cache.setColumns({});
     continuation.reset();
     statementTexts = StatementTexts();
+    insertText.clear();
     hot.clear();
     buffer.clear();
     modified = false;
@@ -464,23 +465,30 @@ qint64 Table::Impl::writeRecord() {
 }
 
 qint64 Table::Impl::insertRow() {
+    std::vector<QVariant> values;
+    values.reserve(schema.fields.size());
+    for (size_t i = 0; i < schema.fields.size(); ++i)
+        if (schema.fields[i].type != FieldType::AutoInc) values.push_back(buffer[i]);
+    db->query(insertStatement()).bindAll(values).run();
+    return db->lastInsertRowid();
+}
+
+// Made once per opening: a bulk append posts thousands of records through the same text.
+const QString& Table::Impl::insertStatement() {
+    if (!insertText.isEmpty()) return insertText;
     QStringList columns;
     QStringList marks;
-    std::vector<QVariant> values;
-    for (size_t i = 0; i < schema.fields.size(); ++i) {
-        if (schema.fields[i].type == FieldType::AutoInc) continue;
-        columns << quoted(schema.fields[i].name);
+    for (const FieldDef& field : schema.fields) {
+        if (field.type == FieldType::AutoInc) continue;
+        columns << quoted(field.name);
         marks << QStringLiteral("?");
-        values.push_back(buffer[i]);
     }
-    const QString sql =
-        columns.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(schema.table))
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoted(schema.table), columns.join(QStringLiteral(", ")),
-                       marks.join(QStringLiteral(", ")));
-    db->query(sql).bindAll(values).run();
-    return db->lastInsertRowid();
+    insertText = columns.isEmpty()
+                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(schema.table))
+                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(quoted(schema.table), columns.join(QStringLiteral(", ")),
+                                marks.join(QStringLiteral(", ")));
+    return insertText;
 }
 
 qint64 Table::Impl::updateRow() {

@@ -163,6 +163,8 @@ struct Table::Impl {
     void postRecord();
     qint64 writeRecord();
     qint64 insertRow();
+    const QString& insertStatement();
+    QString insertText;
     qint64 updateRow();
     void dropRecord();
     void beginInsert();

@@ -22,11 +22,12 @@ const QRegularExpression& answerLine() {
 
 class Reader {
   public:
-    FileBank read(const QString& content) {
+    explicit Reader(Entries& entries) : entries_(entries) {}
+
+    void read(const QString& content) {
         const QStringList lines = content.split(u'\n');
         for (qsizetype i = 0; i < lines.size(); ++i) readLine(int(i) + 1, lines[i].trimmed());
         if (started_) fail(QStringLiteral("у вопроса нет строки «ANSWER:»"));
-        return std::move(bank_);
     }
 
   private:
@@ -68,11 +69,11 @@ class Reader {
             fail(QStringLiteral("в строке «ANSWER:» указан вариант %1, которого нет").arg(correct));
         question_.choices[size_t(index)].percent = 100;
         question_.text = oneLine(question_.text);
-        bank_.add(std::move(question_));
+        entries_.add(std::move(question_));
         started_ = false;
     }
 
-    FileBank bank_;
+    Entries& entries_;
     FileQuestion question_;
     QString letters_;
     bool started_ = false;
@@ -80,10 +81,10 @@ class Reader {
 
 }  // namespace
 
-FileBank readAiken(const QByteArray& content) {
+void readAiken(const QByteArray& content, Entries& entries) {
     QString text = QString::fromUtf8(content);
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    return Reader().read(text);
+    Reader(entries).read(text);
 }
 
 bool looksLikeAiken(const QByteArray& content) {

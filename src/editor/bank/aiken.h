@@ -10,7 +10,7 @@ namespace bank {
 
 // Each question its own number; the correct answer gives full points, the others none. Throws
 // EBankFileError for a question without its ANSWER line or naming an answer it lacks.
-FileBank readAiken(const QByteArray& content);
+void readAiken(const QByteArray& content, Entries& entries);
 
 // Whether a text has that shape: answer lines and ANSWER lines, and no answer braces.
 bool looksLikeAiken(const QByteArray& content);

@@ -45,7 +45,22 @@ void FileBank::enterCategory(const QString& path) {
     categories_.insert(path, *current_);
 }
 
-void FileBank::leaveCategory() { current_.reset(); }
+void FileBank::take(Entries&& entries) {
+    for (Entries::Entry& entry : entries.log_) {
+        switch (entry.kind) {
+            case Entries::Kind::Category:
+                enterCategory(entry.text);
+                break;
+            case Entries::Kind::Question:
+                add(std::move(entry.question));
+                break;
+            case Entries::Kind::Skipped:
+                skip(entry.question.line, entry.text);
+                break;
+        }
+    }
+    entries.log_.clear();
+}
 
 void FileBank::add(FileQuestion question) {
     if (const std::optional<QString> reason = misfit(question)) {
@@ -53,7 +68,10 @@ void FileBank::add(FileQuestion question) {
         return;
     }
     question.group = current_ ? *current_ : groups_++;
-    questions_.push_back(std::move(question));
+    if (sink_)
+        sink_(std::move(question));
+    else
+        questions_.push_back(std::move(question));
 }
 
 void FileBank::skip(int line, const QString& reason) { skipped_.push_back({line, reason}); }
@@ -91,16 +109,20 @@ std::optional<Format> formatOf(const QString& path, const QByteArray& content) {
     return std::nullopt;
 }
 
-FileBank readBank(const QByteArray& content, Format format) {
+void readBank(const QByteArray& content, Format format, FileBank& bank) {
+    Entries entries;
     switch (format) {
         case Format::MoodleXml:
-            return readMoodleXml(content);
+            readMoodleXml(content, entries);
+            break;
         case Format::Gift:
-            return readGift(content);
+            readGift(content, entries);
+            break;
         case Format::Aiken:
-            return readAiken(content);
+            readAiken(content, entries);
+            break;
     }
-    return {};
+    bank.take(std::move(entries));
 }
 
 }  // namespace bank

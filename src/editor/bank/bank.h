@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,27 +41,55 @@ struct Skipped {
     QString reason;
 };
 
+// What a reader found, in file order: categories, questions, and questions it skipped.
+class Entries {
+  public:
+    void enterCategory(const QString& path) { log_.push_back({Kind::Category, path, {}}); }
+    void add(FileQuestion question) {
+        log_.push_back({Kind::Question, QString(), std::move(question)});
+    }
+    void skip(int line, const QString& reason) {
+        log_.push_back({Kind::Skipped, reason, {}});
+        log_.back().question.line = line;
+    }
+
+  private:
+    friend class FileBank;
+    enum class Kind { Category, Question, Skipped };
+    struct Entry {
+        Kind kind;
+        QString text;  // the category's path, or why the question was skipped
+        FileQuestion question;
+    };
+    std::vector<Entry> log_;
+};
+
 // What a file holds, in its order. Questions of one category share a number; categories take
 // numbers in the order they first appear (an empty one too, so that numbers without questions
-// keep their place), and a question outside any category takes a number of its own.
+// keep their place), and a question outside any category takes a number of its own. A question
+// that does not fit a test is skipped with the reason.
 class FileBank {
   public:
-    void enterCategory(const QString& path);
-    void leaveCategory();
-    // Keeps the question, or skips it with the reason it does not fit a test.
-    void add(FileQuestion question);
-    void skip(int line, const QString& reason);
+    // Takes the entries of a file, or of its next part.
+    void take(Entries&& entries);
+    // From now on the questions kept are handed on to the sink as they come, not held.
+    void passTo(std::function<void(FileQuestion&&)> sink) { sink_ = std::move(sink); }
 
     const std::vector<FileQuestion>& questions() const { return questions_; }
     const std::vector<Skipped>& skipped() const { return skipped_; }
     int groupCount() const { return groups_; }
 
   private:
+    void enterCategory(const QString& path);
+    void add(FileQuestion question);
+    void skip(int line, const QString& reason);
+
     std::vector<FileQuestion> questions_;
     std::vector<Skipped> skipped_;
     QHash<QString, int> categories_;
     std::optional<int> current_;
     int groups_ = 0;
+    std::function<void(FileQuestion&&)> sink_;
 };
 
 // A file that cannot be read as a whole; nothing of it is imported.
@@ -107,7 +136,7 @@ std::optional<Format> formatNamed(const QString& name);
 // The format of a file by its extension, and by its content where the extension allows two.
 std::optional<Format> formatOf(const QString& path, const QByteArray& content);
 
-// Reads a whole file in a format; throws EBankFileError.
-FileBank readBank(const QByteArray& content, Format format);
+// Reads a whole file in a format into the bank; throws EBankFileError.
+void readBank(const QByteArray& content, Format format, FileBank& bank);
 
 }  // namespace bank

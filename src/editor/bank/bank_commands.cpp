@@ -85,8 +85,8 @@ int importQuestionsCommand(const QStringList& arguments, shell::CommandOutput& o
         const Request request = requestOf(arguments, true, kImportUsage);
         const QString& folder = request.paths[1];
         requireTest(folder);
-        const BankFile file = readBankFile(request.paths[0], request.format);
-        const ImportResult result = appendToTest(file.bank, folder, request.points);
+        const ImportResult result =
+            importFile(request.paths[0], folder, request.format, request.points);
         output.out << importSummary(result) << Qt::endl;
         return 0;
     });

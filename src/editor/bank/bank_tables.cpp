@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <thread>
 
 #include "editor/bank/gift.h"
 #include "editor/bank/moodle_xml.h"
@@ -27,29 +30,113 @@ void openTable(store::Table& table, const QString& folder) {
     table.Open();
 }
 
-int largestNumber(store::Table& questions) {
-    int largest = 0;
-    for (questions.First(); !questions.Eof(); questions.Next())
-        largest = std::max(largest, questions.FieldByName(kNumber).AsInteger());
-    return largest;
-}
-
-void appendQuestion(const FileQuestion& question, int number, double scale, store::Table& questions,
-                    store::Table& answers) {
-    questions.Insert();
-    questions.FieldByName(kNumber).SetAsInteger(number);
-    questions.FieldByName(kText).SetAsString(question.text);
-    if (!question.picture.isNull())
-        questions.FieldByName(kPicture).SetAsBytes(store::graphicValue(question.picture));
-    questions.Post();
-    const qint64 qid = questions.LastPostedKey();
-    for (const Choice& choice : question.choices) {
-        answers.Insert();
-        answers.FieldByName(kQid).SetAsInteger(qint32(qid));
-        answers.FieldByName(kValue).SetAsInteger(pointsOf(choice.percent, scale));
-        answers.FieldByName(kText).SetAsString(choice.text);
-        answers.Post();
+// Appends questions to a test inside one transaction of each of its two tables.
+class Appender {
+  public:
+    Appender(const QString& folder, std::optional<int> points) : points_(points) {
+        openTable(questions_, folder);
+        openTable(answers_, folder);
+        first_ = largestNumber() + 1;
+        questionsWritten_.emplace(questions_);
+        answersWritten_.emplace(answers_);
     }
+
+    void append(const FileQuestion& question) {
+        const double scale = points_ ? double(*points_) : question.scale.value_or(1);
+        questions_.Insert();
+        questions_.FieldByName(kNumber).SetAsInteger(first_ + question.group);
+        questions_.FieldByName(kText).SetAsString(question.text);
+        if (!question.picture.isNull())
+            questions_.FieldByName(kPicture).SetAsBytes(store::graphicValue(question.picture));
+        questions_.Post();
+        const qint64 qid = questions_.LastPostedKey();
+        for (const Choice& choice : question.choices) {
+            answers_.Insert();
+            answers_.FieldByName(kQid).SetAsInteger(qint32(qid));
+            answers_.FieldByName(kValue).SetAsInteger(pointsOf(choice.percent, scale));
+            answers_.FieldByName(kText).SetAsString(choice.text);
+            answers_.Post();
+        }
+        ++appended_;
+    }
+
+    // Questions first: should the second commit fail, no answer is left without its question.
+    int commit() {
+        questionsWritten_->Commit();
+        answersWritten_->Commit();
+        return appended_;
+    }
+
+  private:
+    int largestNumber() {
+        int largest = 0;
+        for (questions_.First(); !questions_.Eof(); questions_.Next())
+            largest = std::max(largest, questions_.FieldByName(kNumber).AsInteger());
+        return largest;
+    }
+
+    store::Table questions_{store::kQuestionTable};
+    store::Table answers_{store::kAnswerTable};
+    std::optional<int> points_;
+    int first_ = 1;
+    int appended_ = 0;
+    std::optional<store::Transaction> questionsWritten_;
+    std::optional<store::Transaction> answersWritten_;
+};
+
+// The parts of a large file read on several threads while the main thread stores the parts
+// read before: an import then takes about as long as storing its records.
+class PartReaders {
+  public:
+    explicit PartReaders(std::vector<XmlPart> parts) : parts_(std::move(parts)) {
+        promises_.resize(parts_.size());
+        for (std::promise<Entries>& promise : promises_) results_.push_back(promise.get_future());
+        const size_t threads = std::min<size_t>(
+            parts_.size(), std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+        for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    }
+
+    ~PartReaders() {
+        stopped_ = true;
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+    size_t size() const { return parts_.size(); }
+
+    // The entries of a part, once it has been read; the part's error, when it has one.
+    Entries take(size_t part) { return results_[part].get(); }
+
+  private:
+    void work() {
+        for (size_t part = next_++; part < parts_.size() && !stopped_; part = next_++) {
+            try {
+                Entries entries;
+                readMoodleXml(parts_[part].content, entries, parts_[part].linesBefore);
+                promises_[part].set_value(std::move(entries));
+            } catch (...) {
+                promises_[part].set_exception(std::current_exception());
+            }
+        }
+    }
+
+    std::vector<XmlPart> parts_;
+    std::vector<std::promise<Entries>> promises_;
+    std::vector<std::future<Entries>> results_;
+    std::atomic<size_t> next_ = 0;
+    std::atomic<bool> stopped_ = false;
+    std::vector<std::thread> threads_;
+};
+
+constexpr int kQuestionsPerPart = 250;
+
+ImportResult importParts(std::vector<XmlPart> parts, const QString& folder,
+                         std::optional<int> points) {
+    Appender appender(folder, points);
+    FileBank bank;
+    bank.passTo([&appender](FileQuestion&& question) { appender.append(question); });
+    PartReaders readers(std::move(parts));
+    for (size_t part = 0; part < readers.size(); ++part) bank.take(readers.take(part));
+    return {appender.commit(), bank.skipped()};
 }
 
 QByteArray readFile(const QString& path) {
@@ -59,17 +146,24 @@ QByteArray readFile(const QString& path) {
     return file.readAll();
 }
 
-}  // namespace
-
-BankFile readBankFile(const QString& path, std::optional<Format> format) {
-    const QByteArray content = readFile(path);
+Format requireFormat(const QString& path, const QByteArray& content, std::optional<Format> format) {
     if (!format) format = formatOf(path, content);
     if (!format)
         throw platform::EInOutError(
             QStringLiteral("Формат файла «%1» не распознан: ожидается Moodle XML (.xml), GIFT "
                            "(.gift, .txt) или Aiken")
                 .arg(path));
-    return {*format, readBank(content, *format)};
+    return *format;
+}
+
+}  // namespace
+
+BankFile readBankFile(const QString& path, std::optional<Format> format) {
+    const QByteArray content = readFile(path);
+    BankFile file;
+    file.format = requireFormat(path, content, format);
+    readBank(content, file.format, file.bank);
+    return file;
 }
 
 int suggestedPoints(const FileBank& bank) {
@@ -80,21 +174,26 @@ int suggestedPoints(const FileBank& bank) {
 }
 
 ImportResult appendToTest(const FileBank& bank, const QString& folder, std::optional<int> points) {
-    store::Table questions(store::kQuestionTable);
-    store::Table answers(store::kAnswerTable);
-    openTable(questions, folder);
-    openTable(answers, folder);
-    const int first = largestNumber(questions) + 1;
-    store::Transaction questionsWritten(questions);
-    store::Transaction answersWritten(answers);
-    for (const FileQuestion& question : bank.questions()) {
-        const double scale = points ? double(*points) : question.scale.value_or(1);
-        appendQuestion(question, first + question.group, scale, questions, answers);
+    Appender appender(folder, points);
+    for (const FileQuestion& question : bank.questions()) appender.append(question);
+    return {appender.commit(), bank.skipped()};
+}
+
+ImportResult importFile(const QString& path, const QString& folder, std::optional<Format> format,
+                        std::optional<int> points) {
+    const QByteArray content = readFile(path);
+    const Format read = requireFormat(path, content, format);
+    if (read == Format::MoodleXml) {
+        std::vector<XmlPart> parts = splitMoodleXml(content, kQuestionsPerPart);
+        try {
+            if (parts.size() > 1) return importParts(std::move(parts), folder, points);
+        } catch (const EBankFileError&) {
+            // Read whole below, the file names its fault at its own place.
+        }
     }
-    // Questions first: should the second commit fail, no answer is left without its question.
-    questionsWritten.Commit();
-    answersWritten.Commit();
-    return {int(bank.questions().size()), bank.skipped()};
+    FileBank bank;
+    readBank(content, read, bank);
+    return appendToTest(bank, folder, points);
 }
 
 QString importSummary(const ImportResult& result) {

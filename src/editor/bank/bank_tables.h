@@ -31,6 +31,11 @@ struct ImportResult {
 // scale. All or nothing: one transaction for each of the two tables.
 ImportResult appendToTest(const FileBank& bank, const QString& folder, std::optional<int> points);
 
+// Reads the file and appends its questions as appendToTest does, storing the first ones while
+// the rest are still being read; a file that cannot be read whole leaves the test unchanged.
+ImportResult importFile(const QString& path, const QString& folder, std::optional<Format> format,
+                        std::optional<int> points);
+
 // "Импортировано вопросов: N. Пропущено: M", then a line for each skipped question.
 QString importSummary(const ImportResult& result);
 

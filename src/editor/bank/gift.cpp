@@ -76,18 +76,18 @@ QString unescaped(QStringView text) {
 
 class ParagraphReader {
   public:
-    ParagraphReader(const Paragraph& paragraph, FileBank& bank)
-        : paragraph_(paragraph), bank_(bank) {}
+    ParagraphReader(const Paragraph& paragraph, Entries& entries)
+        : paragraph_(paragraph), entries_(entries) {}
 
     void read() {
         QStringView text = paragraph_.text;
         if (text.startsWith(u"$CATEGORY:")) {
-            bank_.enterCategory(text.sliced(10).trimmed().toString());
+            entries_.enterCategory(text.sliced(10).trimmed().toString());
             return;
         }
         const qsizetype open = findUnescaped(text, u"{");
         if (open < 0) {
-            bank_.skip(paragraph_.line, QStringLiteral("описание без вопроса не импортируется"));
+            entries_.skip(paragraph_.line, QStringLiteral("описание без вопроса не импортируется"));
             return;
         }
         const qsizetype close = findUnescaped(text, u"}", open + 1);
@@ -151,7 +151,7 @@ class ParagraphReader {
             at = end;
         }
         if (!anyWrong) return skip(QStringLiteral("вопросы с кратким ответом не импортируются"));
-        bank_.add(std::move(question));
+        entries_.add(std::move(question));
     }
 
     // Where the answer that starts before `from` ends: at the next unescaped "=" or "~", or
@@ -181,13 +181,13 @@ class ParagraphReader {
     void addTrueFalse(FileQuestion& question, bool truth) {
         question.choices = {{QStringLiteral("Верно"), truth ? 100.0 : 0.0},
                             {QStringLiteral("Неверно"), truth ? 0.0 : 100.0}};
-        bank_.add(std::move(question));
+        entries_.add(std::move(question));
     }
 
-    void skip(const QString& reason) { bank_.skip(paragraph_.line, reason); }
+    void skip(const QString& reason) { entries_.skip(paragraph_.line, reason); }
 
     const Paragraph& paragraph_;
-    FileBank& bank_;
+    Entries& entries_;
 };
 
 QString escaped(const QString& text) {
@@ -217,6 +217,8 @@ void writeQuestion(const TestQuestion& question, QString& out) {
         // Only "=" answers would make a short-answer question: then every one is a weighted "~".
         if (answer.value == largest && !allFull)
             out += QStringLiteral("=");
+        else if (answer.value == 0)
+            out += QStringLiteral("~");
         else
             out += QStringLiteral("~%") + weightText(100.0 * answer.value / largest) +
                    QStringLiteral("%");
@@ -227,12 +229,11 @@ void writeQuestion(const TestQuestion& question, QString& out) {
 
 }  // namespace
 
-FileBank readGift(const QByteArray& content) {
-    FileBank bank;
+void readGift(const QByteArray& content, Entries& entries) {
     QString text = QString::fromUtf8(content);
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    for (const Paragraph& paragraph : paragraphsOf(text)) ParagraphReader(paragraph, bank).read();
-    return bank;
+    for (const Paragraph& paragraph : paragraphsOf(text))
+        ParagraphReader(paragraph, entries).read();
 }
 
 QByteArray writeGift(const std::vector<TestQuestion>& questions, QStringList& notes) {

@@ -12,7 +12,7 @@ namespace bank {
 
 // Multiple-choice and true/false questions; other kinds are skipped. Throws EBankFileError
 // for a question whose braces or weights cannot be read.
-FileBank readGift(const QByteArray& content);
+void readGift(const QByteArray& content, Entries& entries);
 
 // One category per number, each answer's weight its share of the question's largest value.
 // Pictures cannot be embedded: what was left out is added to the notes.

@@ -4,7 +4,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "editor/bank/html_text.h"
 #include "store/graphic.h"
@@ -21,9 +23,12 @@ const QString kPictureName = QStringLiteral("picture.png");
 
 class Reader {
   public:
-    explicit Reader(const QByteArray& content) : xml_(content) {}
+    Reader(const QByteArray& content, Entries& entries, int linesBefore)
+        : xml_(content), entries_(entries), linesBefore_(linesBefore) {
+        xml_.setNamespaceProcessing(false);
+    }
 
-    FileBank read() {
+    void read() {
         if (!xml_.readNextStartElement()) failXml();
         if (xml_.name() != u"quiz") fail(QStringLiteral("в файле нет элемента <quiz>"));
         while (xml_.readNextStartElement()) {
@@ -33,13 +38,12 @@ class Reader {
                 xml_.skipCurrentElement();
         }
         if (xml_.hasError()) failXml();
-        return std::move(bank_);
     }
 
   private:
-    [[noreturn]] void fail(const QString& reason) const {
-        throw EBankFileError(int(xml_.lineNumber()), reason);
-    }
+    int line() const { return int(xml_.lineNumber()) + linesBefore_; }
+
+    [[noreturn]] void fail(const QString& reason) const { throw EBankFileError(line(), reason); }
 
     [[noreturn]] void failXml() const {
         switch (xml_.error()) {
@@ -61,20 +65,20 @@ class Reader {
     }
 
     void readQuestion() {
-        const int line = int(xml_.lineNumber());
+        const int start = line();
         const QStringView type = xml_.attributes().value(QLatin1String("type"));
         if (type == u"category") {
             readCategory();
             return;
         }
         if (type != u"multichoice" && type != u"truefalse") {
-            bank_.skip(line, QStringLiteral("вопросы вида «%1» не импортируются").arg(type));
+            entries_.skip(start, QStringLiteral("вопросы вида «%1» не импортируются").arg(type));
             xml_.skipCurrentElement();
             return;
         }
         const bool trueFalse = type == u"truefalse";
         FileQuestion question;
-        question.line = line;
+        question.line = start;
         problem_.reset();
         while (xml_.readNextStartElement()) {
             const QStringView name = xml_.name();
@@ -90,9 +94,9 @@ class Reader {
                 xml_.skipCurrentElement();
         }
         if (problem_)
-            bank_.skip(line, *problem_);
+            entries_.skip(start, *problem_);
         else
-            bank_.add(std::move(question));
+            entries_.add(std::move(question));
     }
 
     void readCategory() {
@@ -103,7 +107,7 @@ class Reader {
             else
                 xml_.skipCurrentElement();
         }
-        bank_.enterCategory(path);
+        entries_.enterCategory(path);
     }
 
     // The <text> of the element being read, in the element's format, as one line.
@@ -172,7 +176,8 @@ class Reader {
     }
 
     QXmlStreamReader xml_;
-    FileBank bank_;
+    Entries& entries_;
+    int linesBefore_;
     std::optional<QString> problem_;  // why the question being read will be skipped
 };
 
@@ -313,14 +318,118 @@ class Writer {
     QStringList& notes_;
 };
 
+// Where the top-level questions of the file start (the children of its root), found by
+// following the markup without reading it; nothing when the file has markup this scan cannot
+// follow (a document type with declarations of its own).
+class QuestionScan {
+  public:
+    explicit QuestionScan(const QByteArray& content) : text_(content) {}
+
+    std::optional<std::vector<qsizetype>> starts() {
+        std::vector<qsizetype> found;
+        int depth = 0;
+        qsizetype at = text_.indexOf('<');
+        while (at >= 0) {
+            qsizetype next = -1;
+            if (opens(at, "<![CDATA[")) {
+                next = after(at, "]]>");
+            } else if (opens(at, "<!--")) {
+                next = after(at, "-->");
+            } else if (opens(at, "<?")) {
+                next = after(at, "?>");
+            } else if (opens(at, "<!")) {
+                const qsizetype end = text_.indexOf('>', at);
+                if (end < 0 || text_.sliced(at, end - at).contains('[')) return std::nullopt;
+                next = end + 1;
+            } else if (opens(at, "</")) {
+                --depth;
+                next = after(at, ">");
+            } else {
+                if (depth == 1 && isQuestion(at)) found.push_back(at);
+                const qsizetype end = endOfTag(at);
+                if (end < 0) return std::nullopt;
+                if (text_[end - 1] != '/') ++depth;
+                next = end + 1;
+            }
+            if (next < 0) return std::nullopt;
+            at = text_.indexOf('<', next);
+        }
+        return found;
+    }
+
+  private:
+    bool opens(qsizetype at, const char* markup) const {
+        return QByteArrayView(text_).sliced(at).startsWith(markup);
+    }
+    qsizetype after(qsizetype at, const char* end) const {
+        const qsizetype found = text_.indexOf(end, at);
+        return found < 0 ? -1 : found + qsizetype(std::strlen(end));
+    }
+    bool isQuestion(qsizetype at) const {
+        if (!opens(at, "<question")) return false;
+        const qsizetype next = at + 9;
+        return next < text_.size() && (std::isspace(uchar(text_[next])) || text_[next] == '>');
+    }
+    // The '>' that ends the tag at the position, past quoted attribute values.
+    qsizetype endOfTag(qsizetype at) const {
+        char quote = 0;
+        for (qsizetype i = at + 1; i < text_.size(); ++i) {
+            const char c = text_[i];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    const QByteArray& text_;
+};
+
+// Parts are cut only where their text needs no declaration of its own: UTF-8 files.
+bool declaresOtherEncoding(const QByteArray& content) {
+    if (!content.startsWith("<?xml")) return false;
+    const QByteArray declaration = content.first(std::max<qsizetype>(content.indexOf("?>"), 0));
+    const qsizetype encoding = declaration.indexOf("encoding");
+    return encoding >= 0 && !declaration.sliced(encoding).toLower().contains("utf-8");
+}
+
 }  // namespace
 
-FileBank readMoodleXml(const QByteArray& content) { return Reader(content).read(); }
+void readMoodleXml(const QByteArray& content, Entries& entries, int linesBefore) {
+    Reader(content, entries, linesBefore).read();
+}
 
 QByteArray writeMoodleXml(const std::vector<TestQuestion>& questions, QStringList& notes) {
     QByteArray out;
     Writer(out, notes).write(questions);
     return out;
+}
+
+std::vector<XmlPart> splitMoodleXml(const QByteArray& content, int questionsPerPart) {
+    const std::optional<std::vector<qsizetype>> starts =
+        declaresOtherEncoding(content) ? std::nullopt : QuestionScan(content).starts();
+    if (!starts || starts->size() <= size_t(questionsPerPart)) return {{content, 0}};
+    std::vector<qsizetype> cuts{0};
+    for (size_t i = size_t(questionsPerPart); i < starts->size(); i += size_t(questionsPerPart))
+        cuts.push_back((*starts)[i]);
+    cuts.push_back(content.size());
+    std::vector<XmlPart> parts;
+    int lines = 0;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const QByteArrayView piece = QByteArrayView(content).sliced(cuts[i], cuts[i + 1] - cuts[i]);
+        QByteArray part;
+        part.reserve(piece.size() + 16);
+        if (i > 0) part += "<quiz>";
+        part += piece;
+        if (i + 2 < cuts.size()) part += "</quiz>";
+        parts.push_back({std::move(part), lines});
+        lines += int(piece.count('\n'));
+    }
+    return parts;
 }
 
 QString categoryOfNumber(int number) { return QStringLiteral("$course$/top/Номер %1").arg(number); }

@@ -10,8 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dialogs.h"
+#include "editor/question_bank_menu.h"
 #include "platform/core/error.h"
+#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "selection/sele.h"
@@ -166,6 +167,7 @@ void TOption::createPages() {
         PageControl1->tabBar()->setTabTextColor(tab, kAqua);
     createQuestionPage();
     createGradePage();
+    BankMenu = new QuestionBankMenu(*this);
     // The grade page is on top at the first showing; afterwards the page the user chose last.
     PageControl1->setCurrentWidget(TabSheet2);
 }

@@ -65,6 +65,13 @@ std::optional<QString> QtDialogs::openFile(const QString& filter) {
     return path;
 }
 
+std::optional<QString> QtDialogs::saveFile(const QString& filter) {
+    const QString path =
+        QFileDialog::getSaveFileName(owner(), applicationTitle(), QString(), toQtFilter(filter));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
 std::optional<QString> QtDialogs::openPicture() {
     const QString path =
         QFileDialog::getOpenFileName(owner(), applicationTitle(), QString(), pictureFilter());

@@ -22,6 +22,8 @@ class Dialogs {
                                          const QString& value) = 0;
     // A file picked in an open-file dialog with the given filter ("Title|*.a|Title|*.b").
     virtual std::optional<QString> openFile(const QString& filter) = 0;
+    // A file named in a save-file dialog with the given filter; replacing one is confirmed there.
+    virtual std::optional<QString> saveFile(const QString& filter) = 0;
     // A file picked in the open-picture dialog, which offers every picture kind the picture
     // loader reads.
     virtual std::optional<QString> openPicture() = 0;
@@ -40,6 +42,7 @@ class QtDialogs : public Dialogs {
     std::optional<QString> input(const QString& title, const QString& prompt,
                                  const QString& value) override;
     std::optional<QString> openFile(const QString& filter) override;
+    std::optional<QString> saveFile(const QString& filter) override;
     std::optional<QString> openPicture() override;
 };
 

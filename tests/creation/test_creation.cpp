@@ -12,8 +12,8 @@
 #include <functional>
 
 #include "data_root.h"
-#include "platform/dialogs.h"
 #include "platform/core/rich_text.h"
+#include "platform/dialogs.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
@@ -68,6 +68,9 @@ class ActingDialogs : public platform::Dialogs {
     std::optional<QString> input(const QString& title, const QString& prompt,
                                  const QString& value) override {
         return next_.input(title, prompt, value);
+    }
+    std::optional<QString> saveFile(const QString& filter) override {
+        return next_.saveFile(filter);
     }
     std::optional<QString> openPicture() override { return next_.openPicture(); }
 

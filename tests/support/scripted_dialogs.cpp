@@ -30,6 +30,10 @@ class ScriptedDialogs::Stand : public platform::Dialogs {
         record(Kind::OpenFile, filter);
         return script_.answer(script_.files_, Kind::OpenFile, filter);
     }
+    std::optional<QString> saveFile(const QString& filter) override {
+        record(Kind::SaveFile, filter);
+        return script_.answer(script_.savedFiles_, Kind::SaveFile, filter);
+    }
     std::optional<QString> openPicture() override {
         record(Kind::OpenPicture, QString());
         return script_.answer(script_.pictures_, Kind::OpenPicture, QString());
@@ -47,7 +51,8 @@ ScriptedDialogs::ScriptedDialogs()
 
 ScriptedDialogs::~ScriptedDialogs() {
     platform::Dialogs::install(std::move(previous_));
-    if (!confirms_.empty() || !inputs_.empty() || !files_.empty() || !pictures_.empty())
+    if (!confirms_.empty() || !inputs_.empty() || !files_.empty() || !savedFiles_.empty() ||
+        !pictures_.empty())
         fail(QStringLiteral("a scripted answer was never asked for"));
     for (const Box& box : boxes_) fail(QStringLiteral("box not checked by the test: ") + box.text);
 }
@@ -68,6 +73,9 @@ void ScriptedDialogs::willConfirm(bool ok) { confirms_.push_back(ok); }
 void ScriptedDialogs::willInput(std::optional<QString> text) { inputs_.push_back(std::move(text)); }
 void ScriptedDialogs::willOpenFile(std::optional<QString> path) {
     files_.push_back(std::move(path));
+}
+void ScriptedDialogs::willSaveFile(std::optional<QString> path) {
+    savedFiles_.push_back(std::move(path));
 }
 void ScriptedDialogs::willOpenPicture(std::optional<QString> path) {
     pictures_.push_back(std::move(path));

@@ -17,7 +17,7 @@ namespace testsupport {
 // was never taken by the test.
 class ScriptedDialogs {
   public:
-    enum class Kind { Message, Error, Confirm, Input, OpenFile, OpenPicture };
+    enum class Kind { Message, Error, Confirm, Input, OpenFile, SaveFile, OpenPicture };
     struct Box {
         Kind kind;
         QString caption;
@@ -35,6 +35,7 @@ class ScriptedDialogs {
     // nullopt answers Cancel (also Escape and the close box).
     void willInput(std::optional<QString> text);
     void willOpenFile(std::optional<QString> path);
+    void willSaveFile(std::optional<QString> path);
     void willOpenPicture(std::optional<QString> path);
 
     // The boxes shown since the last take, in order; they count as seen.
@@ -52,6 +53,7 @@ class ScriptedDialogs {
     std::deque<std::optional<bool>> confirms_;
     std::deque<std::optional<QString>> inputs_;
     std::deque<std::optional<QString>> files_;
+    std::deque<std::optional<QString>> savedFiles_;
     std::deque<std::optional<QString>> pictures_;
     std::unique_ptr<platform::Dialogs> previous_;
 };

@@ -47,7 +47,7 @@ class Reader {
             started_ = true;
         }
         if (const auto answer = answerLine().match(line); answer.hasMatch()) {
-            finish(answer.captured(1).at(0));
+            finish(number, answer.captured(1).at(0));
             return;
         }
         const auto choice = choiceLine().match(line);
@@ -63,10 +63,12 @@ class Reader {
         question_.text += line + u' ';
     }
 
-    void finish(QChar correct) {
+    void finish(int line, QChar correct) {
         const qsizetype index = letters_.indexOf(correct);
         if (index < 0)
-            fail(QStringLiteral("в строке «ANSWER:» указан вариант %1, которого нет").arg(correct));
+            throw EBankFileError(
+                line,
+                QStringLiteral("в строке «ANSWER:» указан вариант %1, которого нет").arg(correct));
         question_.choices[size_t(index)].percent = 100;
         question_.text = oneLine(question_.text);
         entries_.add(std::move(question_));

@@ -21,11 +21,10 @@ bool isComment(QStringView line) { return line.trimmed().startsWith(u"//"); }
 std::vector<Paragraph> paragraphsOf(const QString& content) {
     std::vector<Paragraph> paragraphs;
     Paragraph current;
-    int depth = 0;  // braces open across lines keep a paragraph together
     const QStringList lines = content.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringView line = QStringView(lines[i]).trimmed();
-        if (line.isEmpty() && depth == 0) {
+        if (line.isEmpty()) {
             if (!current.text.isEmpty()) paragraphs.push_back(std::exchange(current, {}));
             continue;
         }
@@ -35,14 +34,6 @@ std::vector<Paragraph> paragraphsOf(const QString& content) {
         else
             current.text += u'\n';
         current.text += line;
-        for (qsizetype k = 0; k < line.size(); ++k) {
-            if (line[k] == u'\\')
-                ++k;
-            else if (line[k] == u'{')
-                ++depth;
-            else if (line[k] == u'}')
-                depth = std::max(0, depth - 1);
-        }
     }
     if (!current.text.isEmpty()) paragraphs.push_back(current);
     return paragraphs;
@@ -90,8 +81,8 @@ class ParagraphReader {
             entries_.skip(paragraph_.line, QStringLiteral("описание без вопроса не импортируется"));
             return;
         }
-        const qsizetype close = findUnescaped(text, u"}", open + 1);
-        if (close < 0) fail(QStringLiteral("нет закрывающей скобки «}»"));
+        const qsizetype close = findUnescaped(text, u"{}", open + 1);
+        if (close < 0 || text[close] == u'{') fail(QStringLiteral("нет закрывающей скобки «}»"));
         if (findUnescaped(text, u"{", close + 1) >= 0)
             fail(QStringLiteral("у вопроса больше одного блока ответов в скобках"));
         FileQuestion question;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "editor/bank/html_text.h"
 #include "store/graphic.h"
@@ -52,7 +53,7 @@ class Reader {
             case QXmlStreamReader::NoError:
                 fail(QStringLiteral("файл пуст"));
             default:
-                fail(QStringLiteral("нарушена разметка XML (%1)").arg(xml_.errorString()));
+                fail(QStringLiteral("нарушена разметка XML (столбец %1)").arg(xml_.columnNumber()));
         }
     }
 
@@ -323,70 +324,82 @@ class Writer {
 // follow (a document type with declarations of its own).
 class QuestionScan {
   public:
-    explicit QuestionScan(const QByteArray& content) : text_(content) {}
+    explicit QuestionScan(const QByteArray& content)
+        : begin_(content.constData()), end_(begin_ + content.size()) {}
 
     std::optional<std::vector<qsizetype>> starts() {
         std::vector<qsizetype> found;
         int depth = 0;
-        qsizetype at = text_.indexOf('<');
-        while (at >= 0) {
-            qsizetype next = -1;
-            if (opens(at, "<![CDATA[")) {
-                next = after(at, "]]>");
-            } else if (opens(at, "<!--")) {
-                next = after(at, "-->");
-            } else if (opens(at, "<?")) {
-                next = after(at, "?>");
-            } else if (opens(at, "<!")) {
-                const qsizetype end = text_.indexOf('>', at);
-                if (end < 0 || text_.sliced(at, end - at).contains('[')) return std::nullopt;
-                next = end + 1;
-            } else if (opens(at, "</")) {
+        for (const char* at = find(begin_, '<'); at; at = find(at, '<')) {
+            const char kind = at + 1 < end_ ? at[1] : '\0';
+            if (kind == '!' || kind == '?') {
+                at = pastSpecial(at);
+            } else if (kind == '/') {
                 --depth;
-                next = after(at, ">");
+                at = find(at, '>');
             } else {
-                if (depth == 1 && isQuestion(at)) found.push_back(at);
-                const qsizetype end = endOfTag(at);
-                if (end < 0) return std::nullopt;
-                if (text_[end - 1] != '/') ++depth;
-                next = end + 1;
+                if (depth == 1 && isQuestion(at)) found.push_back(at - begin_);
+                const char* close = endOfTag(at);
+                if (close && close[-1] != '/') ++depth;
+                at = close;
             }
-            if (next < 0) return std::nullopt;
-            at = text_.indexOf('<', next);
+            if (!at) return std::nullopt;
         }
         return found;
     }
 
   private:
-    bool opens(qsizetype at, const char* markup) const {
-        return QByteArrayView(text_).sliced(at).startsWith(markup);
+    const char* find(const char* from, char character) const {
+        return static_cast<const char*>(std::memchr(from, character, size_t(end_ - from)));
     }
-    qsizetype after(qsizetype at, const char* end) const {
-        const qsizetype found = text_.indexOf(end, at);
-        return found < 0 ? -1 : found + qsizetype(std::strlen(end));
+    const char* pastText(const char* from, std::string_view text) const {
+        const std::string_view rest(from, size_t(end_ - from));
+        const size_t found = rest.find(text);
+        return found == std::string_view::npos ? nullptr : from + found + text.size();
     }
-    bool isQuestion(qsizetype at) const {
-        if (!opens(at, "<question")) return false;
-        const qsizetype next = at + 9;
-        return next < text_.size() && (std::isspace(uchar(text_[next])) || text_[next] == '>');
+    bool opens(const char* at, std::string_view markup) const {
+        return std::string_view(at, size_t(end_ - at)).starts_with(markup);
     }
-    // The '>' that ends the tag at the position, past quoted attribute values.
-    qsizetype endOfTag(qsizetype at) const {
+    // Past a section, a comment, a processing instruction or a declaration; nothing for a
+    // declaration with an internal subset.
+    const char* pastSpecial(const char* at) const {
+        if (opens(at, "<![CDATA[")) return pastText(at, "]]>");
+        if (opens(at, "<!--")) return pastText(at, "-->");
+        if (opens(at, "<?")) return pastText(at, "?>");
+        const char* close = find(at, '>');
+        if (!close || std::memchr(at, '[', size_t(close - at))) return nullptr;
+        return close;
+    }
+    bool isQuestion(const char* at) const {
+        constexpr std::string_view kTag = "<question";
+        if (!opens(at, kTag) || at + kTag.size() >= end_) return false;
+        const char next = at[kTag.size()];
+        return std::isspace(uchar(next)) || next == '>';
+    }
+    // The '>' that ends the tag, past quoted attribute values.
+    const char* endOfTag(const char* at) const {
+        const char* close = find(at, '>');
+        if (!close) return nullptr;
+        const auto length = size_t(close - at);
+        const bool quoted = std::memchr(at, '"', length) || std::memchr(at, '\'', length);
+        return quoted ? endOfQuotedTag(at) : close;
+    }
+    const char* endOfQuotedTag(const char* at) const {
         char quote = 0;
-        for (qsizetype i = at + 1; i < text_.size(); ++i) {
-            const char c = text_[i];
+        for (const char* c = at + 1; c < end_; ++c) {
             if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                return i;
+                if (*c == quote) quote = 0;
+            } else if (*c == '"' || *c == '\'') {
+                quote = *c;
+            } else if (*c == '>') {
+                return c;
             }
         }
-        return -1;
+        return nullptr;
     }
 
-    const QByteArray& text_;
+    const char* begin_;
+    const char* end_;
 };
 
 // Parts are cut only where their text needs no declaration of its own: UTF-8 files.

@@ -36,9 +36,10 @@ class Appender {
     Appender(const QString& folder, std::optional<int> points) : points_(points) {
         openTable(questions_, folder);
         openTable(answers_, folder);
-        first_ = largestNumber() + 1;
+        // The largest number is read inside the transaction, so no other writer changes it.
         questionsWritten_.emplace(questions_);
         answersWritten_.emplace(answers_);
+        first_ = largestNumber() + 1;
     }
 
     void append(const FileQuestion& question) {

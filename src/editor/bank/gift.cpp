@@ -29,6 +29,12 @@ std::vector<Paragraph> paragraphsOf(const QString& content) {
             continue;
         }
         if (isComment(line)) continue;
+        // A category line stands alone even without a blank line after it.
+        if (line.startsWith(u"$CATEGORY:")) {
+            if (!current.text.isEmpty()) paragraphs.push_back(std::exchange(current, {}));
+            paragraphs.push_back({int(i) + 1, line.toString()});
+            continue;
+        }
         if (current.text.isEmpty())
             current.line = int(i) + 1;
         else

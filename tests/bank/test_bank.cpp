@@ -20,9 +20,7 @@ Q_DECLARE_METATYPE(std::optional<bank::Format>)
 
 namespace {
 
-QString fixture(const QString& name) {
-    return qEnvironmentVariable("EKZ_FIXTURES") + u"/banks/"_s + name;
-}
+QString fixture(const QString& name) { return testsupport::fixtureFile(u"banks/"_s + name); }
 
 // The test's questions as lines "number|text|answer=points;..." in key order, with "[picture
 // W×H]" after the text of a question that has one.

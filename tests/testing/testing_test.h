@@ -46,4 +46,5 @@ class TestingTest : public QObject {
 
     // The whole road.
     void learnerTakesTestFromMainMenuToRecord();
+    void windowsLeaveForeignTablesUnchanged();
 };

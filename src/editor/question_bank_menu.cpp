@@ -74,15 +74,14 @@ void QuestionBankMenu::importQuestions() {
     if (!settled()) return;
     const std::optional<QString> path = platform::Dialogs::current().openFile(kImportFilter);
     if (!path) return;
-    const bank::BankFile file = bank::readBankFile(*path, std::nullopt);
-    std::optional<int> points = bank::suggestedPoints(file.bank);
-    if (!file.bank.questions().empty()) {
+    const bank::FileBank file = bank::readBankFile(*path, std::nullopt);
+    std::optional<int> points = bank::suggestedPoints(file);
+    if (!file.questions().empty()) {
         points = askPoints(*points);
         if (!points) return;
     }
     const int recordsBefore = editor_.Table1->RecordCount();
-    const bank::ImportResult result =
-        bank::appendToTest(file.bank, store::testFolder(TestName), points);
+    const bank::ImportResult result = bank::appendToTest(file, store::testFolder(TestName), points);
     showAppended(recordsBefore);
     platform::Dialogs::current().message(bank::importSummary(result));
 }

@@ -90,7 +90,31 @@ TestBank numbered(const std::vector<TestQuestion>& questions) {
     return bank;
 }
 
+QStringList leftOut(const std::vector<TestQuestion>& questions, const TestBank& bank) {
+    QStringList notes;
+    int limited = 0;
+    for (const TestQuestion& question : questions) limited += question.seconds != 0;
+    if (limited > 0)
+        notes << QStringLiteral(
+                     "Время на ответ в формат вопросов не входит и не выгружено "
+                     "(вопросов с ограничением времени: %1)")
+                     .arg(limited);
+    if (bank.unnumbered > 0)
+        notes << QStringLiteral(
+                     "Не выгружены вопросы с номером меньше 1, которые тестируемому "
+                     "не показываются: %1")
+                     .arg(bank.unnumbered);
+    return notes;
+}
+
 int pointsOf(double percent, double scale) { return int(std::round(scale * percent / 100)); }
+
+QString percentText(double percent) {
+    QString text = QString::number(percent, 'f', 5);
+    while (text.endsWith(u'0')) text.chop(1);
+    if (text.endsWith(u'.')) text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
 
 std::optional<Format> formatNamed(const QString& name) {
     const QString key = name.toLower();

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -77,7 +78,6 @@ class FileBank {
 
     const std::vector<FileQuestion>& questions() const { return questions_; }
     const std::vector<Skipped>& skipped() const { return skipped_; }
-    int groupCount() const { return groups_; }
 
   private:
     void enterCategory(const QString& path);
@@ -123,6 +123,8 @@ struct TestBank {
     int unnumbered = 0;
 };
 TestBank numbered(const std::vector<TestQuestion>& questions);
+// What no question file holds and an export leaves out: time limits, unnumbered questions.
+QStringList leftOut(const std::vector<TestQuestion>& questions, const TestBank& bank);
 
 // Limits of a test's tables.
 inline constexpr int kMaxChoices = 8;
@@ -130,6 +132,8 @@ inline constexpr int kMaxText = 255;
 
 // The answer's points on a scale: half away from zero.
 int pointsOf(double percent, double scale);
+// A share in percent as the files write it: at most five decimals, no trailing zeros.
+QString percentText(double percent);
 
 // The format named on the command line ("moodle", "gift", "aiken").
 std::optional<Format> formatNamed(const QString& name);

@@ -159,12 +159,11 @@ Format requireFormat(const QString& path, const QByteArray& content, std::option
 
 }  // namespace
 
-BankFile readBankFile(const QString& path, std::optional<Format> format) {
+FileBank readBankFile(const QString& path, std::optional<Format> format) {
     const QByteArray content = readFile(path);
-    BankFile file;
-    file.format = requireFormat(path, content, format);
-    readBank(content, file.format, file.bank);
-    return file;
+    FileBank bank;
+    readBank(content, requireFormat(path, content, format), bank);
+    return bank;
 }
 
 int suggestedPoints(const FileBank& bank) {

@@ -10,13 +10,9 @@
 // Question banks into and out of a test's tables.
 namespace bank {
 
-// A file read whole, ready to be appended to a test; throws EBankFileError, or
-// platform::EInOutError for a file that cannot be read.
-struct BankFile {
-    Format format = Format::MoodleXml;
-    FileBank bank;
-};
-BankFile readBankFile(const QString& path, std::optional<Format> format);
+// A file read whole, in the format given or found, ready to be appended to a test; throws
+// EBankFileError, or platform::EInOutError for a file that cannot be read.
+FileBank readBankFile(const QString& path, std::optional<Format> format);
 
 // The points of a fully correct answer the file suggests: its largest scale, 1 without one.
 int suggestedPoints(const FileBank& bank);

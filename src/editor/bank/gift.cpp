@@ -197,13 +197,6 @@ QString escaped(const QString& text) {
     return result;
 }
 
-QString weightText(double percent) {
-    QString text = QString::number(percent, 'f', 5);
-    while (text.endsWith(u'0')) text.chop(1);
-    if (text.endsWith(u'.')) text.chop(1);
-    return text;
-}
-
 void writeQuestion(const TestQuestion& question, QString& out) {
     int largest = 1;
     for (const TestAnswer& answer : question.answers) largest = std::max(largest, answer.value);
@@ -217,7 +210,7 @@ void writeQuestion(const TestQuestion& question, QString& out) {
         else if (answer.value == 0)
             out += QStringLiteral("~");
         else
-            out += QStringLiteral("~%") + weightText(100.0 * answer.value / largest) +
+            out += QStringLiteral("~%") + percentText(100.0 * answer.value / largest) +
                    QStringLiteral("%");
         out += escaped(answer.text) + u'\n';
     }
@@ -249,18 +242,7 @@ QByteArray writeGift(const std::vector<TestQuestion>& questions, QStringList& no
                              .arg(question->text);
         }
     }
-    int limited = 0;
-    for (const TestQuestion& question : questions) limited += question.seconds != 0;
-    if (limited > 0)
-        notes << QStringLiteral(
-                     "Время на ответ в формат не входит и не выгружено (вопросов с "
-                     "ограничением времени: %1)")
-                     .arg(limited);
-    if (bank.unnumbered > 0)
-        notes << QStringLiteral(
-                     "Не выгружены вопросы с номером меньше 1, которые тестируемому "
-                     "не показываются: %1")
-                     .arg(bank.unnumbered);
+    notes << leftOut(questions, bank);
     return out.toUtf8();
 }
 

@@ -140,6 +140,4 @@ QString oneLine(QStringView text) {
     return line.take();
 }
 
-QString escapedHtml(const QString& text) { return text.toHtmlEscaped(); }
-
 }  // namespace bank

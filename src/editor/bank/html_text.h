@@ -12,7 +12,5 @@ namespace bank {
 QString plainTextOfHtml(QStringView html);
 // Plain text as one line: every run of white space, line breaks included, becomes one blank.
 QString oneLine(QStringView text);
-// Text written into HTML: the characters that HTML reserves are escaped.
-QString escapedHtml(const QString& text);
 
 }  // namespace bank

@@ -191,13 +191,6 @@ double snapped(double percent) {
     return best;
 }
 
-QString percentText(double percent) {
-    QString text = QString::number(percent, 'f', 5);
-    while (text.endsWith(u'0')) text.chop(1);
-    if (text.endsWith(u'.')) text.chop(1);
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
-}
-
 QString describe(const TestQuestion& question) {
     return QStringLiteral("Номер %1, вопрос «%2»").arg(question.number).arg(question.text);
 }
@@ -219,18 +212,7 @@ class Writer {
         }
         xml_.writeEndElement();
         xml_.writeEndDocument();
-        int limited = 0;
-        for (const TestQuestion& question : questions) limited += question.seconds != 0;
-        if (limited > 0)
-            notes_ << QStringLiteral(
-                          "Время на ответ в формат вопросов не входит и не выгружено (вопросов "
-                          "с ограничением времени: %1)")
-                          .arg(limited);
-        if (bank.unnumbered > 0)
-            notes_ << QStringLiteral(
-                          "Не выгружены вопросы с номером меньше 1, которые "
-                          "тестируемому не показываются: %1")
-                          .arg(bank.unnumbered);
+        notes_ << leftOut(questions, bank);
     }
 
   private:
@@ -280,7 +262,8 @@ class Writer {
     void writeQuestionText(const TestQuestion& question, const QByteArray& png) {
         xml_.writeStartElement(QStringLiteral("questiontext"));
         xml_.writeAttribute(QStringLiteral("format"), QStringLiteral("html"));
-        QString html = QStringLiteral("<p>") + escapedHtml(question.text) + QStringLiteral("</p>");
+        QString html =
+            QStringLiteral("<p>") + question.text.toHtmlEscaped() + QStringLiteral("</p>");
         if (!png.isEmpty())
             html +=
                 QStringLiteral("<p><img src=\"@@PLUGINFILE@@/%1\" alt=\"\"></p>").arg(kPictureName);

@@ -165,6 +165,13 @@ class BankTest : public QObject {
                            "Углекислый газ=0"_s,
                            u"7|Сколько планет в Солнечной системе?|7=0;8=5;9=0"_s}
             << QStringList{u"13: вариантов ответа больше 8"_s};
+        QTest::newRow("Aiken in the Windows Cyrillic code page")
+            << u"aiken_cp1251.txt"_s << std::optional<int>(5)
+            << QStringList{before,
+                           u"6|Какой газ преобладает в атмосфере Земли?|Кислород=0;Азот=5;"
+                           "Углекислый газ=0"_s,
+                           u"7|Сколько планет в Солнечной системе?|7=0;8=5;9=0"_s}
+            << QStringList{u"13: вариантов ответа больше 8"_s};
     }
 
     void importsWhatFits() {

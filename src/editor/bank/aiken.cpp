@@ -84,14 +84,12 @@ class Reader {
 }  // namespace
 
 void readAiken(const QByteArray& content, Entries& entries) {
-    QString text = QString::fromUtf8(content);
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    Reader(entries).read(text);
+    Reader(entries).read(textOfFile(content));
 }
 
 bool looksLikeAiken(const QByteArray& content) {
     if (content.contains('{')) return false;
-    const QString text = QString::fromUtf8(content);
+    const QString text = textOfFile(content);
     bool choices = false;
     bool answers = false;
     for (const QString& line : text.split(u'\n')) {

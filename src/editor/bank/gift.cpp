@@ -220,9 +220,7 @@ void writeQuestion(const TestQuestion& question, QString& out) {
 }  // namespace
 
 void readGift(const QByteArray& content, Entries& entries) {
-    QString text = QString::fromUtf8(content);
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    for (const Paragraph& paragraph : paragraphsOf(text))
+    for (const Paragraph& paragraph : paragraphsOf(textOfFile(content)))
         ParagraphReader(paragraph, entries).read();
 }
 

@@ -1,6 +1,9 @@
 #include "editor/bank/html_text.h"
 
 #include <QHash>
+#include <QStringDecoder>
+
+#include "platform/core/codepages.h"
 
 namespace bank {
 namespace {
@@ -132,6 +135,14 @@ QString plainTextOfHtml(QStringView html) {
         ++i;
     }
     return line.take();
+}
+
+QString textOfFile(const QByteArray& content) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(content);
+    if (utf8.hasError()) return platform::decodeBytes(platform::CodePage::Cp1251, content);
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    return text;
 }
 
 QString oneLine(QStringView text) {

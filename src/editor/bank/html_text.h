@@ -10,6 +10,9 @@ namespace bank {
 // The text of an HTML fragment: tags dropped (with the content of scripts and styles),
 // character references decoded, white space run together.
 QString plainTextOfHtml(QStringView html);
+// The text of a plain-text file: UTF-8 (a byte order mark dropped), or, when the bytes are
+// not UTF-8, the Windows Cyrillic code page that older files of Russian teachers use.
+QString textOfFile(const QByteArray& content);
 // Plain text as one line: every run of white space, line breaks included, becomes one blank.
 QString oneLine(QStringView text);
 

@@ -288,6 +288,20 @@ class BankTest : public QObject {
                  store::pictureOf(storedPicture(4, 3)).convertToFormat(QImage::Format_RGB32));
     }
 
+    // Numbers too large to keep as categories close up, and the export says so.
+    void hugeNumbersCloseUp() {
+        TestFolder test(u"Тест"_s);
+        test.addAnswer(test.addQuestion(2000000000, u"Последний"_s), u"Да"_s, 1);
+        test.addAnswer(test.addQuestion(7, u"Седьмой"_s), u"Да"_s, 1);
+        const QString file = root_->file(u"out.xml"_s);
+        QCOMPARE(bank::exportTest(store::testFolder(test.name()), file, Format::MoodleXml).notes,
+                 QStringList{u"Номера вопросов доходят до чисел больше 10000: в файле они идут "
+                             "по порядку без пропусков"_s});
+        TestFolder copy(u"Копия"_s);
+        bank::importFile(file, store::testFolder(copy.name()), std::nullopt, std::nullopt);
+        QCOMPARE(contents(copy), (QStringList{u"1|Седьмой|Да=1"_s, u"2|Последний|Да=1"_s}));
+    }
+
     // GIFT has no scale: with the points of a full answer given, its questions come back the
     // same; the picture it cannot carry is told.
     void giftRoundTrip() {

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
+#include <map>
 
 #include "editor/bank/aiken.h"
 #include "editor/bank/gift.h"
@@ -78,14 +79,23 @@ void FileBank::skip(int line, const QString& reason) { skipped_.push_back({line,
 
 TestBank numbered(const std::vector<TestQuestion>& questions) {
     TestBank bank;
-    int largest = 0;
-    for (const TestQuestion& question : questions) largest = std::max(largest, question.number);
-    bank.byNumber.resize(size_t(largest));
+    std::map<int, std::vector<const TestQuestion*>> byNumber;
     for (const TestQuestion& question : questions) {
         if (question.number < 1)
             ++bank.unnumbered;
         else
-            bank.byNumber[size_t(question.number - 1)].push_back(&question);
+            byNumber[question.number].push_back(&question);
+    }
+    // Each number up to the largest is a category, an empty one where no question has it, so
+    // that the numbers come back as they were; past a limit the numbers close up instead.
+    const int largest = byNumber.empty() ? 0 : byNumber.rbegin()->first;
+    bank.closedUp = largest > kMaxKeptNumber;
+    if (!bank.closedUp) bank.byNumber.resize(size_t(largest));
+    for (auto& [number, group] : byNumber) {
+        if (bank.closedUp)
+            bank.byNumber.push_back(std::move(group));
+        else
+            bank.byNumber[size_t(number - 1)] = std::move(group);
     }
     return bank;
 }
@@ -99,6 +109,11 @@ QStringList leftOut(const std::vector<TestQuestion>& questions, const TestBank& 
                      "Время на ответ в формат вопросов не входит и не выгружено "
                      "(вопросов с ограничением времени: %1)")
                      .arg(limited);
+    if (bank.closedUp)
+        notes << QStringLiteral(
+                     "Номера вопросов доходят до чисел больше %1: в файле они идут "
+                     "по порядку без пропусков")
+                     .arg(kMaxKeptNumber);
     if (bank.unnumbered > 0)
         notes << QStringLiteral(
                      "Не выгружены вопросы с номером меньше 1, которые тестируемому "

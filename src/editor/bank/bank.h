@@ -120,8 +120,15 @@ struct TestQuestion {
 // numbered below 1, which no learner is shown, are left out and counted.
 struct TestBank {
     std::vector<std::vector<const TestQuestion*>> byNumber;  // index 0 holds number 1
+    bool closedUp = false;  // the numbers were too large to keep: index 0 holds the smallest
     int unnumbered = 0;
+
+    // The number of the questions at an index, for the name of their category.
+    int numberAt(size_t index) const {
+        return byNumber[index].empty() ? int(index) + 1 : byNumber[index].front()->number;
+    }
 };
+inline constexpr int kMaxKeptNumber = 10000;
 TestBank numbered(const std::vector<TestQuestion>& questions);
 // What no question file holds and an export leaves out: time limits, unnumbered questions.
 QStringList leftOut(const std::vector<TestQuestion>& questions, const TestBank& bank);

@@ -228,8 +228,8 @@ QByteArray writeGift(const std::vector<TestQuestion>& questions, QStringList& no
     const TestBank bank = numbered(questions);
     QString out;
     for (size_t i = 0; i < bank.byNumber.size(); ++i) {
-        out +=
-            QStringLiteral("$CATEGORY: ") + categoryOfNumber(int(i) + 1) + QStringLiteral("\n\n");
+        out += QStringLiteral("$CATEGORY: ") + categoryOfNumber(bank.numberAt(i)) +
+               QStringLiteral("\n\n");
         for (const TestQuestion* question : bank.byNumber[i]) {
             writeQuestion(*question, out);
             if (!question->picture.isEmpty())

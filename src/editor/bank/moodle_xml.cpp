@@ -207,7 +207,7 @@ class Writer {
         xml_.writeStartDocument();
         xml_.writeStartElement(QStringLiteral("quiz"));
         for (size_t i = 0; i < bank.byNumber.size(); ++i) {
-            writeCategory(categoryOfNumber(int(i) + 1));
+            writeCategory(categoryOfNumber(bank.numberAt(i)));
             for (const TestQuestion* question : bank.byNumber[i]) writeQuestion(*question);
         }
         xml_.writeEndElement();

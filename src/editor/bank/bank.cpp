@@ -17,6 +17,8 @@ std::optional<QString> misfit(const FileQuestion& question) {
     if (question.text.isEmpty()) return QStringLiteral("нет текста вопроса");
     if (question.text.size() > kMaxText)
         return QStringLiteral("текст вопроса длиннее %1 символов").arg(kMaxText);
+    if (question.scale && (*question.scale < 0 || *question.scale > kMaxPoints))
+        return QStringLiteral("балл вопроса вне пределов от 0 до %1").arg(kMaxPoints);
     if (question.choices.empty()) return QStringLiteral("нет вариантов ответа");
     if (question.choices.size() > size_t(kMaxChoices))
         return QStringLiteral("вариантов ответа больше %1").arg(kMaxChoices);

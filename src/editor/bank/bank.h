@@ -136,6 +136,8 @@ QStringList leftOut(const std::vector<TestQuestion>& questions, const TestBank& 
 // Limits of a test's tables.
 inline constexpr int kMaxChoices = 8;
 inline constexpr int kMaxText = 255;
+// The largest points of a fully correct answer, asked or read.
+inline constexpr int kMaxPoints = 1000000;
 
 // The answer's points on a scale: half away from zero.
 int pointsOf(double percent, double scale);

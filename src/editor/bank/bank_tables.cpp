@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <future>
+#include <limits>
 #include <thread>
 
 #include "editor/bank/gift.h"
@@ -45,7 +46,7 @@ class Appender {
     void append(const FileQuestion& question) {
         const double scale = points_ ? double(*points_) : question.scale.value_or(1);
         questions_.Insert();
-        questions_.FieldByName(kNumber).SetAsInteger(first_ + question.group);
+        questions_.FieldByName(kNumber).SetAsInteger(numberOf(question));
         questions_.FieldByName(kText).SetAsString(question.text);
         if (!question.picture.isNull())
             questions_.FieldByName(kPicture).SetAsBytes(store::graphicValue(question.picture));
@@ -69,17 +70,26 @@ class Appender {
     }
 
   private:
-    int largestNumber() {
-        int largest = 0;
+    qint32 numberOf(const FileQuestion& question) const {
+        const qint64 number = first_ + question.group;
+        if (number > std::numeric_limits<qint32>::max())
+            throw platform::EInOutError(
+                QStringLiteral("Номера вопросов теста так велики, что новым вопросам номеров не "
+                               "хватает"));
+        return qint32(number);
+    }
+
+    qint64 largestNumber() {
+        qint64 largest = 0;
         for (questions_.First(); !questions_.Eof(); questions_.Next())
-            largest = std::max(largest, questions_.FieldByName(kNumber).AsInteger());
+            largest = std::max<qint64>(largest, questions_.FieldByName(kNumber).AsInteger());
         return largest;
     }
 
     store::Table questions_{store::kQuestionTable};
     store::Table answers_{store::kAnswerTable};
     std::optional<int> points_;
-    int first_ = 1;
+    qint64 first_ = 1;
     int appended_ = 0;
     std::optional<store::Transaction> questionsWritten_;
     std::optional<store::Transaction> answersWritten_;

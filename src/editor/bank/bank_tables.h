@@ -53,7 +53,4 @@ QString exportSummary(const ExportResult& result);
 // The export format of a file by its extension.
 std::optional<Format> exportFormatOf(const QString& path);
 
-// The range the points of a fully correct answer are asked in.
-inline constexpr int kMaxPoints = 1000000;
-
 }  // namespace bank

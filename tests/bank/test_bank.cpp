@@ -131,7 +131,8 @@ class BankTest : public QObject {
             << QStringList{u"18: вопросы вида «essay» не импортируются"_s,
                            u"21: вариантов ответа больше 8"_s,
                            u"33: текст вопроса длиннее 255 символов"_s,
-                           u"37: рисунок не читается"_s};
+                           u"37: рисунок не читается"_s,
+                           u"49: балл вопроса вне пределов от 0 до 1000000"_s};
         QTest::newRow("GIFT cases")
             << u"gift_cases.gift"_s << std::optional<int>()
             << QStringList{before,

@@ -42,7 +42,6 @@ class NoDialogs : public platform::Dialogs {
         fail(prompt);
     }
     std::optional<QString> openFile(const QString& filter) override { fail(filter); }
-    std::optional<QString> saveFile(const QString& filter) override { fail(filter); }
     std::optional<QString> openPicture() override { fail(QString()); }
 
   private:

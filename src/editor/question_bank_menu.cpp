@@ -94,7 +94,8 @@ void QuestionBankMenu::showAppended(int recordsBefore) {
 
 void QuestionBankMenu::exportQuestions() {
     if (!settled()) return;
-    std::optional<QString> path = platform::Dialogs::current().saveFile(kExportFilter);
+    std::optional<QString> path =
+        platform::Dialogs::current().saveFile(kExportFilter, TestName + QStringLiteral(".xml"));
     if (!path) return;
     std::optional<bank::Format> format = bank::exportFormatOf(*path);
     if (!format) {

@@ -1,7 +1,5 @@
 #include "store/table.h"
 
-#include <unistd.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
@@ -10,21 +8,13 @@
 
 #include "platform/core/error.h"
 #include "shell/os/os.h"
+#include "store/served_tables.h"
 #include "store/table_impl.h"
 
 namespace store {
 namespace {
 
 using sqlite::quoted;
-
-bool writablePath(const QString& path) {
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
-}
-
-QString folderOf(const QString& file) {
-    const QString folder = QFileInfo(file).path();
-    return folder.isEmpty() ? QStringLiteral(".") : folder;
-}
 
 // Integer fields store whole numbers, which are kept as such.
 ColumnValues valuesOf(const FieldDef& field) {
@@ -100,15 +90,21 @@ QStringList Table::Impl::orderFor(const QString& index) const {
     return columns;
 }
 
+// An engine registered for the table serves it; otherwise its file does.
+std::unique_ptr<Connection> Table::Impl::connect() {
+    if (std::unique_ptr<Connection> served = connectServed(databaseName, tableName)) return served;
+    return std::make_unique<sqlite::Connection>(resolveFile(), sqlite::Connection::Mode::Existing);
+}
+
 void Table::Impl::openFile() {
-    path = resolveFile();
-    db = std::make_unique<sqlite::Connection>(path, sqlite::Connection::Mode::Existing);
+    db = connect();
+    path = db->name();
     try {
-        schema = readSchema(*db);
+        schema = db->readSchema();
         order = orderFor(indexName);
         filterSql = compiled(filter, filterText);
         linkFields();
-        writable = !db->readOnly() && writablePath(path) && writablePath(folderOf(path));
+        writable = db->acceptsChanges();
         cache.setColumns([this] {
             std::vector<ColumnCache::Column> columns;
             for (const FieldDef& field : schema.fields)
@@ -819,12 +815,12 @@ void Table::removeRecordWriters(const QObject* owner) {
 Transaction::Transaction(Table& table) : table_(table) {
     table.d->requireActive();
     table.d->requireWritable();
-    table.d->db->begin();
+    table.d->db->holdWrite();
 }
 
 Transaction::~Transaction() {
     if (!open_ || !table_.d->db) return;
-    table_.d->db->rollback();
+    table_.d->db->rollbackHeld();
     // The records read since the begin may be gone again.
     if (table_.d->editing()) table_.d->dropRecord();
     table_.d->resetKeeping(std::nullopt, 0);
@@ -833,7 +829,7 @@ Transaction::~Transaction() {
 
 void Transaction::Commit() {
     table_.d->requireActive();
-    table_.d->db->commit();
+    table_.d->db->commitHeld();
     open_ = false;
 }
 

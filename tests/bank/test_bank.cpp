@@ -405,7 +405,7 @@ class BankTest : public QObject {
             {bank::importQuestionsCommand,
              {u"out.gift"_s, folder, u"--points"_s, u"0"_s},
              shell::kBadArguments,
-             u"--points: нужно целое число от 1 до 1000000\n"_s},
+             u"Параметр --points: нужно целое число от 1 до 1000000\n"_s},
             {bank::importQuestionsCommand,
              {u"out.gift"_s, folder, u"--format"_s, u"doc"_s},
              shell::kBadArguments,

@@ -69,9 +69,6 @@ class ActingDialogs : public platform::Dialogs {
                                  const QString& value) override {
         return next_.input(title, prompt, value);
     }
-    std::optional<QString> saveFile(const QString& filter) override {
-        return next_.saveFile(filter);
-    }
     std::optional<QString> openPicture() override { return next_.openPicture(); }
 
   private:

@@ -681,7 +681,8 @@ class EditorTest : public QObject {
         Option->BankMenu->exportAction()->trigger();
         QCOMPARE(fixture.dialogs.takeBoxes(),
                  (std::vector<ScriptedDialogs::Box>{
-                     fileBox(Kind::SaveFile, u"Moodle XML|*.xml|GIFT|*.gift"_s),
+                     {Kind::SaveFile, u"Ekzamenator"_s, u"Moodle XML|*.xml|GIFT|*.gift"_s,
+                      u"Алгебра.xml"_s},
                      messageBox(u"Выгружено вопросов: 1"_s)}));
         QFile file(fixture.root.file(u"вопросы.xml"_s));
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -41,8 +41,8 @@ Request requestOf(const QStringList& arguments, bool takesPoints, const QString&
             bool ok = false;
             request.points = value.toInt(&ok);
             if (!ok || *request.points < 1 || *request.points > kMaxPoints)
-                throw BadArguments(
-                    QStringLiteral("--points: нужно целое число от 1 до %1").arg(kMaxPoints));
+                throw BadArguments(QStringLiteral("Параметр --points: нужно целое число от 1 до %1")
+                                       .arg(kMaxPoints));
         } else if (argument.startsWith(QLatin1String("--"))) {
             throw BadArguments(QStringLiteral("Неизвестный параметр «%1»").arg(argument));
         } else {

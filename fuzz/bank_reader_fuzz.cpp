@@ -17,7 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const bank::EBankFileError&) {
         }
     }
-    bank::splitMoodleXml(content, 1);
+    const std::vector<qsizetype> cuts = bank::moodleXmlCuts(content, 1);
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        bank::Entries entries;
+        try {
+            bank::readMoodleXml(bank::moodleXmlPart(content, cuts[i], cuts[i + 1]), entries);
+        } catch (const bank::EBankFileError&) {
+        }
+    }
     bank::formatOf(QStringLiteral("bank.txt"), content);
     return 0;
 }

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTextStream>
@@ -218,33 +219,49 @@ class BankTest : public QObject {
         QCOMPARE(contents(test), before);
     }
 
-    // A large file is read in parts side by side; a fault in a later part is still named at its
-    // line in the whole file, and nothing of the parts before it is kept.
+    // A large file is read in parts side by side: numbers and skipped lines are those of the
+    // whole file. A question tag inside character data may cut a part badly: the file is then
+    // read whole, with the same result. A fault is named at its line, and nothing is kept.
     void largeFileIsReadInParts() {
-        QString xml = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"_s;
-        for (int i = 0; i < 1200; ++i) {
-            if (i % 400 == 0)
+        const auto bankOf = [](const QString& inText) -> QString {
+            QString xml = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"_s;
+            for (int i = 0; i < 1200; ++i) {
+                if (i % 400 == 0)
+                    xml +=
+                        u"<question type=\"category\"><category><text>К%1</text></category>"
+                        "</question>\n"_s.arg(i / 400);
+                if (i == 1100) xml += u"<question type=\"essay\"></question>\n"_s;
                 xml +=
-                    u"<question type=\"category\"><category><text>К%1</text></category>"
-                    "</question>\n"_s.arg(i / 400);
-            xml +=
-                u"<question type=\"multichoice\"><questiontext><text><![CDATA[<p>В%1 "
-                "</question></p>]]></text></questiontext>\n<answer fraction=\"100\">"
-                "<text>Да</text></answer></question>\n"_s.arg(i);
+                    u"<question type=\"multichoice\"><questiontext><text><![CDATA[<p>В%1 "
+                    "%2</p>]]></text></questiontext>\n<answer fraction=\"100\"><text>Да"
+                    "</text></answer></question>\n"_s.arg(i)
+                        .arg(inText);
+            }
+            xml += u"</quiz>\n"_s;
+            return xml;
+        };
+        for (const QString& inText : {u"</question>"_s, u"<question type=\"x\">"_s}) {
+            const QString xml = bankOf(inText);
+            const qsizetype essayLine = xml.left(xml.indexOf(u"essay"_s)).count(u'\n') + 1;
+            QVERIFY(bank::moodleXmlCuts(xml.toUtf8(), 16 * 1024).size() > 5);
+            root_->writeFile(u"big.xml"_s, xml.toUtf8());
+            TestFolder test(u"Тест"_s);
+            const bank::ImportResult result =
+                bank::importFile(root_->file(u"big.xml"_s), store::testFolder(test.name()),
+                                 std::nullopt, std::nullopt);
+            QCOMPARE(result.imported, 1200);
+            QCOMPARE(skippedLines(result),
+                     QStringList{QString::number(essayLine) +
+                                 u": вопросы вида «essay» не импортируются"_s});
+            const auto numbers = test.column(u"Question.db"_s, u"Number"_s);
+            QCOMPARE(numbers.front().toInt(), 1);
+            QCOMPARE(numbers[400].toInt(), 2);
+            QCOMPARE(numbers.back().toInt(), 3);
+            QCOMPARE(test.column(u"Question.db"_s, u"Text"_s)[1199].toString(), u"В1199"_s);
+            QDir(test.name()).removeRecursively();
         }
-        xml += u"</quiz>\n"_s;
-        QVERIFY(bank::splitMoodleXml(xml.toUtf8(), 250).size() > 1);
-        root_->writeFile(u"big.xml"_s, xml.toUtf8());
-        TestFolder test(u"Тест"_s);
-        const bank::ImportResult result = bank::importFile(
-            root_->file(u"big.xml"_s), store::testFolder(test.name()), std::nullopt, std::nullopt);
-        QCOMPARE(result.imported, 1200);
-        const auto numbers = test.column(u"Question.db"_s, u"Number"_s);
-        QCOMPARE(numbers.front().toInt(), 1);
-        QCOMPARE(numbers[400].toInt(), 2);
-        QCOMPARE(numbers.back().toInt(), 3);
-        QCOMPARE(test.column(u"Question.db"_s, u"Text"_s)[1199].toString(), u"В1199"_s);
 
+        QString xml = bankOf(u"</question>"_s);
         const int line = int(xml.left(xml.indexOf(u"В1000 "_s)).count(u'\n')) + 1;
         xml.replace(u"В1000 "_s, u"В1000 ]]></text></question>"_s);
         root_->writeFile(u"big.xml"_s, xml.toUtf8());

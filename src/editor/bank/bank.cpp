@@ -48,8 +48,9 @@ void FileBank::enterCategory(const QString& path) {
     categories_.insert(path, *current_);
 }
 
-void FileBank::take(Entries&& entries) {
+void FileBank::take(Entries&& entries, int linesBefore) {
     for (Entries::Entry& entry : entries.log_) {
+        entry.question.line += linesBefore;
         switch (entry.kind) {
             case Entries::Kind::Category:
                 enterCategory(entry.text);

@@ -71,8 +71,8 @@ class Entries {
 // that does not fit a test is skipped with the reason.
 class FileBank {
   public:
-    // Takes the entries of a file, or of its next part.
-    void take(Entries&& entries);
+    // Takes the entries of a file, or of its next part with the number of lines before it.
+    void take(Entries&& entries, int linesBefore = 0);
     // From now on the questions kept are handed on to the sink as they come, not held.
     void passTo(std::function<void(FileQuestion&&)> sink) { sink_ = std::move(sink); }
 

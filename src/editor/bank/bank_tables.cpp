@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <future>
@@ -99,11 +100,17 @@ class Appender {
 // read before: an import then takes about as long as storing its records.
 class PartReaders {
   public:
-    explicit PartReaders(std::vector<XmlPart> parts) : parts_(std::move(parts)) {
-        promises_.resize(parts_.size());
-        for (std::promise<Entries>& promise : promises_) results_.push_back(promise.get_future());
-        const size_t threads = std::min<size_t>(
-            parts_.size(), std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+    // What a part holds, and how many lines it has.
+    struct Part {
+        Entries entries;
+        int lines = 0;
+    };
+
+    PartReaders(const QByteArray& content, std::vector<qsizetype> cuts)
+        : content_(content), cuts_(std::move(cuts)), promises_(size()) {
+        for (std::promise<Part>& promise : promises_) results_.push_back(promise.get_future());
+        const size_t threads =
+            std::min<size_t>(size(), std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
         for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
     }
 
@@ -112,41 +119,53 @@ class PartReaders {
         for (std::thread& thread : threads_) thread.join();
     }
 
-    size_t size() const { return parts_.size(); }
+    size_t size() const { return cuts_.size() - 1; }
 
-    // The entries of a part, once it has been read; the part's error, when it has one.
-    Entries take(size_t part) { return results_[part].get(); }
+    // A part, once it has been read; the part's error, when it has one.
+    Part take(size_t part) { return results_[part].get(); }
 
   private:
     void work() {
-        for (size_t part = next_++; part < parts_.size() && !stopped_; part = next_++) {
+        for (size_t part = next_++; part < size() && !stopped_; part = next_++) {
             try {
-                Entries entries;
-                readMoodleXml(parts_[part].content, entries, parts_[part].linesBefore);
-                promises_[part].set_value(std::move(entries));
+                promises_[part].set_value(read(cuts_[part], cuts_[part + 1]));
             } catch (...) {
                 promises_[part].set_exception(std::current_exception());
             }
         }
     }
 
-    std::vector<XmlPart> parts_;
-    std::vector<std::promise<Entries>> promises_;
-    std::vector<std::future<Entries>> results_;
+    Part read(qsizetype begin, qsizetype end) const {
+        Part part;
+        readMoodleXml(moodleXmlPart(content_, begin, end), part.entries);
+        part.lines = int(std::count(content_.begin() + begin, content_.begin() + end, '\n'));
+        return part;
+    }
+
+    const QByteArray& content_;
+    std::vector<qsizetype> cuts_;
+    std::vector<std::promise<Part>> promises_;
+    std::vector<std::future<Part>> results_;
     std::atomic<size_t> next_ = 0;
     std::atomic<bool> stopped_ = false;
     std::vector<std::thread> threads_;
 };
 
-constexpr int kQuestionsPerPart = 250;
+// Parts of some hundred questions: the first is stored soon, and the threads share the rest.
+constexpr qsizetype kBytesPerPart = 64 * 1024;
 
-ImportResult importParts(std::vector<XmlPart> parts, const QString& folder,
-                         std::optional<int> points) {
+ImportResult importParts(const QByteArray& content, std::vector<qsizetype> cuts,
+                         const QString& folder, std::optional<int> points) {
     Appender appender(folder, points);
     FileBank bank;
     bank.passTo([&appender](FileQuestion&& question) { appender.append(question); });
-    PartReaders readers(std::move(parts));
-    for (size_t part = 0; part < readers.size(); ++part) bank.take(readers.take(part));
+    PartReaders readers(content, std::move(cuts));
+    int lines = 0;
+    for (size_t part = 0; part < readers.size(); ++part) {
+        PartReaders::Part read = readers.take(part);
+        bank.take(std::move(read.entries), lines);
+        lines += read.lines;
+    }
     return {appender.commit(), bank.skipped()};
 }
 
@@ -194,9 +213,9 @@ ImportResult importFile(const QString& path, const QString& folder, std::optiona
     const QByteArray content = readFile(path);
     const Format read = requireFormat(path, content, format);
     if (read == Format::MoodleXml) {
-        std::vector<XmlPart> parts = splitMoodleXml(content, kQuestionsPerPart);
+        std::vector<qsizetype> cuts = moodleXmlCuts(content, kBytesPerPart);
         try {
-            if (parts.size() > 1) return importParts(std::move(parts), folder, points);
+            if (cuts.size() > 2) return importParts(content, std::move(cuts), folder, points);
         } catch (const EBankFileError&) {
             // Read whole below, the file names its fault at its own place.
         }

@@ -6,8 +6,6 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <cstring>
-#include <string_view>
 
 #include "editor/bank/html_text.h"
 #include "store/graphic.h"
@@ -24,8 +22,7 @@ const QString kPictureName = QStringLiteral("picture.png");
 
 class Reader {
   public:
-    Reader(const QByteArray& content, Entries& entries, int linesBefore)
-        : xml_(content), entries_(entries), linesBefore_(linesBefore) {
+    Reader(const QByteArray& content, Entries& entries) : xml_(content), entries_(entries) {
         xml_.setNamespaceProcessing(false);
     }
 
@@ -42,7 +39,7 @@ class Reader {
     }
 
   private:
-    int line() const { return int(xml_.lineNumber()) + linesBefore_; }
+    int line() const { return int(xml_.lineNumber()); }
 
     [[noreturn]] void fail(const QString& reason) const { throw EBankFileError(line(), reason); }
 
@@ -178,7 +175,6 @@ class Reader {
 
     QXmlStreamReader xml_;
     Entries& entries_;
-    int linesBefore_;
     std::optional<QString> problem_;  // why the question being read will be skipped
 };
 
@@ -302,91 +298,24 @@ class Writer {
     QStringList& notes_;
 };
 
-// Where the top-level questions of the file start (the children of its root), found by
-// following the markup without reading it; nothing when the file has markup this scan cannot
-// follow (a document type with declarations of its own).
-class QuestionScan {
-  public:
-    explicit QuestionScan(const QByteArray& content)
-        : begin_(content.constData()), end_(begin_ + content.size()) {}
+// Where the next question element opens at or after a position, or -1. A match that is not a
+// question of the root (inside a section of character data or a comment, or deeper down)
+// leaves a part that does not read alone, and the file is then read whole.
+qsizetype questionAfter(const QByteArray& content, qsizetype from) {
+    constexpr QByteArrayView kTag = "<question";
+    for (qsizetype at = content.indexOf(kTag, from); at >= 0;
+         at = content.indexOf(kTag, at + kTag.size())) {
+        const qsizetype next = at + kTag.size();
+        if (next < content.size() && (std::isspace(uchar(content[next])) || content[next] == '>'))
+            return at;
+    }
+    return -1;
+}
 
-    std::optional<std::vector<qsizetype>> starts() {
-        std::vector<qsizetype> found;
-        int depth = 0;
-        for (const char* at = find(begin_, '<'); at; at = find(at, '<')) {
-            const char kind = at + 1 < end_ ? at[1] : '\0';
-            if (kind == '!' || kind == '?') {
-                at = pastSpecial(at);
-            } else if (kind == '/') {
-                --depth;
-                at = find(at, '>');
-            } else {
-                if (depth == 1 && isQuestion(at)) found.push_back(at - begin_);
-                const char* close = endOfTag(at);
-                if (close && close[-1] != '/') ++depth;
-                at = close;
-            }
-            if (!at) return std::nullopt;
-        }
-        return found;
-    }
-
-  private:
-    const char* find(const char* from, char character) const {
-        return static_cast<const char*>(std::memchr(from, character, size_t(end_ - from)));
-    }
-    const char* pastText(const char* from, std::string_view text) const {
-        const std::string_view rest(from, size_t(end_ - from));
-        const size_t found = rest.find(text);
-        return found == std::string_view::npos ? nullptr : from + found + text.size();
-    }
-    bool opens(const char* at, std::string_view markup) const {
-        return std::string_view(at, size_t(end_ - at)).starts_with(markup);
-    }
-    // Past a section, a comment, a processing instruction or a declaration; nothing for a
-    // declaration with an internal subset.
-    const char* pastSpecial(const char* at) const {
-        if (opens(at, "<![CDATA[")) return pastText(at, "]]>");
-        if (opens(at, "<!--")) return pastText(at, "-->");
-        if (opens(at, "<?")) return pastText(at, "?>");
-        const char* close = find(at, '>');
-        if (!close || std::memchr(at, '[', size_t(close - at))) return nullptr;
-        return close;
-    }
-    bool isQuestion(const char* at) const {
-        constexpr std::string_view kTag = "<question";
-        if (!opens(at, kTag) || at + kTag.size() >= end_) return false;
-        const char next = at[kTag.size()];
-        return std::isspace(uchar(next)) || next == '>';
-    }
-    // The '>' that ends the tag, past quoted attribute values.
-    const char* endOfTag(const char* at) const {
-        const char* close = find(at, '>');
-        if (!close) return nullptr;
-        const auto length = size_t(close - at);
-        const bool quoted = std::memchr(at, '"', length) || std::memchr(at, '\'', length);
-        return quoted ? endOfQuotedTag(at) : close;
-    }
-    const char* endOfQuotedTag(const char* at) const {
-        char quote = 0;
-        for (const char* c = at + 1; c < end_; ++c) {
-            if (quote) {
-                if (*c == quote) quote = 0;
-            } else if (*c == '"' || *c == '\'') {
-                quote = *c;
-            } else if (*c == '>') {
-                return c;
-            }
-        }
-        return nullptr;
-    }
-
-    const char* begin_;
-    const char* end_;
-};
-
-// Parts are cut only where their text needs no declaration of its own: UTF-8 files.
-bool declaresOtherEncoding(const QByteArray& content) {
+// Parts are cut only where their text needs no declaration of its own: UTF-8 files without a
+// document type.
+bool mustBeReadWhole(const QByteArray& content) {
+    if (content.contains("<!DOCTYPE")) return true;
     if (!content.startsWith("<?xml")) return false;
     const QByteArray declaration = content.first(std::max<qsizetype>(content.indexOf("?>"), 0));
     const qsizetype encoding = declaration.indexOf("encoding");
@@ -395,9 +324,7 @@ bool declaresOtherEncoding(const QByteArray& content) {
 
 }  // namespace
 
-void readMoodleXml(const QByteArray& content, Entries& entries, int linesBefore) {
-    Reader(content, entries, linesBefore).read();
-}
+void readMoodleXml(const QByteArray& content, Entries& entries) { Reader(content, entries).read(); }
 
 QByteArray writeMoodleXml(const std::vector<TestQuestion>& questions, QStringList& notes) {
     QByteArray out;
@@ -405,27 +332,24 @@ QByteArray writeMoodleXml(const std::vector<TestQuestion>& questions, QStringLis
     return out;
 }
 
-std::vector<XmlPart> splitMoodleXml(const QByteArray& content, int questionsPerPart) {
-    const std::optional<std::vector<qsizetype>> starts =
-        declaresOtherEncoding(content) ? std::nullopt : QuestionScan(content).starts();
-    if (!starts || starts->size() <= size_t(questionsPerPart)) return {{content, 0}};
+std::vector<qsizetype> moodleXmlCuts(const QByteArray& content, qsizetype bytesPerPart) {
     std::vector<qsizetype> cuts{0};
-    for (size_t i = size_t(questionsPerPart); i < starts->size(); i += size_t(questionsPerPart))
-        cuts.push_back((*starts)[i]);
-    cuts.push_back(content.size());
-    std::vector<XmlPart> parts;
-    int lines = 0;
-    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-        const QByteArrayView piece = QByteArrayView(content).sliced(cuts[i], cuts[i + 1] - cuts[i]);
-        QByteArray part;
-        part.reserve(piece.size() + 16);
-        if (i > 0) part += "<quiz>";
-        part += piece;
-        if (i + 2 < cuts.size()) part += "</quiz>";
-        parts.push_back({std::move(part), lines});
-        lines += int(piece.count('\n'));
+    if (!mustBeReadWhole(content)) {
+        for (qsizetype at = questionAfter(content, bytesPerPart); at > 0;
+             at = questionAfter(content, at + bytesPerPart))
+            cuts.push_back(at);
     }
-    return parts;
+    cuts.push_back(content.size());
+    return cuts;
+}
+
+QByteArray moodleXmlPart(QByteArrayView content, qsizetype begin, qsizetype end) {
+    QByteArray part;
+    part.reserve(end - begin + 16);
+    if (begin > 0) part += "<quiz>";
+    part += content.sliced(begin, end - begin);
+    if (end < content.size()) part += "</quiz>";
+    return part;
 }
 
 QString categoryOfNumber(int number) { return QStringLiteral("$course$/top/Номер %1").arg(number); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QStringList>
 #include <vector>
 
@@ -12,17 +13,16 @@ namespace bank {
 
 // Multiple-choice and true/false questions; other kinds are skipped. Throws EBankFileError
 // for a file that is not such XML.
-void readMoodleXml(const QByteArray& content, Entries& entries, int linesBefore = 0);
+void readMoodleXml(const QByteArray& content, Entries& entries);
 
-// A part of a file that reads alone as the whole file reads there: a <quiz> of some of its
-// questions, and the number of lines of the file before it.
-struct XmlPart {
-    QByteArray content;
-    int linesBefore = 0;
-};
-// The file cut between its questions into parts of about the given number of questions, so
-// that they can be read side by side; the whole file as one part when it cannot be cut safely.
-std::vector<XmlPart> splitMoodleXml(const QByteArray& content, int questionsPerPart);
+// Where a large file may be cut so that its parts are read side by side: offsets from 0 to its
+// size, before a question about every so many bytes; none between for a file that is small,
+// not in UTF-8 or declares a document type. A cut that is not between two questions of the
+// root makes a part that fails to read, never one that reads differently, and the file is then
+// read whole.
+std::vector<qsizetype> moodleXmlCuts(const QByteArray& content, qsizetype bytesPerPart);
+// The file between two cuts as a file of its own: a <quiz> of the questions there.
+QByteArray moodleXmlPart(QByteArrayView content, qsizetype begin, qsizetype end);
 
 // One category per number, each question's scale its largest answer value, the shares snapped
 // to those the format accepts, pictures as embedded PNG files. What could not be carried over

@@ -5,14 +5,16 @@
 #include <QListWidget>
 #include <QTextEdit>
 #include <QToolButton>
+#include <algorithm>
 #include <initializer_list>
 
 #include "editor/Options.h"
-#include "platform/dialogs.h"
+#include "platform/core/collation.h"
 #include "platform/core/error.h"
+#include "platform/core/rich_text.h"
+#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
-#include "platform/core/rich_text.h"
 #include "results/resz.h"
 #include "shell/main.h"
 #include "shell/os/os.h"
@@ -129,12 +131,18 @@ void Tpromt::FormShow() {
     listTests();
 }
 
-// The entries of the data root that are plain folders holding a question table, in the order
-// the folder listing gives them.
+// The entries of the data root that are plain folders holding a question table, in the
+// alphabetical order a Russian reader expects (the folder listing's own order means nothing to
+// the user).
 void Tpromt::listTests() {
-    for (const os::Entry& entry : os::listFolder(store::dataRoot())) {
-        if (!store::isListedTest(entry)) continue;
-        auto* item = new QListWidgetItem(entry.name, Listtest);
+    QStringList names;
+    for (const os::Entry& entry : os::listFolder(store::dataRoot()))
+        if (store::isListedTest(entry)) names << entry.name;
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return platform::compareNames(a, b) < 0;
+    });
+    for (const QString& name : names) {
+        auto* item = new QListWidgetItem(name, Listtest);
         item->setSizeHint({0, kItemHeight});
     }
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <stdexcept>
 
+#include "platform/core/collation.h"
 #include "platform/core/error.h"
 
 namespace store::sqlite {
@@ -43,7 +44,17 @@ QString describe(int code, const QString& path, const char* engineMessage) {
     return QStringLiteral("Ошибка таблицы «%1»: %2").arg(path, QString::fromUtf8(engineMessage));
 }
 
+int compareNames(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    return platform::compareNames(
+        QStringView(static_cast<const char16_t*>(a), lengthA / qsizetype(sizeof(char16_t))),
+        QStringView(static_cast<const char16_t*>(b), lengthB / qsizetype(sizeof(char16_t))));
+}
+
 }  // namespace
+
+void addNameCollation(sqlite3* db) {
+    sqlite3_create_collation_v2(db, kNameCollation, SQLITE_UTF16, nullptr, compareNames, nullptr);
+}
 
 QString quoted(const QString& identifier) {
     QString text = identifier;
@@ -187,6 +198,7 @@ void Connection::close() noexcept {
 
 void Connection::configure() {
     sqlite3_extended_result_codes(db_, 1);
+    addNameCollation(db_);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     // Every post must survive a power cut; the rollback journal (the default) is kept because
     // it needs no companion files to read a table in a read-only folder.
@@ -230,7 +242,10 @@ Query Connection::query(const QString& sql) {
 void Connection::run(const QString& sql) { query(sql).run(); }
 
 void Connection::fail(int code) const {
-    throw platform::EDatabaseError(describe(code, path_, sqlite3_errmsg(db_)));
+    const QString text = describe(code, path_, sqlite3_errmsg(db_));
+    if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE)
+        throw EKeyViolation(text);
+    throw platform::EDatabaseError(text);
 }
 
 void Connection::rollback() noexcept {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/error.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -15,6 +17,18 @@ struct sqlite3_stmt;
 namespace store::sqlite {
 
 class Connection;
+
+// The collation that orders text as names: by the Russian alphabet, letter case aside. Every
+// connection knows it, but no table or index is made with it, so that the files stay readable
+// and writable by any tool of the engine; only the queries name it.
+inline constexpr char kNameCollation[] = "ru_RU";
+// Teaches a connection the collation above.
+void addNameCollation(sqlite3* db);
+
+// A record refused because another one has the same key; the table layer says which.
+class EKeyViolation : public platform::EDatabaseError {
+    using EDatabaseError::EDatabaseError;
+};
 
 // One run of a cached statement. Binding is 1-based, columns 0-based. The statement is reset
 // when the query goes out of scope, so no read lock outlives it.

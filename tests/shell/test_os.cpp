@@ -90,8 +90,21 @@ class OsTest : public QObject {
         TemporaryDataRoot root;
         os::makeFolder(root.file("new"));
         QVERIFY(QDir(root.file("new")).exists());
-        QVERIFY_THROWS_EXCEPTION(platform::EInOutError, os::makeFolder(root.file("new")));
-        QVERIFY_THROWS_EXCEPTION(platform::EInOutError, os::makeFolder(root.file("a/b")));
+        // The causes in the user's words, whatever the system's language.
+        const auto refusal = [](const QString& path) {
+            try {
+                os::makeFolder(path);
+            } catch (const platform::EInOutError& error) {
+                return error.text();
+            }
+            return QString();
+        };
+        QCOMPARE(refusal(root.file("new")),
+                 QStringLiteral("Не удаётся создать папку «%1»: такой файл или папка уже есть")
+                     .arg(root.file("new")));
+        QCOMPARE(refusal(root.file("a/b")),
+                 QStringLiteral("Не удаётся создать папку «%1»: файл или папка не найдены")
+                     .arg(root.file("a/b")));
     }
 
     void currentDirectoryIsReadAfresh() {

@@ -9,9 +9,9 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/core/error.h"
+#include "platform/core/system_error.h"
 
 namespace os {
 namespace {
@@ -105,7 +105,7 @@ bool folderExists(const QString& path) { return QFileInfo(resolve(path)).isDir()
 void makeFolder(const QString& path) {
     if (::mkdir(native(path).constData(), 0777) != 0)
         throw platform::EInOutError(QStringLiteral("Не удаётся создать папку «%1»: %2")
-                                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                                        .arg(path, platform::systemErrorText(errno)));
 }
 
 std::vector<Entry> listFolder(const QString& folder) {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QStringView>
+
+namespace platform {
+
+// Names in the order of the Russian alphabet, as a Russian reader expects it: letter case
+// aside, Ё beside Е. Names that differ only in case compare equal, so that whatever order
+// comes next decides between them. Negative, zero or positive, like strcmp.
+int compareNames(QStringView a, QStringView b);
+
+}  // namespace platform

@@ -12,8 +12,8 @@
 #include <functional>
 
 #include "data_root.h"
-#include "platform/dialogs.h"
 #include "platform/core/rich_text.h"
+#include "platform/dialogs.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
@@ -200,6 +200,13 @@ class CreationTest : public QObject {
         QTest::newRow("the parent") << u"../outside"_s << u"outside"_s;
         QTest::newRow("dot-dot") << u".."_s << QString();
         QTest::newRow("dot") << u"."_s << QString();
+        // Names some file system cannot hold, or holds as another name.
+        QTest::newRow("trailing blank") << u"Новый "_s << u"Новый "_s;
+        QTest::newRow("trailing dot") << u"Новый."_s << u"Новый."_s;
+        QTest::newRow("a colon") << u"Тест: дроби"_s << u"Тест: дроби"_s;
+        QTest::newRow("a question mark") << u"Что?"_s << u"Что?"_s;
+        QTest::newRow("a reserved name") << u"con"_s << u"con"_s;
+        QTest::newRow("a reserved name with extension") << u"LPT1.txt"_s << u"LPT1.txt"_s;
     }
     void aFolderThatCannotBeMadeMakesNothing() {
         QFETCH(QString, name);

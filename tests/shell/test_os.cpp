@@ -107,6 +107,28 @@ class OsTest : public QObject {
                      .arg(root.file("a/b")));
     }
 
+    void portableNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("blank inside") << QStringLiteral("Мой тест") << true;
+        QTest::newRow("dot inside") << QStringLiteral("a.b") << true;
+        QTest::newRow("a device name's start") << QStringLiteral("CONSOLE") << true;
+        QTest::newRow("no such port") << QStringLiteral("COM10") << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("trailing blank") << QStringLiteral("x ") << false;
+        QTest::newRow("trailing dot") << QStringLiteral("x.") << false;
+        QTest::newRow("angle bracket") << QStringLiteral("a<b") << false;
+        QTest::newRow("pipe") << QStringLiteral("a|b") << false;
+        QTest::newRow("control character") << QStringLiteral("a\tb") << false;
+        QTest::newRow("device") << QStringLiteral("aux") << false;
+        QTest::newRow("device with extension") << QStringLiteral("Nul.txt") << false;
+    }
+    void portableNames() {
+        QFETCH(QString, name);
+        QFETCH(bool, portable);
+        QCOMPARE(os::isPortableName(name), portable);
+    }
+
     void currentDirectoryIsReadAfresh() {
         TemporaryDataRoot root;
         root.makeFolder("inner");

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 #include <cerrno>
 
@@ -93,6 +94,17 @@ QString resolve(const QString& path) {
     }
     if (path.endsWith(separator) && !resolved.endsWith(separator)) resolved += separator;
     return resolved;
+}
+
+bool isPortableName(const QString& name) {
+    static const QRegularExpression reserved(
+        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QString forbidden = QStringLiteral("<>:\"/\\|?*");
+    if (name.isEmpty() || name.endsWith(u' ') || name.endsWith(u'.')) return false;
+    for (const QChar character : name)
+        if (character.unicode() < 0x20 || forbidden.contains(character)) return false;
+    return !reserved.match(name).hasMatch();
 }
 
 bool fileExists(const QString& path) {

@@ -9,12 +9,13 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "platform/dialogs.h"
 #include "platform/core/error.h"
+#include "platform/core/rich_text.h"
+#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "platform/pictures.h"
-#include "platform/core/rich_text.h"
+#include "platform/tab_keys.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "shell/os/os.h"
@@ -66,14 +67,10 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
     return button;
 }
 
-// A name that makes a folder directly below the data root, and nowhere else.
-bool isPlainFolderName(const QString& name) {
-    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0)) &&
-           name != u"."_s && name != u".."_s;
-}
-
 void makeTestFolder(const QString& folder, const QString& name) {
-    if (!isPlainFolderName(name))
+    // A test must survive a copy to any disk: a name that some file system cannot hold, or that
+    // looks the same as another one there ("Новый " and "Новый"), is refused.
+    if (!os::isPortableName(name))
         throw platform::EInOutError(
             u"Не удаётся создать папку «%1»: недопустимое имя папки"_s.arg(folder));
     os::makeFolder(folder);
@@ -129,6 +126,7 @@ void TCreator::makeControls() {
     RECaption->setObjectName(u"RECaption"_s);
     look::setColours(RECaption, look::kBlue, look::kAqua);
     RECaption->setFont(look::sans(11));
+    platform::tabMovesFocus(RECaption);
     RECaption->setPlainText(
         u"Выводится при выборе теста.\n"
         u"Содержит ИМЯ автора, Название теста и т. д.\n"

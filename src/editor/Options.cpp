@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dialogs.h"
 #include "platform/core/error.h"
+#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "selection/sele.h"
@@ -164,6 +164,11 @@ void TOption::createPages() {
     PageControl1->addTab(TabSheet2, QStringLiteral("&Оценки теста"));
     for (int tab = 0; tab < PageControl1->count(); ++tab)
         PageControl1->tabBar()->setTabTextColor(tab, kAqua);
+    // Tab faces in the window's black, where the aqua captions can be read.
+    QPalette tabs = PageControl1->tabBar()->palette();
+    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Window})
+        tabs.setColor(role, kBlack);
+    PageControl1->tabBar()->setPalette(tabs);
     createQuestionPage();
     createGradePage();
     // The grade page is on top at the first showing; afterwards the page the user chose last.
@@ -239,8 +244,7 @@ void TOption::createAnswerBox() {
 
 void TOption::createGradePage() {
     StaticText1 = staticText(TabSheet2, QStringLiteral("StaticText1"),
-                             QStringLiteral("Максимальная граница оценки."), {0, 8},
-                             QApplication::palette().color(QPalette::Button));
+                             QStringLiteral("Максимальная граница оценки."), {0, 8}, kBlack);
     ball = dataControl(new store::DBEdit(TabSheet2), QStringLiteral("ball"), {176, 8, 209, 21});
     ball->bind(Ocenki, QStringLiteral("Ball"));
     StaticText2 =

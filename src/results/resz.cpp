@@ -41,6 +41,20 @@ void setFace(QWidget* widget, const QColor& background, const QColor& text) {
     widget->setPalette(palette);
 }
 
+// The fixed cells in one blue, titles aqua and never bold, in a font small enough for the
+// narrowest title ("Набранные баллы" in its 95 pixels).
+void setTitles(QHeaderView* header) {
+    header->setHighlightSections(false);
+    header->setStyleSheet(
+        QStringLiteral("QHeaderView { background: #0000FF; }"
+                       "QHeaderView::section { background: #0000FF; color: #00FFFF;"
+                       " border: none; border-right: 1px solid #000080;"
+                       " border-bottom: 1px solid #000080; padding: 0 2px; }"));
+    constexpr int kNarrowest = 95 - 2 * 3;
+    header->setFont(
+        platform::look::fitted(header->font(), QStringLiteral("Набранные баллы"), kNarrowest));
+}
+
 // Cells of every column: green with lime text, on the black of the grid.
 class ColumnLook : public QStyledItemDelegate {
   public:
@@ -97,7 +111,7 @@ void TRes::createGrid() {
                                 {QStringLiteral("DT"), QStringLiteral("Дата/Время")},
                                 {QStringLiteral("Ball"), QStringLiteral("Набранные баллы"), 95}});
     setColours(DBGrid1, kBlack, kLime);
-    setFace(DBGrid1->horizontalHeader(), kBlue, kAqua);
+    setTitles(DBGrid1->horizontalHeader());
     DBGrid1->setItemDelegate(new ColumnLook(DBGrid1));
     // One line of text per row, cut at the column's edge.
     DBGrid1->setWordWrap(false);
@@ -114,6 +128,7 @@ void TRes::createSelectionBox() {
     ComboBox1->addItems({QStringLiteral("Имени"), QStringLiteral("Дате/Времени"),
                          QStringLiteral("Набранным баллам")});
     setFace(ComboBox1, kDesktop, kAqua);
+    setColours(ComboBox1->view(), kDesktop, kAqua);
     Label2 = label(GroupBox1, QStringLiteral("Label2"), QStringLiteral("Баллов больше, чем "),
                    {256, 24});
     Edit1 = place(new QLineEdit(GroupBox1), QStringLiteral("Edit1"), 368, 22, 161, 21);

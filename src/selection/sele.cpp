@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
@@ -55,6 +56,10 @@ QToolButton* makeSpeedButton(QWidget* parent, const QString& name, const QString
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setGeometry(geometry);
+    // Raised on hover in the window's black, so that the lime caption stays readable.
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, look::kBlack);
+    button->setPalette(palette);
     return button;
 }
 
@@ -63,6 +68,18 @@ QGroupBox* makeGroupBox(QWidget* parent, const QString& name, const QString& cap
     box->setObjectName(name);
     return box;
 }
+
+// Items show the focus only with the selection: a list that was just filled has nothing chosen.
+class NoFocusBandWithoutSelection : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!(option->state & QStyle::State_Selected)) option->state &= ~QStyle::State_HasFocus;
+    }
+};
 
 void fillGroupBox(QWidget* control, const QRect& box) {
     control->setGeometry(kGroupLeft, kGroupTop, box.width() - 2 * kGroupLeft,
@@ -94,6 +111,7 @@ Tpromt::Tpromt() : Form(u"promt"_s, u"Тест"_s) {
     Listtest->setSelectionMode(QAbstractItemView::SingleSelection);
     Listtest->setSortingEnabled(false);
     Listtest->setUniformItemSizes(true);
+    Listtest->setItemDelegate(new NoFocusBandWithoutSelection(Listtest));
     look::setColours(Listtest, look::kBlue, look::kAqua);
 
     SpeedButton2 = makeSpeedButton(this, u"SpeedButton2"_s, u"Help"_s, {192, 128, 73, 25});

@@ -92,6 +92,7 @@ void TCreator::makeLabels() {
     Labe = makeLabel(this, u"Labe"_s, u"Создание теста"_s, {368, 160, 80, 13});
     Label3 = makeLabel(this, u"Label3"_s, u"Путь к файлу описания теста (файл будет скопирован )"_s,
                        {0, 184, 281, 13});
+    Label3->setFont(look::fitted(font(), Label3->text(), Label3->width()));
     Label5 = makeLabel(this, u"Label5"_s, u"Имя папки, которая будет содержать тест"_s,
                        {0, 160, 216, 13});
     Label6 = makeInstruction(
@@ -138,6 +139,8 @@ void TCreator::makeControls() {
     ProgressBar1->setRange(0, 4);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    // The trough in the face colour of buttons, so that the empty bar shows on the black window.
+    look::setBackground(ProgressBar1, QApplication::palette().color(QPalette::Button));
 
     // The hints are kept but not shown: the window does not turn hint display on.
     BitBtn1 = makeButton(this, u"BitBtn1"_s, u"&Create"_s, {368, 192, 81, 25});

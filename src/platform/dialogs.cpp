@@ -1,13 +1,13 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QImageReader>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
 
 #include "platform/application.h"
+#include "platform/file_dialog.h"
 
 namespace platform {
 namespace {
@@ -59,18 +59,10 @@ std::optional<QString> QtDialogs::input(const QString& title, const QString& pro
 }
 
 std::optional<QString> QtDialogs::openFile(const QString& filter) {
-    const QString path =
-        QFileDialog::getOpenFileName(owner(), applicationTitle(), QString(), toQtFilter(filter));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    return pickFile(toQtFilter(filter), false);
 }
 
-std::optional<QString> QtDialogs::openPicture() {
-    const QString path =
-        QFileDialog::getOpenFileName(owner(), applicationTitle(), QString(), pictureFilter());
-    if (path.isEmpty()) return std::nullopt;
-    return path;
-}
+std::optional<QString> QtDialogs::openPicture() { return pickFile(pictureFilter(), true); }
 
 QString toQtFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));

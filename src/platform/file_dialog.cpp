@@ -4,11 +4,13 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QSortFilterProxyModel>
+#include <QTreeView>
 
 #include "platform/application.h"
 #include "platform/core/collation.h"
@@ -18,6 +20,8 @@ namespace {
 
 const QLocale kRussian(QLocale::Russian, QLocale::Russia);
 constexpr QSize kPreviewSize{160, 160};
+// Wide enough for every column of the list, the date and time included.
+constexpr int kDialogWidth = 760;
 
 enum Column { NameColumn, SizeColumn, TypeColumn, DateColumn };
 
@@ -75,6 +79,17 @@ class RussianFileList : public QSortFilterProxyModel {
     }
 };
 
+// The size, type and date of each file in full; the name takes the rest of the width.
+void showWholeColumns(QFileDialog& dialog) {
+    auto* list = dialog.findChild<QTreeView*>();
+    if (!list) return;
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    for (int column : {SizeColumn, TypeColumn, DateColumn})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
 // The picture of the file under the cursor, scaled down to fit the box; nothing for others.
 void addPreview(QFileDialog& dialog) {
     auto* layout = qobject_cast<QGridLayout*>(dialog.layout());
@@ -86,7 +101,7 @@ void addPreview(QFileDialog& dialog) {
     preview->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     layout->addWidget(preview, 0, layout->columnCount(), layout->rowCount(), 1);
     // The list keeps the width it has without the preview.
-    dialog.resize(dialog.sizeHint() + QSize(kPreviewSize.width() + 2 * layout->spacing(), 0));
+    dialog.resize(dialog.width() + kPreviewSize.width() + 2 * layout->spacing(), dialog.height());
     QObject::connect(
         &dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
             QImageReader reader(path);
@@ -108,6 +123,8 @@ std::optional<QString> pickFile(const QString& filter, bool preview) {
     dialog.setLocale(kRussian);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setProxyModel(new RussianFileList(&dialog));
+    dialog.resize(kDialogWidth, dialog.sizeHint().height());
+    showWholeColumns(dialog);
     if (preview) addPreview(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();

@@ -279,6 +279,19 @@ class CreationTest : public QObject {
         QCOMPARE(textOfRichFile(written), u"Автор: Иванов\nТема: дроби"_s);
     }
 
+    // Tab goes on along the tab order instead of typing into c.rtf; Ctrl+Tab types a tab.
+    void tabLeavesTheDescriptionBox() {
+        Fixture fixture;
+        QApplication::setActiveWindow(Creator);
+        Creator->RECaption->setFocus();
+        QTest::keyClick(Creator->RECaption, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Creator->BitBtn1);
+        QCOMPARE(Creator->RECaption->toPlainText(), kStartingText);
+        Creator->RECaption->moveCursor(QTextCursor::Start);
+        QTest::keyClick(Creator->RECaption, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(Creator->RECaption->toPlainText(), u"\t"_s + kStartingText);
+    }
+
     void aTypedPathOfNoFileChangesNothing() {
         Fixture fixture;
         QTest::keyClicks(Creator->Edit3, fixture.root.file(u"missing.rtf"_s));

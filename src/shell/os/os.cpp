@@ -64,8 +64,9 @@ std::uint32_t attributeWord(bool directory, bool writable, const QString& name) 
 QString currentDirectory() { return QDir::toNativeSeparators(QDir::currentPath()); }
 
 void setCurrentDirectory(const QString& path) {
-    if (!QDir::setCurrent(path))
-        throw platform::EInOutError(QStringLiteral("Не удаётся перейти в папку «%1»").arg(path));
+    if (::chdir(native(path).constData()) != 0)
+        throw platform::EInOutError(QStringLiteral("Не удаётся перейти в папку «%1»: %2")
+                                        .arg(path, platform::systemErrorText(errno)));
 }
 
 QString join(const QString& folder, const QString& name) {

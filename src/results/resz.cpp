@@ -27,13 +27,13 @@ using platform::look::kBlack;
 using platform::look::kBlue;
 using platform::look::kGreen;
 using platform::look::kLime;
-using platform::look::place;
+namespace look = platform::look;
 using platform::look::setColours;
 
 // The desktop colour of the classic window scheme, which the sort box takes.
 const QColor kDesktop(0x00, 0x80, 0x80);
 
-// Controls drawn as buttons (the sort box, the grid's titles) take this face.
+// The sort box is drawn as a button and takes this face.
 void setFace(QWidget* widget, const QColor& background, const QColor& text) {
     setColours(widget, background, text);
     QPalette palette = widget->palette();
@@ -51,8 +51,7 @@ void setTitles(QHeaderView* header) {
                        " border: none; border-right: 1px solid #000080;"
                        " border-bottom: 1px solid #000080; padding: 0 2px; }"));
     constexpr int kNarrowest = 95 - 2 * 3;
-    header->setFont(
-        platform::look::fitted(header->font(), QStringLiteral("Набранные баллы"), kNarrowest));
+    header->setFont(look::fitted(header->font(), QStringLiteral("Набранные баллы"), kNarrowest));
 }
 
 // Cells of every column: green with lime text, on the black of the grid.
@@ -67,15 +66,6 @@ class ColumnLook : public QStyledItemDelegate {
         option->palette.setColor(QPalette::Text, kLime);
     }
 };
-
-// Labels size themselves to their text from the given top left corner.
-QLabel* label(QWidget* parent, const QString& name, const QString& caption, QPoint topLeft) {
-    auto* widget = new QLabel(caption, parent);
-    widget->setObjectName(name);
-    widget->move(topLeft);
-    widget->adjustSize();
-    return widget;
-}
 
 }  // namespace
 
@@ -106,11 +96,11 @@ void TRes::createTable() {
 }
 
 void TRes::createGrid() {
-    DBGrid1 = place(new store::DBGrid(this), QStringLiteral("DBGrid1"), 0, 0, 535, 344);
+    DBGrid1 = look::control<store::DBGrid>(this, QStringLiteral("DBGrid1"), {0, 0, 535, 344},
+                                           QString(), {.background = kBlack, .text = kLime});
     DBGrid1->bind(DataSource1, {{QStringLiteral("Name"), QStringLiteral("Имя тестируемого")},
                                 {QStringLiteral("DT"), QStringLiteral("Дата/Время")},
                                 {QStringLiteral("Ball"), QStringLiteral("Набранные баллы"), 95}});
-    setColours(DBGrid1, kBlack, kLime);
     setTitles(DBGrid1->horizontalHeader());
     DBGrid1->setItemDelegate(new ColumnLook(DBGrid1));
     // One line of text per row, cut at the column's edge.
@@ -119,20 +109,21 @@ void TRes::createGrid() {
 }
 
 void TRes::createSelectionBox() {
-    GroupBox1 = place(new QGroupBox(QStringLiteral("Отбор и сортировка"), this),
-                      QStringLiteral("GroupBox1"), 0, 344, 535, 60);
+    GroupBox1 = look::control<QGroupBox>(this, QStringLiteral("GroupBox1"), {0, 344, 535, 60},
+                                         QStringLiteral("Отбор и сортировка"),
+                                         {.background = kBlack, .text = kGreen});
     GroupBox1->setFixedHeight(60);
-    setColours(GroupBox1, kBlack, kGreen);
-    Label1 = label(GroupBox1, QStringLiteral("Label1"), QStringLiteral("Сортировать по"), {8, 24});
-    ComboBox1 = place(new QComboBox(GroupBox1), QStringLiteral("ComboBox1"), 96, 22, 145, 21);
+    Label1 = look::control<QLabel>(GroupBox1, QStringLiteral("Label1"), QPoint(8, 24),
+                                   QStringLiteral("Сортировать по"));
+    ComboBox1 = look::control<QComboBox>(GroupBox1, QStringLiteral("ComboBox1"), {96, 22, 145, 21});
     ComboBox1->addItems({QStringLiteral("Имени"), QStringLiteral("Дате/Времени"),
                          QStringLiteral("Набранным баллам")});
     setFace(ComboBox1, kDesktop, kAqua);
     setColours(ComboBox1->view(), kDesktop, kAqua);
-    Label2 = label(GroupBox1, QStringLiteral("Label2"), QStringLiteral("Баллов больше, чем "),
-                   {256, 24});
-    Edit1 = place(new QLineEdit(GroupBox1), QStringLiteral("Edit1"), 368, 22, 161, 21);
-    setColours(Edit1, kBlue, kAqua);
+    Label2 = look::control<QLabel>(GroupBox1, QStringLiteral("Label2"), QPoint(256, 24),
+                                   QStringLiteral("Баллов больше, чем "));
+    Edit1 = look::control<QLineEdit>(GroupBox1, QStringLiteral("Edit1"), {368, 22, 161, 21},
+                                     QString(), {.background = kBlue, .text = kAqua});
 }
 
 void TRes::connectHandlers() {

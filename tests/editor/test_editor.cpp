@@ -9,18 +9,18 @@
 
 #include "data_root.h"
 #include "editor/Options.h"
-#include "test_folder.h"
 #include "platform/dialogs.h"
+#include "program_world.h"
 #include "results/resz.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "shell/os/os.h"
-#include "shell/program.h"
 #include "store/controls/data_controls.h"
 #include "store/graphic.h"
 #include "store/layout.h"
 #include "store/table.h"
+#include "test_folder.h"
 #include "test_main.h"
 #include "testing/ocenk.h"
 #include "testing/tes.h"
@@ -92,10 +92,7 @@ class WanderingPictureDialog : public platform::QtDialogs {
 class EditorTest : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        testsupport::TemporaryDataRoot root;
-        ScriptedDialogs dialogs;
-        shell::Program program;
+    struct Fixture : testsupport::ProgramWorld {
         TestFolder test{u"Алгебра"_s};
 
         void show(QWidget* page = Option->TabSheet1) {

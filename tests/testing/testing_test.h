@@ -47,4 +47,5 @@ class TestingTest : public QObject {
 
     // The whole road.
     void learnerTakesTestFromMainMenuToRecord();
+    void windowsLeaveForeignTablesUnchanged();
 };

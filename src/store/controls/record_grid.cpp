@@ -11,8 +11,6 @@
 namespace store {
 namespace {
 
-const QString kStoredDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
 // Widths in characters of a field's text, as a grid sizes its columns by default.
 int displayCharacters(const FieldDef& field) {
     switch (field.type) {
@@ -100,7 +98,7 @@ QString RecordModel::cellText(int row, int column) const {
     if (value.isNull()) return QString();
     switch (types_[size_t(column)]) {
         case FieldType::DateTime: {
-            const QDateTime moment = QDateTime::fromString(value.toString(), kStoredDateTime);
+            const QDateTime moment = QDateTime::fromString(value.toString(), kStoredDateTimeFormat);
             return moment.isValid() ? dateTimeText(moment) : value.toString();
         }
         case FieldType::Graphic:

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QStyleOptionGroupBox>
+#include <algorithm>
 
 namespace platform {
 namespace {

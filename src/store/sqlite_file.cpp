@@ -45,15 +45,14 @@ QString describe(int code, const QString& path, const char* engineMessage) {
 }
 
 int compareNames(void*, int lengthA, const void* a, int lengthB, const void* b) {
-    return platform::compareNames(
-        QStringView(static_cast<const char16_t*>(a), lengthA / qsizetype(sizeof(char16_t))),
-        QStringView(static_cast<const char16_t*>(b), lengthB / qsizetype(sizeof(char16_t))));
+    return platform::compareNames(QByteArrayView(static_cast<const char*>(a), lengthA),
+                                  QByteArrayView(static_cast<const char*>(b), lengthB));
 }
 
 }  // namespace
 
 void addNameCollation(sqlite3* db) {
-    sqlite3_create_collation_v2(db, kNameCollation, SQLITE_UTF16, nullptr, compareNames, nullptr);
+    sqlite3_create_collation_v2(db, kNameCollation, SQLITE_UTF8, nullptr, compareNames, nullptr);
 }
 
 QString quoted(const QString& identifier) {

@@ -111,7 +111,7 @@ void plain(benchmark::State& state) {
     generate();
     bench::Plain plain(file());
     const QStringList columns = {
-        QStringLiteral("Name COLLATE ") + QLatin1String(store::sqlite::kNameCollation),
+        QStringLiteral("Name COLLATE ") + QLatin1String(store::kNameCollation),
         QStringLiteral("DT"), QStringLiteral("Ball"), QString()};
     qint64 sum = 0;
     for (auto _ : state) {

@@ -23,8 +23,8 @@ constexpr int kResults = 1000000;
 const QString kTest = QStringLiteral("window");
 // Names by the same alphabet as the table layer's.
 const QStringList kOrderFields = {
-    QStringLiteral("Name COLLATE ") + QLatin1String(store::sqlite::kNameCollation),
-    QStringLiteral("DT"), QStringLiteral("Ball")};
+    QStringLiteral("Name COLLATE ") + QLatin1String(store::kNameCollation), QStringLiteral("DT"),
+    QStringLiteral("Ball")};
 
 QString folder() { return bench::scratchFolder() + QLatin1Char('/') + kTest; }
 

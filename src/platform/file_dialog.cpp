@@ -115,19 +115,39 @@ void addPreview(QFileDialog& dialog) {
         });
 }
 
+// Qt's own dialog, with its Russian translation and the Russian list of files.
+void speakRussian(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setLocale(kRussian);
+    dialog.setProxyModel(new RussianFileList(&dialog));
+    dialog.resize(kDialogWidth, dialog.sizeHint().height());
+    showWholeColumns(dialog);
+}
+
+std::optional<QString> picked(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
 }  // namespace
 
 std::optional<QString> pickFile(const QString& filter, bool preview) {
     QFileDialog dialog(QApplication::activeWindow(), applicationTitle(), QString(), filter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setLocale(kRussian);
+    speakRussian(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setProxyModel(new RussianFileList(&dialog));
-    dialog.resize(kDialogWidth, dialog.sizeHint().height());
-    showWholeColumns(dialog);
     if (preview) addPreview(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first();
+    return picked(dialog);
+}
+
+std::optional<QString> pickSaveFile(const QString& filter, const QString& suggested,
+                                    QString& chosenFilter) {
+    QFileDialog dialog(QApplication::activeWindow(), applicationTitle(), suggested, filter);
+    speakRussian(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const std::optional<QString> path = picked(dialog);
+    chosenFilter = dialog.selectedNameFilter();
+    return path;
 }
 
 }  // namespace platform

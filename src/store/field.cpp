@@ -2,7 +2,6 @@
 #include <limits>
 
 #include "platform/core/error.h"
-#include "store/date_time_text.h"
 #include "store/table.h"
 #include "store/table_impl.h"
 
@@ -45,7 +44,7 @@ QString storedText(QDate date, QTime time) {
 }
 
 // The stored form of a typed date and time: "YYYY-MM-DD HH:MM:SS" (seconds or the time may be
-// left out), else the form the windows show, else the locale's short form. Dates and times are
+// left out), else the locale's short form. Dates and times are
 // taken as they stand, so that writing one looks up no time zone.
 QString storedDateTime(const QString& typed) {
     const QString text = typed.trimmed();
@@ -58,8 +57,7 @@ QString storedDateTime(const QString& typed) {
             if (time.isValid()) return storedText(date, time);
         }
     }
-    QDateTime moment = fromDateTimeText(text);
-    if (!moment.isValid()) moment = QLocale().toDateTime(text, QLocale::ShortFormat);
+    const QDateTime moment = QLocale().toDateTime(text, QLocale::ShortFormat);
     return moment.isValid() ? storedText(moment.date(), moment.time()) : QString();
 }
 

@@ -99,7 +99,7 @@ QString RecordModel::cellText(int row, int column) const {
     switch (types_[size_t(column)]) {
         case FieldType::DateTime: {
             const QDateTime moment = QDateTime::fromString(value.toString(), kStoredDateTimeFormat);
-            return moment.isValid() ? dateTimeText(moment) : value.toString();
+            return moment.isValid() ? displayDateTime(moment) : value.toString();
         }
         case FieldType::Graphic:
             return QString();

@@ -146,6 +146,11 @@ void TOption::createPages() {
     PageControl1->addTab(TabSheet2, QStringLiteral("&Оценки теста"));
     for (int tab = 0; tab < PageControl1->count(); ++tab)
         PageControl1->tabBar()->setTabTextColor(tab, kAqua);
+    // Tab faces in the window's black, where the aqua captions can be read.
+    QPalette tabs = PageControl1->tabBar()->palette();
+    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Window})
+        tabs.setColor(role, kBlack);
+    PageControl1->tabBar()->setPalette(tabs);
     createQuestionPage();
     createGradePage();
     BankMenu = new QuestionBankMenu(*this);
@@ -197,8 +202,9 @@ void TOption::createPictureBox() {
                                          QStringLiteral("&Del"));
     BitBtn2->setIcon(QIcon(QStringLiteral(":/glyph-cancel.png")));
     // The image lies on the page, inside the group box's frame, above the two buttons.
-    DBImage1 = look::control<store::DBImage>(TabSheet1, QStringLiteral("DBImage1"),
-                                             {16, 88, 129, 161}, QString(), {.background = kBlack});
+    DBImage1 =
+        look::control<store::DBImage>(TabSheet1, QStringLiteral("DBImage1"), {16, 88, 129, 161},
+                                      QString(), {.background = kBlack, .text = kAqua});
     DBImage1->bind(DataSource1, QStringLiteral("Pict"));
     DBImage1->setCentred(true);
     DBImage1->raise();
@@ -222,8 +228,7 @@ void TOption::createAnswerBox() {
 
 void TOption::createGradePage() {
     StaticText1 = staticText(TabSheet2, QStringLiteral("StaticText1"),
-                             QStringLiteral("Максимальная граница оценки."), {0, 8},
-                             QApplication::palette().color(QPalette::Button));
+                             QStringLiteral("Максимальная граница оценки."), {0, 8}, kBlack);
     ball = look::control<store::DBEdit>(TabSheet2, QStringLiteral("ball"), {176, 8, 209, 21},
                                         QString(), kDataLook);
     ball->bind(Ocenki, QStringLiteral("Ball"));

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <stdexcept>
 
+#include "platform/core/collation.h"
 #include "platform/core/error.h"
 #include "shell/os/os.h"
 #include "store/table_schema.h"
@@ -56,7 +57,16 @@ QString folderOf(const QString& file) {
     return folder.isEmpty() ? QStringLiteral(".") : folder;
 }
 
+int compareNames(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    return platform::compareNames(QByteArrayView(static_cast<const char*>(a), lengthA),
+                                  QByteArrayView(static_cast<const char*>(b), lengthB));
+}
+
 }  // namespace
+
+void addNameCollation(sqlite3* db) {
+    sqlite3_create_collation_v2(db, kNameCollation, SQLITE_UTF8, nullptr, compareNames, nullptr);
+}
 
 QString quoted(const QString& identifier) {
     QString text = identifier;
@@ -197,6 +207,7 @@ void Connection::close() noexcept {
 
 void Connection::configure() {
     sqlite3_extended_result_codes(db_, 1);
+    addNameCollation(db_);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     // Every post must survive a power cut; the rollback journal (the default) is kept because
     // it needs no companion files to read a table in a read-only folder.
@@ -221,6 +232,30 @@ bool Connection::isAutoIncrement(const QString& table, const QString& column) co
                                                    nullptr, nullptr, &autoIncrement);
     if (code != SQLITE_OK) fail(code);
     return autoIncrement != 0;
+}
+
+bool Connection::vacuumsIncrementally() {
+    constexpr qint64 kIncremental = 2;
+    auto pragma = query(QStringLiteral("PRAGMA auto_vacuum"));
+    return pragma.next() && pragma.integer(0) == kIncremental;
+}
+
+qint64 Connection::freePageCount() {
+    auto pragma = query(QStringLiteral("PRAGMA freelist_count"));
+    return pragma.next() ? pragma.integer(0) : 0;
+}
+
+// A file made to keep its free pages is rebuilt once, so that it gives them back from then on.
+// A rebuild renumbers the row ids of a table whose key is not its row id, under the feet of
+// other readers: such a file keeps its pages.
+void Connection::releaseFreeSpace(bool rowidsAreKeys) {
+    if (freePageCount() == 0) return;
+    if (vacuumsIncrementally()) {
+        run(QStringLiteral("PRAGMA incremental_vacuum"));
+    } else if (rowidsAreKeys) {
+        run(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
+        run(QStringLiteral("VACUUM"));
+    }
 }
 
 store::Query Connection::query(const QString& sql) {
@@ -252,7 +287,10 @@ void Connection::beginWrite() { run(QStringLiteral("BEGIN IMMEDIATE")); }
 void Connection::commit() { run(QStringLiteral("COMMIT")); }
 
 void Connection::fail(int code) const {
-    throw platform::EDatabaseError(describe(code, path_, sqlite3_errmsg(db_)));
+    const QString text = describe(code, path_, sqlite3_errmsg(db_));
+    if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE)
+        throw EKeyViolation(text);
+    throw platform::EDatabaseError(text);
 }
 
 void Connection::rollback() noexcept {

@@ -8,6 +8,7 @@
 
 #include "platform/core/error.h"
 #include "shell/os/os.h"
+#include "store/schema.h"
 #include "store/served_tables.h"
 #include "store/table_impl.h"
 
@@ -88,6 +89,15 @@ QStringList Table::Impl::orderFor(const QString& index) const {
     }
     columns += schema.primaryOrder;
     return columns;
+}
+
+// How the records are compared in a column of the order. Text goes by the alphabet that its
+// readers expect (the collation is named only here, never in the files).
+QString Table::Impl::orderTerm(qsizetype column) const {
+    const QString& name = order[column];
+    const int field = schema.fieldIndex(name);
+    if (field < 0 || fieldDef(field).type != FieldType::String) return quoted(name);
+    return quoted(name) + QStringLiteral(" COLLATE ") + QLatin1String(kNameCollation);
 }
 
 // An engine registered for the table serves it; otherwise its file does.
@@ -187,7 +197,7 @@ Table::Impl::Continue Table::Impl::continueAfter(Selection& selection, int from)
                                     .arg(quoted(order.front()));
     } else {
         how = Continue::AfterValue;
-        selection.conditions << QStringLiteral("(%1, rowid) > (?, ?)").arg(quoted(order.front()));
+        selection.conditions << QStringLiteral("(%1, rowid) > (?, ?)").arg(orderTerm(0));
         selection.parameters.push_back(continuation->orderValue);
     }
     selection.parameters.push_back(QVariant(qlonglong(continuation->key)));
@@ -240,7 +250,7 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
         if (ordered) columns << quoted(order.front());
         for (int field : carried) columns << quoted(fieldDef(field).name);
         QStringList orderBy;
-        for (const QString& column : order) orderBy << quoted(column);
+        for (qsizetype column = 0; column < order.size(); ++column) orderBy << orderTerm(column);
         orderBy << QStringLiteral("rowid");
         return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?%5")
             .arg(columns.join(QStringLiteral(", ")), quoted(schema.table),
@@ -287,6 +297,21 @@ int Table::Impl::countVisible() {
     return query.next() ? int(query.integer(0)) : 0;
 }
 
+// min or max of a field over the visible records, inside the engine.
+QVariant Table::Impl::aggregate(const QString& function, int field, const QVariant& above) {
+    Selection selection = visibleSelection();
+    const QString column = quoted(fieldDef(field).name);
+    if (above.isValid()) {
+        selection.conditions << column + QStringLiteral(" > ?");
+        selection.parameters.push_back(above);
+    }
+    auto query = db->query(
+        QStringLiteral("SELECT %1(%2) FROM %3%4")
+            .arg(function, column, quoted(schema.table), joinedConditions(selection.conditions)));
+    query.bindAll(selection.parameters);
+    return query.next() ? query.value(0) : QVariant();
+}
+
 // The record's values in the order's columns, when it is one of the visible records.
 std::optional<std::vector<QVariant>> Table::Impl::orderValuesOf(qint64 key) {
     Selection selection = visibleSelection();
@@ -318,13 +343,14 @@ std::vector<Table::Impl::Selection> Table::Impl::precedingBranches(
     };
     for (size_t i = 0; i < values.size(); ++i) {
         const QString column = quoted(order[qsizetype(i)]);
+        const QString compared = orderTerm(qsizetype(i));
         if (values[i].isNull()) {
             equal.conditions << column + QStringLiteral(" IS NULL");
             continue;
         }
         branch(column + QStringLiteral(" IS NULL"), {});
-        branch(column + QStringLiteral(" < ?"), {values[i]});
-        equal.conditions << column + QStringLiteral(" = ?");
+        branch(compared + QStringLiteral(" < ?"), {values[i]});
+        equal.conditions << compared + QStringLiteral(" = ?");
         equal.parameters.push_back(values[i]);
     }
     branch(QStringLiteral("rowid < ?"), {QVariant(qlonglong(key))});
@@ -449,8 +475,24 @@ void Table::Impl::postRecord() {
 
 qint64 Table::Impl::writeRecord() {
     qint64 key = 0;
-    db->writeTransaction([&] { key = state == TableState::Insert ? insertRow() : updateRow(); });
+    const bool inserting = state == TableState::Insert;
+    try {
+        db->writeTransaction([&] { key = inserting ? insertRow() : updateRow(); });
+    } catch (const EKeyViolation&) {
+        fail(duplicateKeyText(schema.table, keyValues()));
+    }
+    if (!inserting) releaseFreePages();  // a picture replaced or cleared leaves its pages
     return key;
+}
+
+// The record's values in the fields of its primary key, by field name.
+std::vector<std::pair<QString, QVariant>> Table::Impl::keyValues() const {
+    QStringList names = schema.primaryOrder;
+    if (schema.rowidField >= 0) names.prepend(fieldDef(schema.rowidField).name);
+    std::vector<std::pair<QString, QVariant>> values;
+    for (const QString& name : names)
+        values.emplace_back(name, buffer[size_t(schema.fieldIndex(name))]);
+    return values;
 }
 
 qint64 Table::Impl::insertRow() {
@@ -507,6 +549,15 @@ void Table::Impl::dropRecord() {
         announceRecord();
     else
         Q_EMIT q.recordChanged();
+}
+
+// Pages that a change freed go back to the file system.
+void Table::Impl::releaseFreePages() {
+    try {
+        db->releaseFreeSpace(schema.rowidField >= 0);
+    } catch (const platform::EDatabaseError&) {
+        // The change is made all the same; a later one gives the pages back.
+    }
 }
 
 void Table::Impl::beginInsert() {
@@ -733,6 +784,14 @@ QVariant Table::valueAt(int position, int field) const {
     return d->storedValue(position, field);
 }
 
+QVariant Table::minimumValue(const QString& field, const QVariant& above) const {
+    return d->aggregate(QStringLiteral("min"), d->fieldIndex(field), above);
+}
+
+QVariant Table::maximumValue(const QString& field, const QVariant& above) const {
+    return d->aggregate(QStringLiteral("max"), d->fieldIndex(field), above);
+}
+
 void Table::Insert() {
     d->requireActive();
     d->saveOrDrop();
@@ -783,6 +842,7 @@ void Table::Delete() {
             .bind(1, key)
             .run();
     });
+    d->releaseFreePages();
     d->buffer.clear();
     d->modified = false;
     d->setState(TableState::Browse);

@@ -88,6 +88,7 @@ struct Table::Impl {
     void openFile();
     SqlCondition compiled(const FilterCondition& condition, const QString& text) const;
     QStringList orderFor(const QString& index) const;
+    QString orderTerm(qsizetype column) const;
     void closeFile();
 
     // The visible records.
@@ -114,6 +115,7 @@ struct Table::Impl {
     std::vector<int> fieldsCarried(RecordCursor::Purpose purpose) const;
     std::vector<qint64> loadKeys(int from, int limit, RecordCursor::Purpose purpose);
     int countVisible();
+    QVariant aggregate(const QString& function, int field, const QVariant& above);
     std::optional<std::vector<QVariant>> orderValuesOf(qint64 key);
     std::vector<Selection> precedingBranches(const std::vector<QVariant>& values, qint64 key);
     std::optional<int> positionOf(qint64 key);
@@ -163,11 +165,13 @@ struct Table::Impl {
     void requireRequiredFields();
     void postRecord();
     qint64 writeRecord();
+    std::vector<std::pair<QString, QVariant>> keyValues() const;
     qint64 insertRow();
     const QString& insertStatement();
     QString insertText;
     qint64 updateRow();
     void dropRecord();
+    void releaseFreePages();
     void beginInsert();
     // Saves or drops the record being changed, moves, and tells when another record is current.
     template <class Step>

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -800,14 +801,49 @@ class TableTest : public QObject {
         QCOMPARE(joined(fixture::column(results, QStringLiteral("ID"))), QStringLiteral("1,2,3,4"));
     }
 
+    // Names go by the Russian alphabet: letter case aside, Ё beside Е, equal names by the order
+    // in which they were recorded. The file stays writable by a tool that knows no collation.
+    void namesInRussianAlphabeticalOrder() {
+        Table results;
+        fixture::openTable(results, folder_, kResults);
+        for (const char* name :
+             {"Ёжиков", "Абрамов", "Борисов", "Ежов", "Яковлев", "анна", "ёлкин", "Анна", "Zorro"})
+            fixture::addResult(results, QString::fromUtf8(name), 1);
+        results.SetIndexName(QStringLiteral("Nam"));
+        QCOMPARE(fixture::column(results, QStringLiteral("Name")),
+                 list("Абрамов,анна,Анна,Борисов,Ёжиков,Ежов,ёлкин,Яковлев,Zorro"));
+        results.SetRecNo(1);
+        results.Next();
+        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsInteger(), 6);
+        results.Close();
+        const QString path = file(QStringLiteral("user.db"));
+        QVERIFY(fixture::rawExec(path, QStringLiteral("INSERT INTO user (Name) VALUES ('ёж')")));
+        QCOMPARE(fixture::rawQuery(path, QStringLiteral("PRAGMA integrity_check")), list("ok"));
+        results.Open();
+        QCOMPARE(fixture::column(results, QStringLiteral("Name")).at(4), QStringLiteral("ёж"));
+    }
+
+    void duplicateGradeBoundSaysWhatTheUserDid() {
+        Table grades;
+        fixture::openTable(grades, folder_, kGrades);
+        for (int round = 0; round < 2; ++round) {
+            grades.Insert();
+            grades.FieldByName(QStringLiteral("Ball")).SetAsInteger(10);
+            if (round == 0) grades.Post();
+        }
+        QCOMPARE(errorOf([&] { grades.Post(); }), QStringLiteral("Оценка с границей 10 уже есть"));
+        QCOMPARE(grades.State(), store::TableState::Insert);
+    }
+
     // Enough results that the keys are read in several chunks, with empty values among the keys
     // of every order; the table must visit exactly what plain SQL orders.
     void largeTableMatchesPlainOrder_data() {
         QTest::addColumn<QString>("index");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("filter");
-        for (const auto& [index, column] : {std::pair{"", "ID"}, std::pair{"Nam", "Name"},
-                                            std::pair{"DTA", "DT"}, std::pair{"Bal", "Ball"}}) {
+        for (const auto& [index, column] :
+             {std::pair{"", "ID"}, std::pair{"Nam", "Name COLLATE ru_RU"}, std::pair{"DTA", "DT"},
+              std::pair{"Bal", "Ball"}}) {
             QTest::newRow(qPrintable(QStringLiteral("%1, all").arg(QLatin1String(column))))
                 << QString::fromLatin1(index) << QString::fromLatin1(column) << QString();
             QTest::newRow(qPrintable(QStringLiteral("%1, filtered").arg(QLatin1String(column))))
@@ -823,7 +859,9 @@ class TableTest : public QObject {
         QVERIFY(fixture::rawExec(
             path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                  "WHERE i < 9000) INSERT INTO user (Name, DT, Ball) SELECT "
-                                 "'Имя ' || (i * 37 % 700), CASE WHEN i % 11 = 0 THEN NULL ELSE "
+                                 "CASE i % 6 WHEN 0 THEN 'Ёжиков' WHEN 1 THEN 'ежов' WHEN 2 THEN "
+                                 "'Абрамов' WHEN 3 THEN 'анна' WHEN 4 THEN 'ёлкин' ELSE 'Ежов' END "
+                                 "|| ' ' || (i * 37 % 100), CASE WHEN i % 11 = 0 THEN NULL ELSE "
                                  "'2024-01-01 00:00:' || (i * 13 % 60) END, CASE WHEN i % 7 = 0 "
                                  "THEN NULL ELSE i * 17 % 100 END FROM n")));
         const QString where = filter.isEmpty() ? QString() : QStringLiteral(" WHERE Ball >= 30");
@@ -934,6 +972,130 @@ class TableTest : public QObject {
         const QStringList stored = fixture::rawQuery(path, QStringLiteral("SELECT ID FROM user"));
         for (const QByteArray& id : ids) QVERIFY(stored.contains(QString::fromLatin1(id)));
         QVERIFY(results.RecordCount() <= ids.size() + 1);
+    }
+
+    // One query over the visible records: the filter and the master link in force.
+    void minimumAndMaximumOfField_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QVariant>("above");
+        QTest::addColumn<QVariant>("minimum");
+        QTest::addColumn<QVariant>("maximum");
+        QTest::newRow("every record") << QString() << QVariant() << QVariant(1) << QVariant(5);
+        QTest::newRow("above a value") << QString() << QVariant(3) << QVariant(5) << QVariant(5);
+        QTest::newRow("nothing above") << QString() << QVariant(5) << QVariant() << QVariant();
+        QTest::newRow("filtered") << QStringLiteral("Number < 3") << QVariant(1) << QVariant(2)
+                                  << QVariant(2);
+        QTest::newRow("filter that hides all")
+            << QStringLiteral("Number > 9") << QVariant() << QVariant() << QVariant();
+    }
+    void minimumAndMaximumOfField() {
+        QFETCH(QString, filter);
+        QFETCH(QVariant, above);
+        QFETCH(QVariant, minimum);
+        QFETCH(QVariant, maximum);
+        Table questions;
+        fillQuestions(questions);
+        questions.SetFilter(filter);
+        questions.SetFiltered(!filter.isEmpty());
+        questions.SetRecNo(2);
+        const int current = questions.RecNo();
+
+        const QVariant smallest = questions.minimumValue(QStringLiteral("number"), above);
+        const QVariant largest = questions.maximumValue(QStringLiteral("Number"), above);
+
+        QCOMPARE(smallest.isNull(), minimum.isNull());
+        QCOMPARE(largest.isNull(), maximum.isNull());
+        if (!minimum.isNull()) QCOMPARE(smallest.toInt(), minimum.toInt());
+        if (!maximum.isNull()) QCOMPARE(largest.toInt(), maximum.toInt());
+        QCOMPARE(questions.RecNo(), current);
+    }
+
+    void aggregateFollowsMasterRecord() {
+        Table questions;
+        fillQuestions(questions);
+        Table answers;
+        answers.SetIndexName(QStringLiteral("Qid"));
+        answers.SetMasterSource(&questions, QStringLiteral("Qid"));
+        fixture::openTable(answers, folder_, kAnswers);
+        for (const auto& [qid, value] : {std::pair{1, 4}, {1, -2}, {2, 9}})
+            fixture::addAnswer(answers, qid, QStringLiteral("x"), value);
+        questions.First();
+        QCOMPARE(answers.maximumValue(QStringLiteral("Value")).toInt(), 4);
+        QCOMPARE(answers.minimumValue(QStringLiteral("Value")).toInt(), -2);
+        questions.Next();
+        QCOMPARE(answers.minimumValue(QStringLiteral("Value")).toInt(), 9);
+    }
+
+    // Another program may store numbers beyond 32 bits: each reads as the nearest 32-bit one,
+    // both in a walk through the records and at a jump to one.
+    void integerBeyond32BitsReadsAsNearest() {
+        const QString path = file(QStringLiteral("user.db"));
+        QVERIFY(fixture::rawExec(path, QStringLiteral("INSERT INTO user (Name, Ball) VALUES "
+                                                      "('a', 1099511627779), ('b', 4294967297), "
+                                                      "('c', -1099511627776), ('d', 2147483647), "
+                                                      "('e', 1e300), ('f', -2.5e12)")));
+        const QList<int> nearest = {2147483647, 2147483647, -2147483648,
+                                    2147483647, 2147483647, -2147483648};
+        Table results;
+        fixture::openTable(results, folder_, kResults);
+        QList<int> walked;
+        for (results.First(); !results.Eof(); results.Next())
+            walked << results.FieldByName(QStringLiteral("Ball")).AsInteger();
+        QCOMPARE(walked, nearest);
+        Table jumping;
+        fixture::openTable(jumping, folder_, kResults);
+        jumping.SetRecNo(3);
+        QCOMPARE(jumping.FieldByName(QStringLiteral("Ball")).AsInteger(), nearest[2]);
+    }
+
+    // The pages a deleted record or a cleared picture took go back to the file system, also in
+    // a file made before tables gave them back; opening such a file writes nothing.
+    void changesGivePagesBack_data() {
+        QTest::addColumn<bool>("madeBefore");
+        QTest::addColumn<bool>("clearPicture");
+        QTest::newRow("delete, made by this program") << false << false;
+        QTest::newRow("delete, made keeping free pages") << true << false;
+        QTest::newRow("picture cleared, made keeping free pages") << true << true;
+    }
+    void changesGivePagesBack() {
+        QFETCH(bool, madeBefore);
+        QFETCH(bool, clearPicture);
+        const QString path = file(QStringLiteral("Question.db"));
+        if (madeBefore) {
+            QVERIFY(fixture::rawExec(path, QStringLiteral("PRAGMA auto_vacuum = NONE; VACUUM")));
+            QVERIFY(fixture::rawExec(path, QStringLiteral("INSERT INTO Question (Number, Pict) "
+                                                          "VALUES (9, zeroblob(300000))")));
+            QVERIFY(fixture::rawExec(path, QStringLiteral("DELETE FROM Question")));
+            const QByteArray before = fixture::bytes(path);
+            {
+                Table opened;
+                fixture::openTable(opened, folder_, kQuestions);
+            }
+            QCOMPARE(fixture::bytes(path), before);
+        }
+        Table questions;
+        fixture::openTable(questions, folder_, kQuestions);
+        fixture::addQuestion(questions, 1, QStringLiteral("small"));
+        questions.Insert();
+        questions.FieldByName(QStringLiteral("Number")).SetAsInteger(2);
+        questions.FieldByName(QStringLiteral("Pict")).SetAsBytes(QByteArray(2'000'000, 'p'));
+        questions.Post();
+        QVERIFY(QFileInfo(path).size() > 2'000'000);
+
+        if (clearPicture) {
+            questions.Edit();
+            questions.FieldByName(QStringLiteral("Pict")).Clear();
+            questions.Post();
+        } else {
+            questions.Delete();
+        }
+
+        QCOMPARE(questions.RecordCount(), clearPicture ? 2 : 1);
+        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(),
+                 clearPicture ? QString() : QStringLiteral("small"));
+        QVERIFY2(QFileInfo(path).size() < 100'000,
+                 qPrintable(QString::number(QFileInfo(path).size())));
+        QCOMPARE(fixture::rawQuery(path, QStringLiteral("PRAGMA integrity_check")), list("ok"));
     }
 
   private:

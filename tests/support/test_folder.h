@@ -31,6 +31,10 @@ class TestFolder {
     // null QVariants).
     std::vector<QVariant> column(const QString& table, const QString& field) const;
     QByteArray fileBytes(const QString& table) const;
+    // Stores a number in a field of the records whose key field holds the key, as another
+    // program may: beyond what the table layer lets through.
+    void overwrite(const QString& table, const QString& field, qint64 value,
+                   const QString& keyField, qint64 key) const;
 
     // The folder and its files become read-only, as on read-only media.
     void makeReadOnly() const;

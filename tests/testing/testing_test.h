@@ -14,6 +14,7 @@ class TestingTest : public QObject {
     void viewerSizesBrowserBetweenArrows();
     void viewerArrowsAndCloseBox_data();
     void viewerArrowsAndCloseBox();
+    void viewerFindsFilesInAnyCase();
     void viewerRendersRealPage();
 
     // Test runner.
@@ -35,16 +36,33 @@ class TestingTest : public QObject {
     void runnerSecondRunStartsAfresh();
     void pictureWindowFollowsQuestion();
 
+    // A run that is always right.
+    void runnerTakesOnlyClicksMeantForTheQuestion_data();
+    void runnerTakesOnlyClicksMeantForTheQuestion();
+    void runnerIgnoresButtonHeldAcrossTimeOut();
+    void runnerStartThatFailsLeavesNothing_data();
+    void runnerStartThatFailsLeavesNothing();
+    void runnerFitsLongTexts_data();
+    void runnerFitsLongTexts();
+    void runnerScoreNeverWraps_data();
+    void runnerScoreNeverWraps();
+    void pictureWindowShowsWholePictureOrSaysItCannot_data();
+    void pictureWindowShowsWholePictureOrSaysItCannot();
+
     // Grading.
     void gradeChoosesSmallestBoundNotBelowScore_data();
     void gradeChoosesSmallestBoundNotBelowScore();
     void gradeRecordsResult();
     void gradeRecordsScoreOutsideEveryBand();
     void gradeRejectedRecordLeavesTableUsable();
+    void gradeFailureSaysResultNotSaved_data();
+    void gradeFailureSaysResultNotSaved();
     void gradeClosesToMainMenu_data();
     void gradeClosesToMainMenu();
 
     // The whole road.
     void learnerTakesTestFromMainMenuToRecord();
+    void runKeepsToTheTestItStartedOn_data();
+    void runKeepsToTheTestItStartedOn();
     void windowsLeaveForeignTablesUnchanged();
 };

@@ -80,11 +80,9 @@ class Appender {
         return qint32(number);
     }
 
-    qint64 largestNumber() {
-        qint64 largest = 0;
-        for (questions_.First(); !questions_.Eof(); questions_.Next())
-            largest = std::max<qint64>(largest, questions_.FieldByName(kNumber).AsInteger());
-        return largest;
+    // Numbers below 1 are never shown, so the file's numbers start at 1 in a test without others.
+    qint64 largestNumber() const {
+        return std::max<qint64>(0, questions_.maximumValue(kNumber).toLongLong());
     }
 
     store::Table questions_{store::kQuestionTable};

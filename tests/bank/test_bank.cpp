@@ -378,6 +378,8 @@ class BankTest : public QObject {
             << u"<b>Жир</b>ный <i>и</i>&nbsp;курсив"_s << u"Жирный и курсив"_s;
         QTest::newRow("references") << u"a &lt; b &amp;&amp; c &#8805; d &#x41; &laquo;x&raquo;"_s
                                     << u"a < b && c ≥ d A «x»"_s;
+        QTest::newRow("reference beyond the basic plane")
+            << u"&#x1F600;&#1;"_s << QString::fromUcs4(U"\U0001F600\u0001");
         QTest::newRow("unknown reference kept") << u"&unknown; &"_s << u"&unknown; &"_s;
         QTest::newRow("script and style dropped")
             << u"<style>p{}</style>Текст<script>alert(1)</script>"_s << u"Текст"_s;

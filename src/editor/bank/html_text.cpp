@@ -30,26 +30,35 @@ const QHash<QString, QChar>& namedReferences() {
 }
 
 // Appends a character, turning white space into one blank between words.
+// The text never grows past its source: a blank stands for at least one character read, a
+// decoded reference for at least four. So the builder writes into a buffer of the source's
+// length, since a bank holds tens of thousands of texts.
 class LineBuilder {
   public:
-    explicit LineBuilder(qsizetype capacity) { text_.reserve(capacity); }
+    explicit LineBuilder(qsizetype sourceLength)
+        : text_(sourceLength, Qt::Uninitialized), begin_(text_.data()), end_(begin_) {}
     void add(QChar character) {
         if (character.isSpace()) {
-            pendingBlank_ = !text_.isEmpty();
+            pendingBlank_ = end_ != begin_;
             return;
         }
-        if (pendingBlank_) text_.append(u' ');
+        if (pendingBlank_) *end_++ = u' ';
         pendingBlank_ = false;
-        text_.append(character);
+        *end_++ = character;
     }
     void add(QStringView characters) {
         for (const QChar character : characters) add(character);
     }
-    void breakWord() { pendingBlank_ = !text_.isEmpty(); }
-    QString take() { return std::move(text_); }
+    void breakWord() { pendingBlank_ = end_ != begin_; }
+    QString take() {
+        text_.truncate(end_ - begin_);
+        return std::move(text_);
+    }
 
   private:
     QString text_;
+    QChar* begin_;
+    QChar* end_;
     bool pendingBlank_ = false;
 };
 

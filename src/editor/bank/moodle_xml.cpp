@@ -54,11 +54,14 @@ class Reader {
         }
     }
 
-    double number(const QString& text, const QString& what) const {
+    double number(QStringView text, const QString& what) const {
         bool ok = false;
+        // Most shares and scales are whole numbers, which read much faster as such.
+        const int whole = text.toInt(&ok);
+        if (ok) return whole;
         const double value = text.trimmed().toDouble(&ok);
         if (!ok || !std::isfinite(value))
-            fail(QStringLiteral("%1 «%2» — не число").arg(what, text));
+            fail(QStringLiteral("%1 «%2» — не число").arg(what, text.toString()));
         return value;
     }
 
@@ -159,7 +162,7 @@ class Reader {
         Choice choice;
         const QStringView fraction = xml_.attributes().value(QLatin1String("fraction"));
         if (!fraction.isEmpty())
-            choice.percent = number(fraction.toString(), QStringLiteral("Доля варианта ответа"));
+            choice.percent = number(fraction, QStringLiteral("Доля варианта ответа"));
         choice.text = readFormatted();
         if (trueFalse) choice.text = trueFalseText(choice.text);
         return choice;

@@ -14,6 +14,7 @@
 
 #include "platform/dialogs.h"
 #include "store/schema.h"
+#include "store/sqlite_file.h"
 #include "store/table.h"
 
 namespace bench {
@@ -109,6 +110,8 @@ Plain::Plain(const QString& path) {
         die("open", db_);
     // Pages read in place, as the table layer reads them.
     exec("PRAGMA mmap_size = 1073741824");
+    // Names go by the same alphabet as in the table layer, so that both do the same work.
+    store::sqlite::addNameCollation(db_);
 }
 
 Plain::~Plain() { sqlite3_close_v2(db_); }

@@ -5,9 +5,21 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/error.h"
+
 namespace store {
 
 struct TableSchema;
+
+// The collation that orders text as names: by the Russian alphabet, letter case aside. Every
+// engine knows it by this name, but no table or index is made with it, so that the files stay
+// readable and writable by any tool of the engine; only the queries name it.
+inline constexpr char kNameCollation[] = "ru_RU";
+
+// A record refused because another one has the same key; the table layer says which.
+class EKeyViolation : public platform::EDatabaseError {
+    using EDatabaseError::EDatabaseError;
+};
 
 // One prepared statement of a storage engine. Binding is 1-based, columns 0-based.
 class Statement {
@@ -65,8 +77,8 @@ class Query {
 };
 
 // What the table layer needs of a storage engine that holds one table. Statements are written
-// in one dialect: "?" marks the parameters, and "rowid" names the key that orders equal values
-// and identifies a record.
+// in one dialect: "?" marks the parameters, "rowid" names the key that orders equal values
+// and identifies a record, and "COLLATE ru_RU" (kNameCollation) orders text as names.
 class Connection {
   public:
     virtual ~Connection() = default;
@@ -85,9 +97,14 @@ class Connection {
     // `rowidsAreKeys`: each record's row id is its key, which a rebuild of the file keeps.
     virtual void releaseFreeSpace(bool /*rowidsAreKeys*/) {}
 
-    // Runs the work as one write transaction; everything is rolled back on failure.
+    // Runs the work as one write transaction; everything is rolled back on failure. Inside a
+    // held transaction the work joins it.
     template <class Work>
     void writeTransaction(Work&& work) {
+        if (held_) {
+            work();
+            return;
+        }
         beginWrite();
         try {
             work();
@@ -98,10 +115,29 @@ class Connection {
         }
     }
 
+    // A write transaction held open across several changes until it is committed or rolled
+    // back; one whose commit failed is still held, to be rolled back.
+    void holdWrite() {
+        beginWrite();
+        held_ = true;
+    }
+    void commitHeld() {
+        commit();
+        held_ = false;
+    }
+    void rollbackHeld() noexcept {
+        if (!held_) return;
+        rollback();
+        held_ = false;
+    }
+
   protected:
     virtual void beginWrite() = 0;
     virtual void commit() = 0;
     virtual void rollback() noexcept = 0;
+
+  private:
+    bool held_ = false;
 };
 
 }  // namespace store

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
+#include <utility>
 #include <vector>
 
 #include "store/table.h"
@@ -27,5 +29,10 @@ std::vector<IndexDef> answerIndexes();
 // The four tables in the order in which a new test is made: Verify.db, user.db, Question.db
 // and, last, Answer.db, whose presence marks a finished test.
 std::vector<TableDefinition> testTables();
+
+// What the user did when a record of the table was refused for a key that another record has:
+// "Оценка с границей 10 уже есть" for grade bands. The key is given by field name and value.
+QString duplicateKeyText(const QString& table,
+                         const std::vector<std::pair<QString, QVariant>>& key);
 
 }  // namespace store

@@ -8,6 +8,7 @@
 
 #include "platform/core/error.h"
 #include "shell/os/os.h"
+#include "store/schema.h"
 #include "store/served_tables.h"
 #include "store/table_impl.h"
 
@@ -90,6 +91,15 @@ QStringList Table::Impl::orderFor(const QString& index) const {
     return columns;
 }
 
+// How the records are compared in a column of the order. Text goes by the alphabet that its
+// readers expect (the collation is named only here, never in the files).
+QString Table::Impl::orderTerm(qsizetype column) const {
+    const QString& name = order[column];
+    const int field = schema.fieldIndex(name);
+    if (field < 0 || fieldDef(field).type != FieldType::String) return quoted(name);
+    return quoted(name) + QStringLiteral(" COLLATE ") + QLatin1String(kNameCollation);
+}
+
 // An engine registered for the table serves it; otherwise its file does.
 std::unique_ptr<Connection> Table::Impl::connect() {
     if (std::unique_ptr<Connection> served = connectServed(databaseName, tableName)) return served;
@@ -135,9 +145,11 @@ void Table::Impl::closeFile() {
     cache.setColumns({});
     continuation.reset();
     statementTexts = StatementTexts();
+    insertText.clear();
     hot.clear();
     buffer.clear();
     modified = false;
+    postedKey = 0;
     state = TableState::Inactive;
 }
 
@@ -185,7 +197,7 @@ Table::Impl::Continue Table::Impl::continueAfter(Selection& selection, int from)
                                     .arg(quoted(order.front()));
     } else {
         how = Continue::AfterValue;
-        selection.conditions << QStringLiteral("(%1, rowid) > (?, ?)").arg(quoted(order.front()));
+        selection.conditions << QStringLiteral("(%1, rowid) > (?, ?)").arg(orderTerm(0));
         selection.parameters.push_back(continuation->orderValue);
     }
     selection.parameters.push_back(QVariant(qlonglong(continuation->key)));
@@ -280,7 +292,8 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
         for (int field : carried) columns << quoted(fieldDef(field).name);
         const QString direction = backwards ? QStringLiteral(" DESC") : QString();
         QStringList orderBy;
-        for (const QString& column : order) orderBy << quoted(column) + direction;
+        for (qsizetype column = 0; column < order.size(); ++column)
+            orderBy << orderTerm(column) + direction;
         orderBy << QStringLiteral("rowid") + direction;
         const bool offset = how == Continue::ByOffset || backwards;
         return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?%5")
@@ -380,13 +393,14 @@ std::vector<Table::Impl::Selection> Table::Impl::precedingBranches(
     };
     for (size_t i = 0; i < values.size(); ++i) {
         const QString column = quoted(order[qsizetype(i)]);
+        const QString compared = orderTerm(qsizetype(i));
         if (values[i].isNull()) {
             equal.conditions << column + QStringLiteral(" IS NULL");
             continue;
         }
         branch(column + QStringLiteral(" IS NULL"), {});
-        branch(column + QStringLiteral(" < ?"), {values[i]});
-        equal.conditions << column + QStringLiteral(" = ?");
+        branch(compared + QStringLiteral(" < ?"), {values[i]});
+        equal.conditions << compared + QStringLiteral(" = ?");
         equal.parameters.push_back(values[i]);
     }
     branch(QStringLiteral("rowid < ?"), {QVariant(qlonglong(key))});
@@ -496,6 +510,7 @@ void Table::Impl::postRecord() {
     const std::optional<qint64> before = inserting ? std::nullopt : cursor.key();
     const bool changed = modified || inserting;
     const std::optional<qint64> key = changed ? std::optional(writeRecord()) : before;
+    if (key) postedKey = *key;
     buffer.clear();
     modified = false;
     setState(TableState::Browse);
@@ -513,29 +528,50 @@ void Table::Impl::postRecord() {
 qint64 Table::Impl::writeRecord() {
     qint64 key = 0;
     const bool inserting = state == TableState::Insert;
-    db->writeTransaction([&] { key = inserting ? insertRow() : updateRow(); });
+    try {
+        db->writeTransaction([&] { key = inserting ? insertRow() : updateRow(); });
+    } catch (const EKeyViolation&) {
+        fail(duplicateKeyText(schema.table, keyValues()));
+    }
     if (!inserting) releaseFreePages();  // a picture replaced or cleared leaves its pages
     return key;
 }
 
+// The record's values in the fields of its primary key, by field name.
+std::vector<std::pair<QString, QVariant>> Table::Impl::keyValues() const {
+    QStringList names = schema.primaryOrder;
+    if (schema.rowidField >= 0) names.prepend(fieldDef(schema.rowidField).name);
+    std::vector<std::pair<QString, QVariant>> values;
+    for (const QString& name : names)
+        values.emplace_back(name, buffer[size_t(schema.fieldIndex(name))]);
+    return values;
+}
+
 qint64 Table::Impl::insertRow() {
+    std::vector<QVariant> values;
+    values.reserve(schema.fields.size());
+    for (size_t i = 0; i < schema.fields.size(); ++i)
+        if (schema.fields[i].type != FieldType::AutoInc) values.push_back(buffer[i]);
+    db->query(insertStatement()).bindAll(values).run();
+    return db->lastInsertRowid();
+}
+
+// Made once per opening: a bulk append posts thousands of records through the same text.
+const QString& Table::Impl::insertStatement() {
+    if (!insertText.isEmpty()) return insertText;
     QStringList columns;
     QStringList marks;
-    std::vector<QVariant> values;
-    for (size_t i = 0; i < schema.fields.size(); ++i) {
-        if (schema.fields[i].type == FieldType::AutoInc) continue;
-        columns << quoted(schema.fields[i].name);
+    for (const FieldDef& field : schema.fields) {
+        if (field.type == FieldType::AutoInc) continue;
+        columns << quoted(field.name);
         marks << QStringLiteral("?");
-        values.push_back(buffer[i]);
     }
-    const QString sql =
-        columns.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(schema.table))
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoted(schema.table), columns.join(QStringLiteral(", ")),
-                       marks.join(QStringLiteral(", ")));
-    db->query(sql).bindAll(values).run();
-    return db->lastInsertRowid();
+    insertText = columns.isEmpty()
+                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(schema.table))
+                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(quoted(schema.table), columns.join(QStringLiteral(", ")),
+                                marks.join(QStringLiteral(", ")));
+    return insertText;
 }
 
 qint64 Table::Impl::updateRow() {
@@ -903,6 +939,8 @@ void Table::Refresh() {
 
 bool Table::Modified() const { return d->editing() && d->modified; }
 
+qint64 Table::LastPostedKey() const { return d->postedKey; }
+
 bool Table::CanModify() const { return Active() && d->writable; }
 
 void Table::addRecordWriter(const QObject* owner, std::function<void()> write) {
@@ -911,6 +949,27 @@ void Table::addRecordWriter(const QObject* owner, std::function<void()> write) {
 
 void Table::removeRecordWriters(const QObject* owner) {
     std::erase_if(d->writers, [owner](const auto& writer) { return writer.first == owner; });
+}
+
+Transaction::Transaction(Table& table) : table_(table) {
+    table.d->requireActive();
+    table.d->requireWritable();
+    table.d->db->holdWrite();
+}
+
+Transaction::~Transaction() {
+    if (!open_ || !table_.d->db) return;
+    table_.d->db->rollbackHeld();
+    // The records read since the begin may be gone again.
+    if (table_.d->editing()) table_.d->dropRecord();
+    table_.d->resetKeeping(std::nullopt, 0);
+    table_.d->announceDataSet();
+}
+
+void Transaction::Commit() {
+    table_.d->requireActive();
+    table_.d->db->commitHeld();
+    open_ = false;
 }
 
 void Table::CreateTable(const std::vector<FieldDef>& fields, const std::vector<IndexDef>& indexes) {

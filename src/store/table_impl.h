@@ -56,6 +56,7 @@ struct Table::Impl {
     TableState state = TableState::Inactive;
     std::vector<QVariant> buffer;  // the record being edited or inserted
     bool modified = false;
+    qint64 postedKey = 0;
 
     // Names and errors.
     QString displayPath() const;
@@ -87,6 +88,7 @@ struct Table::Impl {
     void openFile();
     SqlCondition compiled(const FilterCondition& condition, const QString& text) const;
     QStringList orderFor(const QString& index) const;
+    QString orderTerm(qsizetype column) const;
     void closeFile();
 
     // The visible records.
@@ -175,7 +177,10 @@ struct Table::Impl {
     void requireRequiredFields();
     void postRecord();
     qint64 writeRecord();
+    std::vector<std::pair<QString, QVariant>> keyValues() const;
     qint64 insertRow();
+    const QString& insertStatement();
+    QString insertText;
     qint64 updateRow();
     void dropRecord();
     void releaseFreePages();

@@ -118,6 +118,7 @@ bool Trezult::chooseBand(std::int32_t score) {
         }
     }
     Ball->setText(QString::number(score));
+    Ball->setFont(look::fitted(look::sans(24), Ball->text(), width() - Ball->x()));
     Ball->adjustSize();
     if (best)
         ocenk->SetRecNo(chosen);

@@ -722,6 +722,37 @@ class TableTest : public QObject {
                  }).isEmpty());
     }
 
+    // Posts inside a transaction reach the file only with its commit, all of them, and are undone
+    // together when it ends uncommitted; the table forgets the records it had read meanwhile.
+    void transactionGroupsPosts_data() {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("committed") << true;
+        QTest::newRow("left uncommitted") << false;
+    }
+
+    void transactionGroupsPosts() {
+        QFETCH(bool, commit);
+        Table questions(QStringLiteral("Question.db"));
+        questions.SetDatabaseName(folder_);
+        questions.Open();
+        const QString file = os::join(folder_, QStringLiteral("Question.db"));
+        const QString count = QStringLiteral("SELECT count(*) FROM Question");
+        {
+            store::Transaction transaction(questions);
+            fixture::addQuestion(questions, 1, QStringLiteral("a"));
+            fixture::addQuestion(questions, 2, QStringLiteral("b"));
+            QCOMPARE(questions.LastPostedKey(), 2);
+            QCOMPARE(questions.RecordCount(), 2);
+            QCOMPARE(fixture::rawQuery(file, count), QStringList{QStringLiteral("0")});
+            if (commit) transaction.Commit();
+        }
+        const QString stored = commit ? QStringLiteral("2") : QStringLiteral("0");
+        QCOMPARE(fixture::rawQuery(file, count), QStringList{stored});
+        QCOMPARE(questions.RecordCount(), commit ? 2 : 0);
+        fixture::addQuestion(questions, 3, QStringLiteral("c"));
+        QCOMPARE(fixture::rawQuery(file, count), QStringList{QString::number(stored.toInt() + 1)});
+    }
+
     void movesSaveChangedAndDropUnchanged() {
         Table questions;
         fillQuestions(questions);
@@ -868,14 +899,49 @@ class TableTest : public QObject {
         QCOMPARE(joined(fixture::column(results, QStringLiteral("ID"))), QStringLiteral("1,2,3,4"));
     }
 
+    // Names go by the Russian alphabet: letter case aside, Ё beside Е, equal names by the order
+    // in which they were recorded. The file stays writable by a tool that knows no collation.
+    void namesInRussianAlphabeticalOrder() {
+        Table results;
+        fixture::openTable(results, folder_, kResults);
+        for (const char* name :
+             {"Ёжиков", "Абрамов", "Борисов", "Ежов", "Яковлев", "анна", "ёлкин", "Анна", "Zorro"})
+            fixture::addResult(results, QString::fromUtf8(name), 1);
+        results.SetIndexName(QStringLiteral("Nam"));
+        QCOMPARE(fixture::column(results, QStringLiteral("Name")),
+                 list("Абрамов,анна,Анна,Борисов,Ёжиков,Ежов,ёлкин,Яковлев,Zorro"));
+        results.SetRecNo(1);
+        results.Next();
+        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsInteger(), 6);
+        results.Close();
+        const QString path = file(QStringLiteral("user.db"));
+        QVERIFY(fixture::rawExec(path, QStringLiteral("INSERT INTO user (Name) VALUES ('ёж')")));
+        QCOMPARE(fixture::rawQuery(path, QStringLiteral("PRAGMA integrity_check")), list("ok"));
+        results.Open();
+        QCOMPARE(fixture::column(results, QStringLiteral("Name")).at(4), QStringLiteral("ёж"));
+    }
+
+    void duplicateGradeBoundSaysWhatTheUserDid() {
+        Table grades;
+        fixture::openTable(grades, folder_, kGrades);
+        for (int round = 0; round < 2; ++round) {
+            grades.Insert();
+            grades.FieldByName(QStringLiteral("Ball")).SetAsInteger(10);
+            if (round == 0) grades.Post();
+        }
+        QCOMPARE(errorOf([&] { grades.Post(); }), QStringLiteral("Оценка с границей 10 уже есть"));
+        QCOMPARE(grades.State(), store::TableState::Insert);
+    }
+
     // Enough results that the keys are read in several chunks, with empty values among the keys
     // of every order; the table must visit exactly what plain SQL orders.
     void largeTableMatchesPlainOrder_data() {
         QTest::addColumn<QString>("index");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("filter");
-        for (const auto& [index, column] : {std::pair{"", "ID"}, std::pair{"Nam", "Name"},
-                                            std::pair{"DTA", "DT"}, std::pair{"Bal", "Ball"}}) {
+        for (const auto& [index, column] :
+             {std::pair{"", "ID"}, std::pair{"Nam", "Name COLLATE ru_RU"}, std::pair{"DTA", "DT"},
+              std::pair{"Bal", "Ball"}}) {
             QTest::newRow(qPrintable(QStringLiteral("%1, all").arg(QLatin1String(column))))
                 << QString::fromLatin1(index) << QString::fromLatin1(column) << QString();
             QTest::newRow(qPrintable(QStringLiteral("%1, filtered").arg(QLatin1String(column))))
@@ -891,7 +957,9 @@ class TableTest : public QObject {
         QVERIFY(fixture::rawExec(
             path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                  "WHERE i < 9000) INSERT INTO user (Name, DT, Ball) SELECT "
-                                 "'Имя ' || (i * 37 % 700), CASE WHEN i % 11 = 0 THEN NULL ELSE "
+                                 "CASE i % 6 WHEN 0 THEN 'Ёжиков' WHEN 1 THEN 'ежов' WHEN 2 THEN "
+                                 "'Абрамов' WHEN 3 THEN 'анна' WHEN 4 THEN 'ёлкин' ELSE 'Ежов' END "
+                                 "|| ' ' || (i * 37 % 100), CASE WHEN i % 11 = 0 THEN NULL ELSE "
                                  "'2024-01-01 00:00:' || (i * 13 % 60) END, CASE WHEN i % 7 = 0 "
                                  "THEN NULL ELSE i * 17 % 100 END FROM n")));
         const QString where = filter.isEmpty() ? QString() : QStringLiteral(" WHERE Ball >= 30");

@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "store/controls/date_time_text.h"
 #include "store/table.h"
 
 class QToolButton;
@@ -216,7 +215,6 @@ class RecordModel : public QAbstractTableModel {
     std::vector<int> fields_;  // the table's field index of each column, -1 when it lacks it
     std::vector<FieldType> types_;
     int rows_ = 0;
-    DateTimeText dateTimeText_;  // of the locale in force at the last reset
 };
 
 class RecordWindow;

@@ -4,6 +4,7 @@
 
 #include "platform/core/error.h"
 #include "platform/guarded.h"
+#include "platform/tab_keys.h"
 #include "shell/os/os.h"
 #include "store/controls/data_controls.h"
 #include "store/graphic.h"
@@ -77,6 +78,7 @@ void DBEdit::writeValue() {
 // --- DBMemo --------------------------------------------------------------------------------
 
 DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    platform::tabMovesFocus(this);
     connect(this, &QPlainTextEdit::textChanged, this, platform::guarded([this] { userChanged(); }));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/guarded.h"
 #include "store/controls/data_controls.h"
 #include "store/controls/record_window.h"
+#include "store/date_time_text.h"
 
 // The grid of records and its model.
 namespace store {
@@ -55,7 +56,6 @@ void RecordModel::setColumns(std::vector<GridColumn> columns) {
 // The visible set changed: every row is read anew, and only when a view asks for it.
 void RecordModel::reload() {
     beginResetModel();
-    if (dateTimeText_.locale() != QLocale()) dateTimeText_ = DateTimeText();
     fields_.assign(columns_.size(), -1);
     types_.assign(columns_.size(), FieldType::Integer);
     rows_ = 0;
@@ -99,8 +99,11 @@ QString RecordModel::cellText(int row, int column) const {
     const QVariant value = source_->table()->valueAt(row, field);
     if (value.isNull()) return QString();
     switch (types_[size_t(column)]) {
-        case FieldType::DateTime:
-            return dateTimeText_(value.toString());
+        case FieldType::DateTime: {
+            // Read digit by digit, with no time zone to look up for each cell.
+            const std::optional<DateTimeValue> moment = storedDateTime(value);
+            return moment ? displayDateTime(*moment) : value.toString();
+        }
         case FieldType::Graphic:
             return QString();
         case FieldType::Memo:

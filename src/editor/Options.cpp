@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dialogs.h"
 #include "platform/core/error.h"
+#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "selection/sele.h"
@@ -294,8 +294,19 @@ void TOption::FormShow() {
         platform::Abort();
     }
     Table1->Cancel();
-    Anse->Open();
-    Oce->Open();
+    openDetailTables();
+}
+
+// A failure leaves the window empty, as a question table that cannot be opened does, rather
+// than editing questions whose answers or grades are out of reach.
+void TOption::openDetailTables() {
+    try {
+        Anse->Open();
+        Oce->Open();
+    } catch (...) {
+        closeTables();
+        throw;
+    }
 }
 
 void TOption::FormClose() {

@@ -71,4 +71,10 @@ std::vector<TableDefinition> testTables() {
             {kAnswerTable, answerFields(), answerIndexes()}};
 }
 
+std::optional<TableDefinition> testTable(const QString& fileName) {
+    for (TableDefinition& table : testTables())
+        if (table.fileName.compare(fileName, Qt::CaseInsensitive) == 0) return std::move(table);
+    return std::nullopt;
+}
+
 }  // namespace store

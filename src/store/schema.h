@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "store/table.h"
@@ -27,5 +28,9 @@ std::vector<IndexDef> answerIndexes();
 // The four tables in the order in which a new test is made: Verify.db, user.db, Question.db
 // and, last, Answer.db, whose presence marks a finished test.
 std::vector<TableDefinition> testTables();
+
+// The definition of the test's table of that file name (matched without regard to case), or
+// nothing for a file name that is not one of the four.
+std::optional<TableDefinition> testTable(const QString& fileName);
 
 }  // namespace store

@@ -10,6 +10,7 @@
 
 #include "platform/core/error.h"
 #include "shell/os/os.h"
+#include "store/schema.h"
 #include "store/table_impl.h"
 
 namespace store {
@@ -80,6 +81,18 @@ QString Table::Impl::resolveFile() const {
     return file;
 }
 
+// A file that bears the name of one of the test's tables but lacks one of its fields (another
+// program's table, an older layout) is refused at once: opened, it would fail again at every
+// read of that field by every control bound to it.
+void Table::Impl::requireTestTableFields() const {
+    const std::optional<TableDefinition> expected = testTable(QFileInfo(tableName).fileName());
+    if (!expected) return;
+    for (const FieldDef& field : expected->fields)
+        if (schema.fieldIndex(field.name) < 0)
+            fail(QStringLiteral("Файл «%1» не подходит: в таблице нет поля «%2»")
+                     .arg(path, field.name));
+}
+
 SqlCondition Table::Impl::compiled(const FilterCondition& condition, const QString& text) const {
     return compileFilter(condition, text, [this](const QString& name) -> std::optional<QString> {
         const int field = schema.fieldIndex(name);
@@ -105,6 +118,7 @@ void Table::Impl::openFile() {
     db = std::make_unique<sqlite::Connection>(path, sqlite::Connection::Mode::Existing);
     try {
         schema = readSchema(*db);
+        requireTestTableFields();
         order = orderFor(indexName);
         filterSql = compiled(filter, filterText);
         linkFields();

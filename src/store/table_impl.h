@@ -84,6 +84,7 @@ struct Table::Impl {
     // Opening.
     QString resolveFile() const;
     void openFile();
+    void requireTestTableFields() const;
     SqlCondition compiled(const FilterCondition& condition, const QString& text) const;
     QStringList orderFor(const QString& index) const;
     void closeFile();

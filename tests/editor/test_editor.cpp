@@ -9,7 +9,6 @@
 
 #include "data_root.h"
 #include "editor/Options.h"
-#include "test_folder.h"
 #include "platform/dialogs.h"
 #include "results/resz.h"
 #include "scripted_dialogs.h"
@@ -20,7 +19,9 @@
 #include "store/controls/data_controls.h"
 #include "store/graphic.h"
 #include "store/layout.h"
+#include "store/schema.h"
 #include "store/table.h"
+#include "test_folder.h"
 #include "test_main.h"
 #include "testing/ocenk.h"
 #include "testing/tes.h"
@@ -153,6 +154,41 @@ class EditorTest : public QObject {
         QVERIFY(!Option->isVisible());
         QVERIFY(Form1->isVisible());
         fixture.test.makeWritable();
+    }
+
+    // A file that is not the test's table fails to open with one box, and the window is left
+    // empty, as when the question table cannot be opened at all.
+    void aTableOfAnotherLayoutLeavesTheWindowEmpty_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("missingField");  // empty: another program's table
+        QTest::newRow("questions of another program") << store::kQuestionTable << QString();
+        QTest::newRow("questions without Number") << store::kQuestionTable << u"Number"_s;
+        QTest::newRow("answers of another program") << store::kAnswerTable << QString();
+        QTest::newRow("grades without Text") << store::kGradeTable << u"Text"_s;
+    }
+    void aTableOfAnotherLayoutLeavesTheWindowEmpty() {
+        QFETCH(QString, table);
+        QFETCH(QString, missingField);
+        Fixture fixture;
+        fixture.addQuestionWithAnswers();
+        std::vector<store::FieldDef> fields = TestFolder::foreignFields();
+        if (!missingField.isEmpty()) {
+            fields = store::testTable(table)->fields;
+            std::erase_if(fields, [&](const auto& field) { return field.name == missingField; });
+        }
+        fixture.test.remakeTable(table, fields);
+
+        fixture.show();
+        QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::Error});
+        QVERIFY(Option->isVisible());
+        QVERIFY(!Option->Table1->Active());
+        QVERIFY(!Option->Anse->Active());
+        QVERIFY(!Option->Oce->Active());
+        QCOMPARE(Option->DBEdit3->text(), QString());
+
+        Option->Close();
+        QVERIFY(Form1->isVisible());
+        QVERIFY(fixture.dialogs.takeBoxes().empty());
     }
 
     void writeProbeWritesNothing_data() {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -190,7 +192,8 @@ class TestTable : public QObject {
         QTest::addColumn<QString>("kind");
         for (const char* kind :
              {"missing folder", "missing file", "random bytes", "empty file", "text file",
-              "truncated table", "two tables", "no table", "without row ids"})
+              "truncated table", "two tables", "no table", "without row ids",
+              "another program's table", "question table without Number", "pipe"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
     void openFailsClearly() {
@@ -224,6 +227,15 @@ class TestTable : public QObject {
         } else if (kind == QLatin1String("without row ids")) {
             QVERIFY(fixture::rawExec(
                 path, QStringLiteral("CREATE TABLE q (x PRIMARY KEY) WITHOUT ROWID;")));
+        } else if (kind == QLatin1String("another program's table")) {
+            QVERIFY(fixture::rawExec(path, QStringLiteral("CREATE TABLE pupils (name, age);")));
+        } else if (kind == QLatin1String("question table without Number")) {
+            QVERIFY(fixture::rawExec(
+                path, QStringLiteral("CREATE TABLE Question (Qid INTEGER PRIMARY KEY "
+                                     "AUTOINCREMENT, Text VARCHAR(255), SecForAnsw INTEGER, "
+                                     "Pict BLOB);")));
+        } else if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
         }
         Table questions;
         questions.SetDatabaseName(folder);

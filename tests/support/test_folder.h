@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "store/table.h"
+
 // A test folder made in the current data root with the four empty tables, filled by the test.
 class TestFolder {
   public:
@@ -31,6 +33,12 @@ class TestFolder {
     // null QVariants).
     std::vector<QVariant> column(const QString& table, const QString& field) const;
     QByteArray fileBytes(const QString& table) const;
+
+    // Makes one table anew, empty, with other fields: another program's table, or one of an
+    // older layout.
+    void remakeTable(const QString& table, const std::vector<store::FieldDef>& fields) const;
+    // The fields of a table of another program.
+    static std::vector<store::FieldDef> foreignFields();
 
     // The folder and its files become read-only, as on read-only media.
     void makeReadOnly() const;

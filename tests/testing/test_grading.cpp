@@ -2,10 +2,12 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "platform/guarded.h"
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"
 #include "store/controls/data_controls.h"
+#include "store/layout.h"
 #include "store/table.h"
 #include "testing/Teo.h"
 #include "testing/ocenk.h"
@@ -145,6 +147,21 @@ void TestingTest::gradeRejectedRecordLeavesTableUsable() {
 
     QCOMPARE(test.results().size(), std::size_t{1});
     QCOMPARE(test.results().front().name, QString("Оля"));
+}
+
+// A grade table of another program is one failure: one box, and no band shown from it.
+void TestingTest::gradeTableOfAnotherProgramFailsOnce() {
+    Session session;
+    TestFolder test = testWithBands({10});
+    test.remakeTable(store::kGradeTable, TestFolder::foreignFields());
+
+    QVERIFY(!platform::dispatch([] { rezult->ChooseGrade(5); }));
+
+    const Boxes boxes = session.dialogs.takeBoxes();
+    QCOMPARE(boxes.size(), std::size_t{1});
+    QCOMPARE(boxes.front().kind, ScriptedDialogs::Kind::Error);
+    QVERIFY(!rezult->ocenk->Active());
+    QCOMPARE(rezult->DBMemo1->toPlainText(), QString());
 }
 
 void TestingTest::gradeClosesToMainMenu_data() {

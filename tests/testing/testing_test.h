@@ -41,6 +41,7 @@ class TestingTest : public QObject {
     void gradeRecordsResult();
     void gradeRecordsScoreOutsideEveryBand();
     void gradeRejectedRecordLeavesTableUsable();
+    void gradeTableOfAnotherProgramFailsOnce();
     void gradeClosesToMainMenu_data();
     void gradeClosesToMainMenu();
 

@@ -440,25 +440,30 @@ class EditorTest : public QObject {
     }
 
     void addCancelledOrUnreadableKeepsThePicture_data() {
-        QTest::addColumn<bool>("pick");
+        QTest::addColumn<QString>("picked");  // empty: the dialog is cancelled
         QTest::addColumn<TableState>("stateAfter");
-        QTest::newRow("dialog cancelled") << false << TableState::Browse;
-        QTest::newRow("file not a picture") << true << TableState::Edit;
+        QTest::newRow("dialog cancelled") << QString() << TableState::Browse;
+        QTest::newRow("file not a picture") << u"broken.jpg"_s << TableState::Edit;
+        QTest::newRow("pipe") << u"pipe.bmp"_s << TableState::Edit;
+        QTest::newRow("folder") << u"folder.bmp"_s << TableState::Edit;
     }
     void addCancelledOrUnreadableKeepsThePicture() {
-        QFETCH(bool, pick);
+        QFETCH(QString, picked);
         QFETCH(TableState, stateAfter);
         Fixture fixture;
         const QByteArray picture = store::graphicValue(QImage(QSize(6, 4), QImage::Format_RGB32));
         fixture.test.addQuestion(1, u"Что?"_s, std::nullopt, picture);
         fixture.root.writeFile(u"broken.jpg"_s, "not a picture");
+        fixture.root.makePipe(u"pipe.bmp"_s);
+        fixture.root.makeFolder(u"folder.bmp"_s);
         fixture.show();
 
-        fixture.dialogs.willOpenPicture(pick ? std::optional(fixture.root.file(u"broken.jpg"_s))
-                                             : std::nullopt);
+        fixture.dialogs.willOpenPicture(
+            picked.isEmpty() ? std::nullopt : std::optional(fixture.root.file(picked)));
         Option->BitBtn1->click();
-        const std::vector<Kind> expected =
-            pick ? std::vector{Kind::OpenPicture, Kind::Error} : std::vector{Kind::OpenPicture};
+        const std::vector<Kind> expected = picked.isEmpty()
+                                               ? std::vector{Kind::OpenPicture}
+                                               : std::vector{Kind::OpenPicture, Kind::Error};
         QCOMPARE(kinds(fixture.dialogs.takeBoxes()), expected);
         QCOMPARE(Option->Table1->State(), stateAfter);
         QCOMPARE(Option->Table1->FieldByName(u"Pict"_s).AsBytes(), picture);

@@ -11,7 +11,7 @@
 #include "testing_test.h"
 
 void TestingTest::viewerChoosesPage_data() {
-    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("files");  // a folder ends in "/", a pipe in "|"
     QTest::addColumn<QString>("expected");
 
     const QString help = QStringLiteral("HtmlHelp/index.html");
@@ -20,6 +20,7 @@ void TestingTest::viewerChoosesPage_data() {
         << QStringList{help, "Алгебра/INDEX.HTML"} << "Алгебра/INDEX.HTML";
     QTest::newRow("no theory: help page") << QStringList{help} << help;
     QTest::newRow("folder named index.html") << QStringList{help, "Алгебра/index.html/"} << help;
+    QTest::newRow("pipe named index.html") << QStringList{help, "Алгебра/index.html|"} << help;
     // The engine shows its own page for a missing file; the viewer says nothing.
     QTest::newRow("no page at all") << QStringList{} << "HTMLHelp/index.html";
 }
@@ -32,6 +33,8 @@ void TestingTest::viewerChoosesPage() {
     for (const QString& file : files) {
         if (file.endsWith('/'))
             session.root.makeFolder(file);
+        else if (file.endsWith('|'))
+            session.root.makePipe(file.chopped(1));
         else
             session.root.writeFile(file, "<html></html>");
     }

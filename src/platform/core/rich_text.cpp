@@ -6,6 +6,7 @@
 
 #include "platform/core/codepages.h"
 #include "platform/core/error.h"
+#include "platform/core/files.h"
 #include "platform/core/rtf_reader.h"
 #include "platform/core/rtf_writer.h"
 
@@ -32,15 +33,12 @@ void readPlainText(const QByteArray& data, QTextDocument& document) {
 }  // namespace
 
 void loadRichText(QTextDocument& document, const QString& path) {
-    QFile file(path);
-    QByteArray data;
-    if (file.open(QIODevice::ReadOnly)) data = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("Не удаётся прочитать файл «%1»").arg(path));
-    if (isRtf(data))
-        readRtf(data, document);
+    const std::optional<QByteArray> data = readRegularFile(path);
+    if (!data) throw EInOutError(QStringLiteral("Не удаётся прочитать файл «%1»").arg(path));
+    if (isRtf(*data))
+        readRtf(*data, document);
     else
-        readPlainText(data, document);
+        readPlainText(*data, document);
     document.setModified(false);
 }
 

@@ -95,10 +95,7 @@ QString resolve(const QString& path) {
     return resolved;
 }
 
-bool fileExists(const QString& path) {
-    const QFileInfo info(resolve(path));
-    return info.exists() && !info.isDir();
-}
+bool fileExists(const QString& path) { return QFileInfo(resolve(path)).isFile(); }
 
 bool folderExists(const QString& path) { return QFileInfo(resolve(path)).isDir(); }
 

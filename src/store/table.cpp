@@ -133,8 +133,8 @@ void Table::Impl::openFile() {
         cache.setColumns([this] {
             std::vector<ColumnCache::Column> columns;
             for (const FieldDef& field : schema.fields)
-                columns.push_back({field.name, field.type == FieldType::Graphic ||
-                                                   field.type == FieldType::Memo});
+                columns.push_back({selectedValue(field), field.type == FieldType::Graphic ||
+                                                             field.type == FieldType::Memo});
             return columns;
         }());
         state = TableState::Browse;
@@ -261,7 +261,7 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
     auto query = db->query(statementText(shape, [&] {
         QStringList columns = {QStringLiteral("rowid")};
         if (ordered) columns << quoted(order.front());
-        for (int field : carried) columns << quoted(fieldDef(field).name);
+        for (int field : carried) columns << selectedValue(fieldDef(field));
         QStringList orderBy;
         for (const QString& column : order) orderBy << quoted(column);
         orderBy << QStringLiteral("rowid");
@@ -403,8 +403,10 @@ void Table::Impl::setValue(int field, const QVariant& stored) {
 }
 
 std::vector<QVariant> Table::Impl::readRecord(qint64 key) {
-    auto query =
-        db->query(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(schema.table)));
+    QStringList columns;
+    for (const FieldDef& field : schema.fields) columns << selectedValue(field);
+    auto query = db->query(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                               .arg(columns.join(QStringLiteral(", ")), quoted(schema.table)));
     if (!query.bind(1, key).next())
         fail(QStringLiteral("Запись таблицы «%1» удалена другой программой").arg(displayPath()));
     std::vector<QVariant> record;

@@ -26,8 +26,6 @@ void ocenkStart() {
 
 namespace {
 
-constexpr int kNameLength = 40;
-
 // Closes a table on every way out of a scope.
 class ClosingTable {
   public:
@@ -127,7 +125,8 @@ void Trezult::RecordResult() {
     const ClosingTable closing(Insert);
     Insert->Insert();
     Insert->FieldByName(QStringLiteral("Ball")).SetAsInteger(ResultBall);
-    Insert->FieldByName(QStringLiteral("Name")).SetAsString(UserName.left(kNameLength));
+    // The field keeps the whole characters that fit its size.
+    Insert->FieldByName(QStringLiteral("Name")).SetAsString(UserName);
     Insert->FieldByName(QStringLiteral("DT")).SetAsDateTime(QDateTime::currentDateTime());
     Insert->Post();
 }

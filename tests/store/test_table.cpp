@@ -761,6 +761,32 @@ class TestTable : public QObject {
                  QSize(4, 3));
     }
 
+    // A string keeps the whole characters that fit its size: a surrogate pair counts as one
+    // and is never halved, a letter keeps its accents.
+    void stringsAreCutToWholeCharacters_data() {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("stored");
+        const QString emoji = QStringLiteral("\U0001F600");
+        const QString shortI = QStringLiteral("\u0438\u0306");  // и and a combining breve
+        QTest::newRow("Cyrillic") << QString(50, QChar(0x0416)) << QString(40, QChar(0x0416));
+        QTest::newRow("emoji that fit") << "a" + emoji.repeated(39) << "a" + emoji.repeated(39);
+        QTest::newRow("emoji beyond") << "a" + emoji.repeated(40) << "a" + emoji.repeated(39);
+        QTest::newRow("accent at the cut")
+            << QString(39, QLatin1Char('a')) + shortI << QString(39, QLatin1Char('a'));
+    }
+    void stringsAreCutToWholeCharacters() {
+        QFETCH(QString, written);
+        QFETCH(QString, stored);
+        Table results;
+        fixture::openTable(results, folder_, kResults);
+        results.Insert();
+        results.FieldByName(QStringLiteral("Name")).SetAsString(written);
+        results.Post();
+        results.Close();
+        results.Open();
+        QCOMPARE(results.FieldByName(QStringLiteral("Name")).AsString(), stored);
+    }
+
     void indexOrdersWithStableTies() {
         Table results;
         fixture::openTable(results, folder_, kResults);

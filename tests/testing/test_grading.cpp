@@ -125,6 +125,20 @@ void TestingTest::gradeRecordsScoreOutsideEveryBand() {
     QCOMPARE(low.results().size(), std::size_t{1});
 }
 
+// The name is cut once, to whole characters: a character beyond the 16 bits of one code unit
+// counts as one and is never halved.
+void TestingTest::gradeRecordsNameOfWideCharacters() {
+    Session session;
+    TestFolder test = testWithBands({10});
+    const QString emoji = QStringLiteral("\U0001F600");
+    UserName = "a" + emoji.repeated(45);
+    QVERIFY(rezult->ChooseGrade(7));
+
+    rezult->Show();
+
+    QCOMPARE(test.results().front().name, "a" + emoji.repeated(39));
+}
+
 void TestingTest::gradeRejectedRecordLeavesTableUsable() {
     Session session;
     TestFolder test = testWithBands({10});

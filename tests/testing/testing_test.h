@@ -40,6 +40,7 @@ class TestingTest : public QObject {
     void gradeChoosesSmallestBoundNotBelowScore();
     void gradeRecordsResult();
     void gradeRecordsScoreOutsideEveryBand();
+    void gradeRecordsNameOfWideCharacters();
     void gradeRejectedRecordLeavesTableUsable();
     void gradeTableOfAnotherProgramFailsOnce();
     void gradeClosesToMainMenu_data();

@@ -6,7 +6,7 @@ JOBS      ?= $(shell nproc)
 PROGRAM   := $(BUILD_DIR)/bin/ekzamenator
 DEMO_ROOT := $(BUILD_DIR)/demo
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench format format-check clean
 
 deps:
 	@scripts/install-deps
@@ -28,6 +28,15 @@ test: build
 bench: deps configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	scripts/run-benchmarks $(BUILD_DIR)/bin
+
+# Every tracked C++ file as .clang-format lays it out.
+CXX_FILES = $(shell git ls-files '*.cpp' '*.h')
+
+format: deps
+	clang-format -i $(CXX_FILES)
+
+format-check: deps
+	@clang-format --dry-run --Werror $(CXX_FILES) && echo "Every C++ file is formatted."
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -119,7 +119,7 @@ void fillResults(const QString& folder, int results, unsigned seed) {
     for (int i = 0; i < results; ++i) {
         const QByteArray name = QStringLiteral("Ученик %1").arg(random() % kNames).toUtf8();
         const QByteArray when = start.addSecs(qint64(random() % (365 * 24 * 3600)))
-                                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                    .toString(store::kStoredDateTimeFormat)
                                     .toUtf8();
         sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, when.constData(), int(when.size()), SQLITE_TRANSIENT);

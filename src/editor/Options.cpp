@@ -29,56 +29,36 @@ using platform::look::kBlack;
 using platform::look::kBlue;
 using platform::look::kGreen;
 using platform::look::kLime;
-using platform::look::place;
+namespace look = platform::look;
 using platform::look::setBackground;
 using platform::look::setTextColour;
+
+const look::Appearance kLabelLook{.text = kGreen};
+// Data-bound edits and the memo: blue with aqua text.
+const look::Appearance kDataLook{.background = kBlue, .text = kAqua};
 
 // Labels size themselves to their text from the given top left corner.
 QLabel* label(QWidget* parent, const QString& name, const QString& caption, QPoint topLeft,
               const std::optional<QFont>& font = std::nullopt) {
-    auto* widget = new QLabel(caption, parent);
-    widget->setObjectName(name);
-    if (font) widget->setFont(*font);
-    widget->move(topLeft);
-    widget->adjustSize();
-    setTextColour(widget, kGreen);
-    return widget;
-}
-
-QGroupBox* groupBox(QWidget* parent, const QString& name, const QString& caption,
-                    const QRect& geometry) {
-    auto* box = place(new QGroupBox(caption, parent), name, geometry.x(), geometry.y(),
-                      geometry.width(), geometry.height());
-    setTextColour(box, kGreen);
-    return box;
-}
-
-// Data-bound edits and the memo: blue with aqua text.
-template <class Control>
-Control* dataControl(Control* control, const QString& name, const QRect& geometry) {
-    place(control, name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
-    setBackground(control, kBlue);
-    setTextColour(control, kAqua);
-    return control;
+    return look::control<QLabel>(parent, name, topLeft, caption, {.font = font, .text = kGreen});
 }
 
 // The sunken static texts of the grade page, sized to their text like the labels.
 QLabel* staticText(QWidget* parent, const QString& name, const QString& caption, QPoint topLeft,
                    const QColor& background) {
-    auto* widget = label(parent, name, caption, topLeft);
+    auto* widget = look::control<QLabel>(parent, name, topLeft, caption,
+                                         {.background = background, .text = kLime});
     widget->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     widget->adjustSize();
-    setBackground(widget, background);
-    setTextColour(widget, kLime);
     return widget;
 }
 
 // The navigators keep the face of buttons, so that their glyphs show on the black window.
 store::DBNavigator* navigator(QWidget* parent, const QString& name, const QRect& geometry,
                               store::DataSource* source) {
-    auto* widget = place(new store::DBNavigator(parent), name, geometry.x(), geometry.y(),
-                         geometry.width(), geometry.height());
-    setBackground(widget, QApplication::palette().color(QPalette::Button));
+    auto* widget = look::control<store::DBNavigator>(
+        parent, name, geometry, QString(),
+        {.background = QApplication::palette().color(QPalette::Button)});
     widget->bind(source);
     return widget;
 }
@@ -154,7 +134,8 @@ void TOption::createTables() {
 }
 
 void TOption::createPages() {
-    PageControl1 = place(new QTabWidget(this), QStringLiteral("PageControl1"), 0, 0, 390, 347);
+    PageControl1 =
+        look::control<QTabWidget>(this, QStringLiteral("PageControl1"), {0, 0, 390, 347});
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     TabSheet2 = new QWidget;
@@ -179,60 +160,60 @@ void TOption::createQuestionPage() {
 }
 
 void TOption::createQuestionFields() {
-    Label3 = label(TabSheet1, QStringLiteral("Label3"), QStringLiteral("№"), {8, 8},
-                   platform::look::serif(56));
-    DBText1 = place(new store::DBText(TabSheet1), QStringLiteral("DBText1"), 64, 8, 81, 73);
+    Label3 =
+        label(TabSheet1, QStringLiteral("Label3"), QStringLiteral("№"), {8, 8}, look::serif(56));
+    DBText1 = look::control<store::DBText>(TabSheet1, QStringLiteral("DBText1"), {64, 8, 81, 73},
+                                           QString(), {.font = look::serif(56), .text = kGreen});
     DBText1->bind(DataSource1, QStringLiteral("QId"));
-    DBText1->setFont(platform::look::serif(56));
-    setTextColour(DBText1, kGreen);
 
     Label1 = label(TabSheet1, QStringLiteral("Label1"), QStringLiteral("Номер вопроса по порядку"),
-                   {160, 0}, platform::look::serif(16));
-    DBEdit1 =
-        dataControl(new store::DBEdit(TabSheet1), QStringLiteral("DBEdit1"), {157, 24, 225, 21});
+                   {160, 0}, look::serif(16));
+    DBEdit1 = look::control<store::DBEdit>(TabSheet1, QStringLiteral("DBEdit1"), {157, 24, 225, 21},
+                                           QString(), kDataLook);
     DBEdit1->bind(DataSource1, QStringLiteral("Number"));
 
     Label4 = label(TabSheet1, QStringLiteral("Label4"), QStringLiteral("Текст вопроса"), {192, 48},
-                   platform::look::serif(16));
-    DBEdit3 =
-        dataControl(new store::DBEdit(TabSheet1), QStringLiteral("DBEdit3"), {157, 72, 225, 21});
+                   look::serif(16));
+    DBEdit3 = look::control<store::DBEdit>(TabSheet1, QStringLiteral("DBEdit3"), {157, 72, 225, 21},
+                                           QString(), kDataLook);
     DBEdit3->bind(DataSource1, QStringLiteral("Text"));
 
     Label2 = label(TabSheet1, QStringLiteral("Label2"), QStringLiteral("Время на ответ"), {192, 96},
-                   platform::look::serif(15));
-    DBEdit2 =
-        dataControl(new store::DBEdit(TabSheet1), QStringLiteral("DBEdit2"), {157, 112, 225, 21});
+                   look::serif(15));
+    DBEdit2 = look::control<store::DBEdit>(TabSheet1, QStringLiteral("DBEdit2"),
+                                           {157, 112, 225, 21}, QString(), kDataLook);
     DBEdit2->bind(DataSource1, QStringLiteral("SecForAnsw"));
 }
 
 void TOption::createPictureBox() {
-    GroupBox2 = groupBox(TabSheet1, QStringLiteral("GroupBox2"),
-                         QStringLiteral("Картинка к вопросу"), {8, 72, 145, 209});
-    BitBtn1 = place(
-        new QPushButton(QIcon(QStringLiteral(":/glyph-ok.png")), QStringLiteral("&Add"), GroupBox2),
-        QStringLiteral("BitBtn1"), 8, 178, 65, 25);
-    BitBtn2 = place(new QPushButton(QIcon(QStringLiteral(":/glyph-cancel.png")),
-                                    QStringLiteral("&Del"), GroupBox2),
-                    QStringLiteral("BitBtn2"), 72, 178, 65, 25);
+    GroupBox2 = look::control<QGroupBox>(TabSheet1, QStringLiteral("GroupBox2"), {8, 72, 145, 209},
+                                         QStringLiteral("Картинка к вопросу"), kLabelLook);
+    BitBtn1 = look::control<QPushButton>(GroupBox2, QStringLiteral("BitBtn1"), {8, 178, 65, 25},
+                                         QStringLiteral("&Add"));
+    BitBtn1->setIcon(QIcon(QStringLiteral(":/glyph-ok.png")));
+    BitBtn2 = look::control<QPushButton>(GroupBox2, QStringLiteral("BitBtn2"), {72, 178, 65, 25},
+                                         QStringLiteral("&Del"));
+    BitBtn2->setIcon(QIcon(QStringLiteral(":/glyph-cancel.png")));
     // The image lies on the page, inside the group box's frame, above the two buttons.
-    DBImage1 = place(new store::DBImage(TabSheet1), QStringLiteral("DBImage1"), 16, 88, 129, 161);
+    DBImage1 = look::control<store::DBImage>(TabSheet1, QStringLiteral("DBImage1"),
+                                             {16, 88, 129, 161}, QString(), {.background = kBlack});
     DBImage1->bind(DataSource1, QStringLiteral("Pict"));
     DBImage1->setCentred(true);
-    setBackground(DBImage1, kBlack);
     DBImage1->raise();
 }
 
 void TOption::createAnswerBox() {
-    GroupBox1 = groupBox(TabSheet1, QStringLiteral("GroupBox1"), QStringLiteral("Варианты Ответов"),
-                         {157, 136, 225, 145});
+    GroupBox1 =
+        look::control<QGroupBox>(TabSheet1, QStringLiteral("GroupBox1"), {157, 136, 225, 145},
+                                 QStringLiteral("Варианты Ответов"), kLabelLook);
     Label5 = label(GroupBox1, QStringLiteral("Label5"), QStringLiteral("Текст варианта"), {8, 16});
-    DBEdit4 =
-        dataControl(new store::DBEdit(GroupBox1), QStringLiteral("DBEdit4"), {8, 32, 209, 21});
+    DBEdit4 = look::control<store::DBEdit>(GroupBox1, QStringLiteral("DBEdit4"), {8, 32, 209, 21},
+                                           QString(), kDataLook);
     DBEdit4->bind(Ans, QStringLiteral("Text"));
     Label6 = label(GroupBox1, QStringLiteral("Label6"),
                    QStringLiteral("Баллы за данный вариант ответа"), {8, 56});
-    DBEdit5 =
-        dataControl(new store::DBEdit(GroupBox1), QStringLiteral("DBEdit5"), {8, 72, 209, 21});
+    DBEdit5 = look::control<store::DBEdit>(GroupBox1, QStringLiteral("DBEdit5"), {8, 72, 209, 21},
+                                           QString(), kDataLook);
     DBEdit5->bind(Ans, QStringLiteral("Value"));
     DBNavigator2 = navigator(GroupBox1, QStringLiteral("DBNavigator2"), {8, 112, 210, 25}, Ans);
 }
@@ -241,7 +222,8 @@ void TOption::createGradePage() {
     StaticText1 = staticText(TabSheet2, QStringLiteral("StaticText1"),
                              QStringLiteral("Максимальная граница оценки."), {0, 8},
                              QApplication::palette().color(QPalette::Button));
-    ball = dataControl(new store::DBEdit(TabSheet2), QStringLiteral("ball"), {176, 8, 209, 21});
+    ball = look::control<store::DBEdit>(TabSheet2, QStringLiteral("ball"), {176, 8, 209, 21},
+                                        QString(), kDataLook);
     ball->bind(Ocenki, QStringLiteral("Ball"));
     StaticText2 =
         staticText(TabSheet2, QStringLiteral("StaticText2"),
@@ -250,7 +232,8 @@ void TOption::createGradePage() {
         TabSheet2, QStringLiteral("StaticText3"),
         QStringLiteral("Текст, выводимый тестируемому при попадании его оценки в интервал "),
         {0, 56}, kBlack);
-    text = dataControl(new store::DBMemo(TabSheet2), QStringLiteral("text"), {0, 72, 385, 225});
+    text = look::control<store::DBMemo>(TabSheet2, QStringLiteral("text"), {0, 72, 385, 225},
+                                        QString(), kDataLook);
     text->bind(Ocenki, QStringLiteral("Text"));
     DBNavigator3 = navigator(TabSheet2, QStringLiteral("DBNavigator3"), {0, 296, 380, 25}, Ocenki);
 }

@@ -3,8 +3,8 @@
 #include <QString>
 #include <exception>
 
-#include "platform/dialogs.h"
 #include "platform/core/error.h"
+#include "platform/dialogs.h"
 
 namespace platform {
 

@@ -60,4 +60,10 @@ void setColours(QWidget* widget, const QColor& background, const QColor& text) {
     setTextColour(widget, text);
 }
 
+void apply(QWidget* widget, const Appearance& appearance) {
+    if (appearance.font) widget->setFont(*appearance.font);
+    if (appearance.background) setBackground(widget, *appearance.background);
+    if (appearance.text) setTextColour(widget, *appearance.text);
+}
+
 }  // namespace platform::look

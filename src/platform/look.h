@@ -2,9 +2,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPoint>
+#include <QRect>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
+#include <optional>
 
 // The fonts, colours and places the windows were laid out with.
 namespace platform::look {
@@ -30,11 +32,51 @@ void setTextColour(QWidget* widget, const QColor& colour);
 // Both at once.
 void setColours(QWidget* widget, const QColor& background, const QColor& text);
 
-// Names a control and puts it where the layout has it, in its parent's coordinates.
+// The font and colours of a control in the layout tables; what is left unset keeps the
+// window's.
+struct Appearance {
+    std::optional<QFont> font = std::nullopt;
+    std::optional<QColor> background = std::nullopt;
+    std::optional<QColor> text = std::nullopt;
+};
+
+void apply(QWidget* widget, const Appearance& appearance);
+
+// Names a control made elsewhere and puts it where the layout has it, in its parent's
+// coordinates, with its appearance.
 template <class Widget>
-Widget* place(Widget* widget, const QString& name, int left, int top, int width, int height) {
+Widget* place(Widget* widget, const QString& name, const QRect& rectangle,
+              const Appearance& appearance = {}) {
     widget->setObjectName(name);
-    widget->setGeometry(left, top, width, height);
+    widget->setGeometry(rectangle);
+    apply(widget, appearance);
+    return widget;
+}
+
+// A control's caption: a group box's title, else its text; controls without one take none.
+template <class Widget>
+void setCaption(Widget* widget, const QString& caption) {
+    if constexpr (requires { widget->setTitle(caption); })
+        widget->setTitle(caption);
+    else if constexpr (requires { widget->setText(caption); })
+        widget->setText(caption);
+}
+
+// A control of a window's layout table: its position rectangle, caption, font and colours.
+template <class Widget>
+Widget* control(QWidget* parent, const QString& name, const QRect& rectangle,
+                const QString& caption = QString(), const Appearance& appearance = {}) {
+    auto* widget = place(new Widget(parent), name, rectangle, appearance);
+    if (!caption.isNull()) setCaption(widget, caption);
+    return widget;
+}
+
+// A control that sizes itself to its caption from the top left corner the layout gives.
+template <class Widget>
+Widget* control(QWidget* parent, const QString& name, QPoint topLeft, const QString& caption,
+                const Appearance& appearance = {}) {
+    auto* widget = control<Widget>(parent, name, QRect(topLeft, QSize()), caption, appearance);
+    widget->adjustSize();
     return widget;
 }
 

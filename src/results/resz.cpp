@@ -27,7 +27,7 @@ using platform::look::kBlack;
 using platform::look::kBlue;
 using platform::look::kGreen;
 using platform::look::kLime;
-using platform::look::place;
+namespace look = platform::look;
 using platform::look::setColours;
 
 // The desktop colour of the classic window scheme, which the sort box takes.
@@ -53,15 +53,6 @@ class ColumnLook : public QStyledItemDelegate {
         option->palette.setColor(QPalette::Text, kLime);
     }
 };
-
-// Labels size themselves to their text from the given top left corner.
-QLabel* label(QWidget* parent, const QString& name, const QString& caption, QPoint topLeft) {
-    auto* widget = new QLabel(caption, parent);
-    widget->setObjectName(name);
-    widget->move(topLeft);
-    widget->adjustSize();
-    return widget;
-}
 
 }  // namespace
 
@@ -92,11 +83,11 @@ void TRes::createTable() {
 }
 
 void TRes::createGrid() {
-    DBGrid1 = place(new store::DBGrid(this), QStringLiteral("DBGrid1"), 0, 0, 535, 344);
+    DBGrid1 = look::control<store::DBGrid>(this, QStringLiteral("DBGrid1"), {0, 0, 535, 344},
+                                           QString(), {.background = kBlack, .text = kLime});
     DBGrid1->bind(DataSource1, {{QStringLiteral("Name"), QStringLiteral("Имя тестируемого")},
                                 {QStringLiteral("DT"), QStringLiteral("Дата/Время")},
                                 {QStringLiteral("Ball"), QStringLiteral("Набранные баллы"), 95}});
-    setColours(DBGrid1, kBlack, kLime);
     setFace(DBGrid1->horizontalHeader(), kBlue, kAqua);
     DBGrid1->setItemDelegate(new ColumnLook(DBGrid1));
     // One line of text per row, cut at the column's edge.
@@ -105,19 +96,20 @@ void TRes::createGrid() {
 }
 
 void TRes::createSelectionBox() {
-    GroupBox1 = place(new QGroupBox(QStringLiteral("Отбор и сортировка"), this),
-                      QStringLiteral("GroupBox1"), 0, 344, 535, 60);
+    GroupBox1 = look::control<QGroupBox>(this, QStringLiteral("GroupBox1"), {0, 344, 535, 60},
+                                         QStringLiteral("Отбор и сортировка"),
+                                         {.background = kBlack, .text = kGreen});
     GroupBox1->setFixedHeight(60);
-    setColours(GroupBox1, kBlack, kGreen);
-    Label1 = label(GroupBox1, QStringLiteral("Label1"), QStringLiteral("Сортировать по"), {8, 24});
-    ComboBox1 = place(new QComboBox(GroupBox1), QStringLiteral("ComboBox1"), 96, 22, 145, 21);
+    Label1 = look::control<QLabel>(GroupBox1, QStringLiteral("Label1"), QPoint(8, 24),
+                                   QStringLiteral("Сортировать по"));
+    ComboBox1 = look::control<QComboBox>(GroupBox1, QStringLiteral("ComboBox1"), {96, 22, 145, 21});
     ComboBox1->addItems({QStringLiteral("Имени"), QStringLiteral("Дате/Времени"),
                          QStringLiteral("Набранным баллам")});
     setFace(ComboBox1, kDesktop, kAqua);
-    Label2 = label(GroupBox1, QStringLiteral("Label2"), QStringLiteral("Баллов больше, чем "),
-                   {256, 24});
-    Edit1 = place(new QLineEdit(GroupBox1), QStringLiteral("Edit1"), 368, 22, 161, 21);
-    setColours(Edit1, kBlue, kAqua);
+    Label2 = look::control<QLabel>(GroupBox1, QStringLiteral("Label2"), QPoint(256, 24),
+                                   QStringLiteral("Баллов больше, чем "));
+    Edit1 = look::control<QLineEdit>(GroupBox1, QStringLiteral("Edit1"), {368, 22, 161, 21},
+                                     QString(), {.background = kBlue, .text = kAqua});
 }
 
 void TRes::connectHandlers() {

@@ -8,11 +8,10 @@
 #include <initializer_list>
 
 #include "editor/Options.h"
-#include "platform/dialogs.h"
 #include "platform/core/error.h"
+#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
-#include "platform/core/rich_text.h"
 #include "results/resz.h"
 #include "shell/main.h"
 #include "shell/os/os.h"
@@ -45,30 +44,21 @@ constexpr Qt::WindowFlags kSystemMenuOnly = Qt::Window | Qt::CustomizeWindowHint
                                             Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                             Qt::WindowCloseButtonHint;
 
-QToolButton* makeSpeedButton(QWidget* parent, const QString& name, const QString& caption,
-                             const QRect& geometry) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(caption);
+// Flat buttons that take no focus.
+QToolButton* speedButton(QWidget* parent, const QString& name, const QString& caption,
+                         const QRect& rectangle) {
+    auto* button = look::control<QToolButton>(parent, name, rectangle, caption);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setGeometry(geometry);
     return button;
 }
 
-QGroupBox* makeGroupBox(QWidget* parent, const QString& name, const QString& caption) {
-    auto* box = new QGroupBox(caption, parent);
-    box->setObjectName(name);
-    return box;
-}
+// The blue boxes with aqua text inside the group boxes.
+const look::Appearance kBoxContents{.background = look::kBlue, .text = look::kAqua};
 
 void fillGroupBox(QWidget* control, const QRect& box) {
     control->setGeometry(kGroupLeft, kGroupTop, box.width() - 2 * kGroupLeft,
                          box.height() - kGroupTop - kGroupLeft);
-}
-
-void loadDescription(QTextEdit* edit, const QString& path) {
-    platform::loadRichText(*edit->document(), os::resolve(path));
 }
 
 }  // namespace
@@ -78,25 +68,23 @@ Tpromt::Tpromt() : Form(u"promt"_s, u"Тест"_s) {
     setFont(look::sans(11));
     look::setColours(this, look::kBlack, look::kLime);
 
-    GroupBox1 = makeGroupBox(this, u"GroupBox1"_s, u"Описание теста"_s);
-    Text = new QTextEdit(GroupBox1);
-    Text->setObjectName(u"Text"_s);
+    // The group boxes and what they hold are placed by resizeEvent.
+    GroupBox1 = look::control<QGroupBox>(this, u"GroupBox1"_s, QRect(), u"Описание теста"_s);
+    Text = look::control<QTextEdit>(GroupBox1, u"Text"_s, QRect(), QString(), kBoxContents);
     Text->setEnabled(false);
     Text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    look::setColours(Text, look::kBlue, look::kAqua);
 
-    GroupBox2 = makeGroupBox(this, u"GroupBox2"_s, u"Доступные тесты"_s);
-    Listtest = new QListWidget(GroupBox2);
-    Listtest->setObjectName(u"Listtest"_s);
+    GroupBox2 = look::control<QGroupBox>(this, u"GroupBox2"_s, QRect(), u"Доступные тесты"_s);
+    Listtest =
+        look::control<QListWidget>(GroupBox2, u"Listtest"_s, QRect(), QString(), kBoxContents);
     Listtest->setSelectionMode(QAbstractItemView::SingleSelection);
     Listtest->setSortingEnabled(false);
     Listtest->setUniformItemSizes(true);
-    look::setColours(Listtest, look::kBlue, look::kAqua);
 
-    SpeedButton2 = makeSpeedButton(this, u"SpeedButton2"_s, u"Help"_s, {192, 128, 73, 25});
-    SpeedButton1 = makeSpeedButton(this, u"SpeedButton1"_s, u"Далее>>"_s, {192, 160, 73, 25});
-    Creat = makeSpeedButton(this, u"Creat"_s, u"Создать..."_s, {192, 192, 73, 22});
+    SpeedButton2 = speedButton(this, u"SpeedButton2"_s, u"Help"_s, {192, 128, 73, 25});
+    SpeedButton1 = speedButton(this, u"SpeedButton1"_s, u"Далее>>"_s, {192, 160, 73, 25});
+    Creat = speedButton(this, u"Creat"_s, u"Создать..."_s, {192, 192, 73, 22});
 
     placeAt(195, 128);
     resizeOuter(515, 400);
@@ -143,9 +131,9 @@ void Tpromt::ListtestClick() {
     const QString ownDescription =
         store::inTestFolder(Listtest->selectedItems().first()->text(), store::kDescriptionFile);
     if (os::fileExists(ownDescription))
-        loadDescription(Text, ownDescription);
+        store::loadDescription(*Text->document(), ownDescription);
     else if (os::fileExists(store::kDescriptionFile))
-        loadDescription(Text, store::kDescriptionFile);
+        store::loadDescription(*Text->document(), store::kDescriptionFile);
     else
         platform::Dialogs::current().message(u"Файл описания не найдён"_s);
 }

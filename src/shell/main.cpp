@@ -67,9 +67,7 @@ constexpr Qt::WindowFlags kSingleBorder = Qt::Window | Qt::CustomizeWindowHint |
                                           Qt::WindowCloseButtonHint;
 
 Shape* makeZone(QWidget* parent, const QString& name, const QRect& geometry) {
-    auto* zone = new Shape(parent);
-    zone->setObjectName(name);
-    zone->setGeometry(geometry);
+    auto* zone = look::control<Shape>(parent, name, geometry);
     zone->setEnabled(false);
     return zone;
 }
@@ -94,14 +92,11 @@ TForm1::TForm1() : Form(u"Form1"_s, u"Загрузка..."_s) {
     setFont(look::sans(11));
     placeAt(229, 132);
 
-    Image1 = new platform::Image(this);
-    Image1->setObjectName(u"Image1"_s);
-    Image1->setGeometry(0, 0, 320, 265);
+    Image1 = look::control<platform::Image>(this, u"Image1"_s, {0, 0, 320, 265});
     Image1->setPicture(QImage(u":/splash.jpg"_s));
 
-    Label1 = new QLabel(kPictureHint, this);
-    Label1->setObjectName(u"Label1"_s);
-    Label1->move(0, 216);
+    // setHint sizes it to the hint it shows.
+    Label1 = look::control<QLabel>(this, u"Label1"_s, QPoint(0, 216), kPictureHint);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setAutoFillBackground(true);

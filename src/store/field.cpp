@@ -13,8 +13,6 @@
 namespace store {
 namespace {
 
-const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
 [[noreturn]] void refuse(const QString& text) { throw platform::EDatabaseError(text); }
 
 bool isInteger(FieldType type) { return type == FieldType::Integer || type == FieldType::AutoInc; }
@@ -89,7 +87,7 @@ QString storedDateTime(const QDateTime& moment) {
 
 QDateTime parseDateTime(const QString& text) {
     const QString stored = storedDateTime(text);
-    return stored.isEmpty() ? QDateTime() : QDateTime::fromString(stored, kDateTimeFormat);
+    return stored.isEmpty() ? QDateTime() : QDateTime::fromString(stored, kStoredDateTimeFormat);
 }
 
 [[noreturn]] void cannotRead(const FieldDef& field, const QString& kind) {

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "platform/core/rich_text.h"
+
 namespace store {
 
 QString dataRoot() { return os::currentDirectory(); }
@@ -18,6 +20,10 @@ QString inTestFolder(const QString& testName, const QString& file) {
 
 QString testFolderForShell(const QString& testName) {
     return testFolder(testName) + QDir::separator();
+}
+
+void loadDescription(QTextDocument& document, const QString& path) {
+    platform::loadRichText(document, os::resolve(path));
 }
 
 QString helpPage(const QString& page) { return os::join(os::join(dataRoot(), kHelpFolder), page); }

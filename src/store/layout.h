@@ -4,6 +4,8 @@
 
 #include "shell/os/os.h"
 
+class QTextDocument;
+
 // The data root and the layout of a test folder. The data root is the current directory, read
 // afresh for every path, so whatever moves the current directory moves every later path.
 namespace store {
@@ -28,6 +30,10 @@ QString inTestFolder(const QString& testName, const QString& file);
 QString testFolderForShell(const QString& testName);
 // A page of the help folder, from the data root on.
 QString helpPage(const QString& page);
+
+// A description file (a test's c.rtf, the data root's, or one the user names) into the
+// document, its name matched without regard to case: rich text, or plain text when it is none.
+void loadDescription(QTextDocument& document, const QString& path);
 
 // A data root entry is listed as a test when its attribute word is the directory flag alone and
 // it holds Question.db.

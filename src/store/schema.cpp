@@ -17,6 +17,11 @@ IndexDef secondary(const QString& name, const QString& field) {
     return IndexDef{name, field, IndexOption::None};
 }
 
+// Lets the engine answer a filter or an order from the index alone.
+IndexDef privateIndex(const QString& fields) {
+    return IndexDef{QString(), fields, IndexOption::Private};
+}
+
 constexpr bool kRequired = true;
 
 }  // namespace
@@ -36,10 +41,13 @@ std::vector<FieldDef> resultFields() {
 }
 
 std::vector<IndexDef> resultIndexes() {
-    return {primaryKey(QStringLiteral("ID")),
-            secondary(QStringLiteral("Nam"), QStringLiteral("Name")),
-            secondary(QStringLiteral("DTA"), QStringLiteral("DT")),
-            secondary(QStringLiteral("Bal"), QStringLiteral("Ball"))};
+    return {
+        primaryKey(QStringLiteral("ID")), secondary(QStringLiteral("Nam"), QStringLiteral("Name")),
+        secondary(QStringLiteral("DTA"), QStringLiteral("DT")),
+        secondary(QStringLiteral("Bal"), QStringLiteral("Ball")),
+        // The results window's "Ball >=k" under the orders of "Nam" and "DTA"; the row id in
+        // the middle keeps equal keys in primary-key order.
+        privateIndex(QStringLiteral("Name;ID;Ball")), privateIndex(QStringLiteral("DT;ID;Ball"))};
 }
 
 std::vector<FieldDef> questionFields() {
@@ -50,7 +58,10 @@ std::vector<FieldDef> questionFields() {
             field(QStringLiteral("Pict"), FieldType::Graphic, 1)};
 }
 
-std::vector<IndexDef> questionIndexes() { return {primaryKey(QStringLiteral("Qid"))}; }
+std::vector<IndexDef> questionIndexes() {
+    // The runner's "Number = k".
+    return {primaryKey(QStringLiteral("Qid")), privateIndex(QStringLiteral("Number"))};
+}
 
 std::vector<FieldDef> answerFields() {
     return {field(QStringLiteral("Aid"), FieldType::AutoInc),

@@ -123,13 +123,6 @@ void Table::Impl::openFile() {
         filterSql = compiled(filter, filterText);
         linkFields();
         writable = !db->readOnly() && writablePath(path) && writablePath(folderOf(path));
-        if (writable) {
-            try {
-                addPrivateIndexes(*db, schema);
-            } catch (const platform::EDatabaseError&) {
-                // Without them the table works the same, only its filters are slower.
-            }
-        }
         cache.setColumns([this] {
             std::vector<ColumnCache::Column> columns;
             for (const FieldDef& field : schema.fields)

@@ -15,6 +15,9 @@ namespace store {
 
 enum class FieldType { Integer, AutoInc, String, DateTime, Memo, Graphic };
 
+// How a date-time field keeps its value: "YYYY-MM-DD HH:MM:SS", local time.
+inline const QString kStoredDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
 struct FieldDef {
     QString name;
     FieldType type = FieldType::Integer;
@@ -22,11 +25,17 @@ struct FieldDef {
     bool required = false;
 };
 
-enum class IndexOption { None, Primary };
+enum class IndexOption {
+    None,
+    Primary,
+    // An index of the engine's own that no one can choose as an index name; it only makes
+    // filters and orders cheaper. A table without it works the same, only slower.
+    Private,
+};
 
 struct IndexDef {
-    QString name;  // empty for the primary key
-    QString field;
+    QString name;   // empty for the primary key and for private indexes
+    QString field;  // several fields of one index are separated by ";"
     IndexOption options = IndexOption::None;
 };
 

@@ -11,28 +11,9 @@ namespace {
 
 using sqlite::quoted;
 
-// Indexes of the engine's own that answer the windows' filters from the index alone: the
-// runner's "Number = k" on questions, and the results window's "Ball >=k" under the orders of
-// "Nam" and "DTA" (the row id in the middle keeps equal keys in primary-key order). Their names
-// start with a character that no index of a schema uses, so they are never offered as index
-// names.
+// Private indexes are named from their columns, after a character that no index of a schema
+// uses, so they are never offered as index names.
 const QChar kPrivatePrefix = QLatin1Char('~');
-
-struct PrivateIndex {
-    QString table;
-    QStringList columns;
-};
-
-const std::vector<PrivateIndex>& privateIndexes() {
-    static const std::vector<PrivateIndex> indexes = {
-        {QStringLiteral("Question"), {QStringLiteral("Number")}},
-        {QStringLiteral("user"),
-         {QStringLiteral("Name"), QStringLiteral("ID"), QStringLiteral("Ball")}},
-        {QStringLiteral("user"),
-         {QStringLiteral("DT"), QStringLiteral("ID"), QStringLiteral("Ball")}},
-    };
-    return indexes;
-}
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -170,29 +151,6 @@ QString indexStatement(const QString& name, const QString& table, const QStringL
         .arg(quoted(name), quoted(table), quotedColumns.join(QStringLiteral(", ")));
 }
 
-QStringList existingIndexes(sqlite::Connection& db) {
-    QStringList names;
-    auto query = db.query(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index'"));
-    while (query.next()) names << query.text(0);
-    return names;
-}
-
-// The private indexes of this table, with the columns spelled as in the file; an index whose
-// columns the table lacks is left out.
-std::vector<IndexInfo> privateIndexesOf(const QString& table, const std::vector<FieldDef>& fields) {
-    std::vector<IndexInfo> indexes;
-    for (const PrivateIndex& index : privateIndexes()) {
-        if (!sameName(index.table, table)) continue;
-        QStringList columns;
-        for (const QString& wanted : index.columns)
-            for (const FieldDef& field : fields)
-                if (sameName(field.name, wanted)) columns << field.name;
-        if (columns.size() == index.columns.size())
-            indexes.push_back({privateIndexName(columns), columns});
-    }
-    return indexes;
-}
-
 QString columnType(const FieldDef& field) {
     switch (field.type) {
         case FieldType::AutoInc:
@@ -273,23 +231,13 @@ void createSchema(sqlite::Connection& db, const QString& table, const std::vecto
                   const std::vector<IndexDef>& indexes) {
     db.writeTransaction([&] {
         db.run(tableStatement(table, fields, indexes));
-        for (const IndexDef& index : indexes)
-            if (index.options != IndexOption::Primary)
-                db.run(indexStatement(index.name, table, {index.field}));
-        for (const IndexInfo& index : privateIndexesOf(table, fields))
-            db.run(indexStatement(index.name, table, index.columns));
-    });
-}
-
-void addPrivateIndexes(sqlite::Connection& db, const TableSchema& schema) {
-    const QStringList existing = existingIndexes(db);
-    std::vector<IndexInfo> missing;
-    for (const IndexInfo& index : privateIndexesOf(schema.table, schema.fields))
-        if (!existing.contains(index.name)) missing.push_back(index);
-    if (missing.empty()) return;
-    db.writeTransaction([&] {
-        for (const IndexInfo& index : missing)
-            db.run(indexStatement(index.name, schema.table, index.columns));
+        for (const IndexDef& index : indexes) {
+            if (index.options == IndexOption::Primary) continue;
+            const QStringList columns = index.field.split(QLatin1Char(';'));
+            const QString name =
+                index.options == IndexOption::Private ? privateIndexName(columns) : index.name;
+            db.run(indexStatement(name, table, columns));
+        }
     });
 }
 

@@ -40,11 +40,8 @@ QString selectedValue(const FieldDef& field);
 // Fails with EDatabaseError for a file that is not a table of this program.
 TableSchema readSchema(sqlite::Connection& db);
 
-// Makes the table, its indexes and the engine's private indexes in an empty file.
+// Makes the table and its indexes, private ones included, in an empty file.
 void createSchema(sqlite::Connection& db, const QString& table, const std::vector<FieldDef>& fields,
                   const std::vector<IndexDef>& indexes);
-
-// Adds the private indexes that the file lacks.
-void addPrivateIndexes(sqlite::Connection& db, const TableSchema& schema);
 
 }  // namespace store

@@ -27,9 +27,9 @@ constexpr int kBrowserBottomGap = 30;
 // The help folder as the viewer names it; names are matched without regard to case.
 const QString kViewerHelpFolder = QStringLiteral("HTMLHelp");
 
+// The arrows are placed by resizeEvent.
 platform::Image* arrow(QWidget* parent, const QString& name, const QString& resource) {
-    auto* picture = new platform::Image(parent);
-    picture->setObjectName(name);
+    auto* picture = look::control<platform::Image>(parent, name, QRect());
     picture->setPicture(QImage(resource));
     picture->setStretch(true);
     return picture;
@@ -44,8 +44,7 @@ TTest::TTest()
       right(arrow(this, QStringLiteral("right"), QStringLiteral(":/arrow-right.jpg"))),
       view_(WebBrowser1) {
     look::setBackground(this, look::kBlack);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setGeometry(kBrowserLeft, 0, 369, 321);
+    look::place(WebBrowser1, QStringLiteral("WebBrowser1"), {kBrowserLeft, 0, 369, 321});
     placeAt(190, 114);
     resizeOuter(516, 349);
     alignArrows();
@@ -60,10 +59,9 @@ void TTest::connectHandlers() {
 void TTest::usePageView(PageView* view) { view_ = view ? view : WebBrowser1; }
 
 void TTest::FormShow() {
-    const QString root = os::currentDirectory();
     const bool hasTheory = os::fileExists(store::relativeToRoot(TestName, store::kTheoryIndex));
     const QString folder = hasTheory ? TestName : kViewerHelpFolder;
-    view_->navigate(os::resolve(os::join(os::join(root, folder), store::kTheoryIndex)));
+    view_->navigate(os::resolve(store::inTestFolder(folder, store::kTheoryIndex)));
 }
 
 void TTest::FormResize() {

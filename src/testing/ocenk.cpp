@@ -56,36 +56,24 @@ Trezult::Trezult()
 }
 
 void Trezult::makeControls() {
-    Label1 = new QLabel(QStringLiteral("Вы набрали баллов"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(0, 8);
-    Label1->setFont(look::serif(24));
-    look::setTextColour(Label1, look::kGreen);
     // Sized to its text: the system's serif runs wider than the one the window was laid out in.
-    Label1->adjustSize();
+    Label1 = look::control<QLabel>(this, QStringLiteral("Label1"), QPoint(0, 8),
+                                   QStringLiteral("Вы набрали баллов"),
+                                   {.font = look::serif(24), .text = look::kGreen});
+    Ball =
+        look::control<QLabel>(this, QStringLiteral("Ball"), QPoint(432, 8), QStringLiteral("Ball"),
+                              {.font = look::sans(24), .text = look::kYellow});
 
-    Ball = new QLabel(QStringLiteral("Ball"), this);
-    Ball->setObjectName(QStringLiteral("Ball"));
-    Ball->move(432, 8);
-    Ball->setFont(look::sans(24));
-    look::setTextColour(Ball, look::kYellow);
-    Ball->adjustSize();
-
-    DBMemo1 = new store::DBMemo(this);
-    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-    DBMemo1->setGeometry(0, 40, 483, 320);
-    DBMemo1->setFont(look::sans(11));
-    look::setBackground(DBMemo1, look::kBlue);
-    look::setTextColour(DBMemo1, look::kAqua);
+    DBMemo1 = look::control<store::DBMemo>(
+        this, QStringLiteral("DBMemo1"), {0, 40, 483, 320}, QString(),
+        {.font = look::sans(11), .background = look::kBlue, .text = look::kAqua});
     DBMemo1->bind(DataSource1, QStringLiteral("Text"));
 
-    SpeedButton1 = new QPushButton(QStringLiteral("Закрыть"), this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1 = look::control<QPushButton>(this, QStringLiteral("SpeedButton1"),
+                                              {0, 360, 481, 33}, QStringLiteral("Закрыть"),
+                                              {.font = look::sans(19), .text = look::kLime});
     SpeedButton1->setFlat(true);
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    SpeedButton1->setGeometry(0, 360, 481, 33);
-    SpeedButton1->setFont(look::sans(19));
-    look::setTextColour(SpeedButton1, look::kLime);
 }
 
 void Trezult::connectHandlers() {

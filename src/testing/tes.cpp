@@ -48,13 +48,10 @@ constexpr int kStatusPanelWidth = 170;
 
 QPushButton* flatButton(QWidget* parent, const QString& name, const QString& caption,
                         const QRect& geometry, const QColor& colour) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
+    auto* button = look::control<QPushButton>(parent, name, geometry, caption,
+                                              {.font = look::sans(11), .text = colour});
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFont(look::sans(11));
-    button->setGeometry(geometry);
-    look::setTextColour(button, colour);
     return button;
 }
 
@@ -105,21 +102,16 @@ Ttester::Ttester()
 }
 
 void Ttester::makeControls() {
-    DBText1 = new store::DBText(this);
-    DBText1->setObjectName(QStringLiteral("DBText1"));
-    DBText1->setGeometry(16, 0, 401, 41);
+    DBText1 =
+        look::control<store::DBText>(this, QStringLiteral("DBText1"), {16, 0, 401, 41}, QString(),
+                                     {.font = look::serif(16), .text = look::kYellow});
     DBText1->setWordWrap(true);
     DBText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    DBText1->setFont(look::serif(16));
-    look::setTextColour(DBText1, look::kYellow);
     DBText1->bind(Question, QStringLiteral("Text"));
 
-    Counter = new QLabel(QStringLiteral("2"), this);
-    Counter->setObjectName(QStringLiteral("Counter"));
-    Counter->move(18, 44);
-    Counter->setFont(look::serif(16, true));
-    look::setTextColour(Counter, look::kYellow);
-    Counter->adjustSize();
+    Counter =
+        look::control<QLabel>(this, QStringLiteral("Counter"), QPoint(18, 44), QStringLiteral("2"),
+                              {.font = look::serif(16, true), .text = look::kYellow});
 
     SpeedButton1 = answerButton(this, 1);
     SpeedButton2 = answerButton(this, 2);
@@ -133,12 +125,11 @@ void Ttester::makeControls() {
         flatButton(this, QStringLiteral("ImaButton"), QStringLiteral("Показать картинку к вопросу"),
                    QRect(16, 336, 401, 25), look::kLime);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setGeometry(0, 367, 429, 19);
     // The status bar keeps the system's face colour, not the window's black.
-    look::setBackground(StatusBar1, QApplication::palette().color(QPalette::Button));
+    StatusBar1 =
+        look::control<QStatusBar>(this, QStringLiteral("StatusBar1"), {0, 367, 429, 19}, QString(),
+                                  {.background = QApplication::palette().color(QPalette::Button)});
+    StatusBar1->setSizeGripEnabled(false);
     statusPanel_ = new QLabel(QStringLiteral("Баллов набрано 0 "), StatusBar1);
     statusPanel_->setFixedWidth(kStatusPanelWidth);
     StatusBar1->addWidget(statusPanel_);

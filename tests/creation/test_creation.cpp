@@ -12,13 +12,13 @@
 #include <functional>
 
 #include "data_root.h"
-#include "platform/dialogs.h"
 #include "platform/core/rich_text.h"
+#include "platform/dialogs.h"
+#include "program_world.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "shell/os/os.h"
-#include "shell/program.h"
 #include "store/create/create.h"
 #include "store/table.h"
 #include "test_main.h"
@@ -94,12 +94,7 @@ class Acting {
 class CreationTest : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        testsupport::TemporaryDataRoot root;
-        ScriptedDialogs dialogs;
-        testsupport::ShellOpenRecorder shell;
-        shell::Program program;
-
+    struct Fixture : testsupport::ProgramWorld {
         Fixture() {
             MenuMode = 2;
             Creator->Show();
@@ -274,7 +269,8 @@ class CreationTest : public QObject {
 
     void aTypedPathOfNoFileChangesNothing() {
         Fixture fixture;
-        QTest::keyClicks(Creator->Edit3, fixture.root.file(u"missing.rtf"_s));
+        // Relative to the fresh data root, so that no prefix typed on the way names a file.
+        QTest::keyClicks(Creator->Edit3, u"missing.rtf"_s);
         QCOMPARE(Creator->RECaption->toPlainText(), kStartingText);
     }
 

@@ -10,12 +10,12 @@
 #include "data_root.h"
 #include "editor/Options.h"
 #include "platform/dialogs.h"
+#include "program_world.h"
 #include "results/resz.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "shell/os/os.h"
-#include "shell/program.h"
 #include "store/controls/data_controls.h"
 #include "store/graphic.h"
 #include "store/layout.h"
@@ -93,10 +93,7 @@ class WanderingPictureDialog : public platform::QtDialogs {
 class EditorTest : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        testsupport::TemporaryDataRoot root;
-        ScriptedDialogs dialogs;
-        shell::Program program;
+    struct Fixture : testsupport::ProgramWorld {
         TestFolder test{u"Алгебра"_s};
 
         void show(QWidget* page = Option->TabSheet1) {

@@ -7,11 +7,11 @@
 #include <QLocale>
 
 #include "data_root.h"
+#include "program_world.h"
 #include "results/resz.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
-#include "shell/program.h"
 #include "store/controls/data_controls.h"
 #include "store/layout.h"
 #include "store/schema.h"
@@ -118,11 +118,7 @@ std::vector<Kind> kinds(const std::vector<ScriptedDialogs::Box>& boxes) {
 class ResultsTest : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        testsupport::TemporaryDataRoot root;
-        ScriptedDialogs dialogs;
-        shell::Program program;
-
+    struct Fixture : testsupport::ProgramWorld {
         explicit Fixture(const std::vector<Result>& results = kResults) {
             makeTest(u"Физика"_s, results);
         }
@@ -187,14 +183,12 @@ class ResultsTest : public QObject {
     }
 
     void missingIndexKeepsTheOrder() {
-        testsupport::TemporaryDataRoot root;
-        ScriptedDialogs dialogs;
-        shell::Program program;
+        testsupport::ProgramWorld world;
         makeTest(u"Старый"_s, kResults, false);
         TestName = u"Старый"_s;
         Res->Show();
         pick(1);
-        QCOMPARE(kinds(dialogs.takeBoxes()), std::vector<Kind>{Kind::Error});
+        QCOMPARE(kinds(world.dialogs.takeBoxes()), std::vector<Kind>{Kind::Error});
         QCOMPARE(shownNames(), kRecorded);
     }
 

@@ -5,12 +5,12 @@
 
 #include "data_root.h"
 #include "editor/Options.h"
+#include "program_world.h"
 #include "results/resz.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "shell/os/os.h"
-#include "shell/program.h"
 #include "store/create/create.h"
 #include "store/schema.h"
 #include "store/table.h"
@@ -53,12 +53,7 @@ void select(const QString& name) {
 class SelectionTest : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        testsupport::TemporaryDataRoot root;
-        testsupport::ScriptedDialogs dialogs;
-        testsupport::ShellOpenRecorder shell;
-        shell::Program program;
-
+    struct Fixture : testsupport::ProgramWorld {
         // A folder that passes for a test by its file names alone.
         void makeListed(const QString& name, bool usable = true) const {
             root.writeFile(name + u"/Question.db"_s);

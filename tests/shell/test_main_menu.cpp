@@ -6,11 +6,11 @@
 
 #include "data_root.h"
 #include "platform/application.h"
+#include "program_world.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "shell/os/os.h"
-#include "shell/program.h"
 #include "test_main.h"
 
 using namespace Qt::StringLiterals;
@@ -54,12 +54,7 @@ class MainMenuTest : public QObject {
     Q_OBJECT
 
     // A fresh program in an empty data root.
-    struct Fixture {
-        testsupport::TemporaryDataRoot root;
-        testsupport::ScriptedDialogs dialogs;
-        testsupport::ShellOpenRecorder shell;
-        shell::Program program;
-
+    struct Fixture : testsupport::ProgramWorld {
         // Shown on screen, ticks may already have moved the zones.
         explicit Fixture(bool shown = true) {
             if (!shown) return;

@@ -26,7 +26,7 @@ QStringList visibleWindows() {
 class ProgramTest : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void windowsAreCreatedHiddenInTheirOrder() {
         shell::Program program;
         QStringList created;

@@ -31,7 +31,7 @@ void click(store::DBNavigator& navigator, NavigatorButton button) {
 
 }  // namespace
 
-class TestControls : public QObject {
+class ControlsTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<testsupport::TemporaryDataRoot> root_;
@@ -376,5 +376,5 @@ class TestControls : public QObject {
     }
 };
 
-EKZ_TEST_MAIN(TestControls)
+EKZ_TEST_MAIN(ControlsTest)
 #include "test_controls.moc"

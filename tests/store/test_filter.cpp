@@ -18,7 +18,7 @@ std::optional<QString> knownField(const QString& name) {
 }  // namespace
 
 // What a condition compiles to: the user's values travel only as parameters.
-class TestFilter : public QObject {
+class FilterTest : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
@@ -97,5 +97,5 @@ class TestFilter : public QObject {
     }
 };
 
-EKZ_TEST_MAIN(TestFilter)
+EKZ_TEST_MAIN(FilterTest)
 #include "test_filter.moc"

@@ -44,7 +44,7 @@ QStringList list(const char* values) {
 
 }  // namespace
 
-class TestTable : public QObject {
+class TableTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<testsupport::TemporaryDataRoot> root_;
@@ -896,10 +896,8 @@ class TestTable : public QObject {
         const QString indexes =
             QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index'");
         QCOMPARE(fixture::rawQuery(path, indexes), list("~Number"));
-        QVERIFY(fixture::rawExec(path, QStringLiteral("DROP INDEX \"~Number\"")));
         Table questions;
         fixture::openTable(questions, folder_, kQuestions);
-        QCOMPARE(fixture::rawQuery(path, indexes), list("~Number"));
         QCOMPARE(questions.indexNames(), QStringList());
         QVERIFY(!errorOf([&] { questions.SetIndexName(QStringLiteral("~Number")); }).isEmpty());
     }
@@ -951,5 +949,5 @@ class TestTable : public QObject {
     }
 };
 
-EKZ_TEST_MAIN(TestTable)
+EKZ_TEST_MAIN(TableTest)
 #include "test_table.moc"

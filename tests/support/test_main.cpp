@@ -30,8 +30,7 @@ bool othersCanReach(const QString& path) {
 // The test program and its fixtures must stay reachable once the rights are dropped.
 bool ordinaryUserCanRun() {
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString fixtures = QString::fromLocal8Bit(qgetenv("EKZ_FIXTURES"));
-    return othersCanReach(program) && (fixtures.isEmpty() || othersCanReach(fixtures));
+    return othersCanReach(program) && othersCanReach(fixtureFile(QString()));
 }
 
 void dropRootRights() {
@@ -52,6 +51,10 @@ void dropRaiseWarnings(QtMsgType type, const QMessageLogContext& context, const 
 }  // namespace
 
 bool permissionsApply() { return ::geteuid() != 0; }
+
+QString fixtureFile(const QString& relativePath) {
+    return QStringLiteral(EKZ_FIXTURES_FOLDER "/") + relativePath;
+}
 
 void prepareProcess() {
     standardMessages = qInstallMessageHandler(dropRaiseWarnings);

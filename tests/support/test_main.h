@@ -10,6 +10,9 @@ namespace testsupport {
 // and folders behave for the tests as they do for the program's users.
 void prepareProcess();
 
+// A file of tests/fixtures, by its path below that folder.
+QString fixtureFile(const QString& relativePath);
+
 // Whether file permissions bind the test process: false only when it had to keep root's
 // rights, because an ordinary user could not reach the test program or its fixtures.
 bool permissionsApply();

@@ -4,9 +4,9 @@
 #include <QStringList>
 
 #include "data_root.h"
-#include "test_folder.h"
+#include "program_world.h"
 #include "scripted_dialogs.h"
-#include "shell/program.h"
+#include "test_folder.h"
 #include "testing/page_view.h"
 
 // Stands in for the theory viewer's browser: keeps the paths it was asked to show.
@@ -16,15 +16,11 @@ class RecordingPageView : public PageView {
     QStringList paths;
 };
 
-// One test's world: a fresh data root, scripted boxes, the program's nine windows and a
-// viewer that records its pages instead of showing them.
-struct Session {
+// The program's world with a viewer that records its pages instead of showing them.
+struct Session : testsupport::ProgramWorld {
     Session();
     ~Session();
 
-    testsupport::TemporaryDataRoot root;
-    testsupport::ScriptedDialogs dialogs;
-    shell::Program program;
     RecordingPageView pages;
 };
 

@@ -48,4 +48,5 @@ class TestingTest : public QObject {
 
     // The whole road.
     void learnerTakesTestFromMainMenuToRecord();
+    void windowsLeaveForeignTablesUnchanged();
 };

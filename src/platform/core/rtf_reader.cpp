@@ -14,12 +14,11 @@
 #include <vector>
 
 #include "platform/core/codepages.h"
+#include "platform/core/rtf_units.h"
 
 namespace platform {
 namespace {
 
-// Indents are twips in the file and pixels of a 96 dpi layout in the document.
-constexpr double kTwipsPerPixel = 15.0;
 // Clamps that keep absurd parameters from reaching the layout.
 constexpr int kMaxIndentTwips = 31680;
 constexpr int kMinHalfPoints = 2;

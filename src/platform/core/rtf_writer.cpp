@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/core/codepages.h"
+#include "platform/core/rtf_units.h"
 
 namespace platform {
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
 constexpr double kPointsPerPixel = 0.75;
 constexpr double kFallbackPoints = 12.0;
 

@@ -2,16 +2,14 @@
 #include <QKeyEvent>
 #include <QLocale>
 
-#include "platform/dialogs.h"
 #include "platform/core/error.h"
+#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "store/controls/data_controls.h"
 
 // The grid of records and its model.
 namespace store {
 namespace {
-
-const QString kStoredDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // Widths in characters of a field's text, as a grid sizes its columns by default.
 int displayCharacters(const FieldDef& field) {
@@ -100,7 +98,7 @@ QString RecordModel::cellText(int row, int column) const {
     if (value.isNull()) return QString();
     switch (types_[size_t(column)]) {
         case FieldType::DateTime: {
-            const QDateTime moment = QDateTime::fromString(value.toString(), kStoredDateTime);
+            const QDateTime moment = QDateTime::fromString(value.toString(), kStoredDateTimeFormat);
             return moment.isValid() ? QLocale().toString(moment, QLocale::ShortFormat)
                                     : value.toString();
         }

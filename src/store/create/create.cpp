@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "platform/dialogs.h"
 #include "platform/core/error.h"
+#include "platform/core/rich_text.h"
+#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "platform/pictures.h"
-#include "platform/core/rich_text.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "shell/os/os.h"
@@ -32,39 +32,18 @@ namespace {
 
 const QString kDescriptionFilter = u"Файлы RTF|*.rtf|Файлы TXT|*.txt"_s;
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption,
-                  const QRect& geometry) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    return label;
-}
-
 // A line of the instruction block: together the five read as one yellow panel.
-QLabel* makeInstruction(QWidget* parent, const QString& name, const QString& caption,
-                        const QRect& geometry) {
-    QLabel* label = makeLabel(parent, name, caption, geometry);
-    label->setFont(look::serif(16));
+QLabel* instruction(QWidget* parent, const QString& name, const QRect& rectangle,
+                    const QString& caption) {
+    auto* label = look::control<QLabel>(
+        parent, name, rectangle, caption,
+        {.font = look::serif(16), .background = look::kYellow, .text = look::kRed});
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    look::setColours(label, look::kYellow, look::kRed);
     return label;
 }
 
-QLineEdit* makeEdit(QWidget* parent, const QString& name, const QRect& geometry) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setGeometry(geometry);
-    look::setColours(edit, look::kBlue, look::kLime);
-    return edit;
-}
-
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption,
-                        const QRect& geometry) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
-    return button;
-}
+const look::Appearance kEditLook{.background = look::kBlue, .text = look::kLime};
+const look::Appearance kButtonLook{.text = look::kGreen};
 
 // A name that makes a folder directly below the data root, and nowhere else.
 bool isPlainFolderName(const QString& name) {
@@ -92,70 +71,63 @@ TCreator::TCreator() : Form(u"Creator"_s, u"Создание теста"_s) {
 }
 
 void TCreator::makeLabels() {
-    Labe = makeLabel(this, u"Labe"_s, u"Создание теста"_s, {368, 160, 80, 13});
-    Label3 = makeLabel(this, u"Label3"_s, u"Путь к файлу описания теста (файл будет скопирован )"_s,
-                       {0, 184, 281, 13});
-    Label5 = makeLabel(this, u"Label5"_s, u"Имя папки, которая будет содержать тест"_s,
-                       {0, 160, 216, 13});
-    Label6 = makeInstruction(
-        this, u"Label6"_s, u"Если поля заполнены правильно, откроется окошко"_s, {0, 248, 351, 19});
-    Label7 = makeInstruction(this, u"Label7"_s,
-                             u"Скопируйте туда файлы теории (html-формат),          "_s,
-                             {0, 264, 353, 19});
+    Labe = look::control<QLabel>(this, u"Labe"_s, {368, 160, 80, 13}, u"Создание теста"_s);
+    Label3 = look::control<QLabel>(this, u"Label3"_s, {0, 184, 281, 13},
+                                   u"Путь к файлу описания теста (файл будет скопирован )"_s);
+    Label5 = look::control<QLabel>(this, u"Label5"_s, {0, 160, 216, 13},
+                                   u"Имя папки, которая будет содержать тест"_s);
+    Label6 = instruction(this, u"Label6"_s, {0, 248, 351, 19},
+                         u"Если поля заполнены правильно, откроется окошко"_s);
+    Label7 = instruction(this, u"Label7"_s, {0, 264, 353, 19},
+                         u"Скопируйте туда файлы теории (html-формат),          "_s);
     Label8 =
-        makeInstruction(this, u"Label8"_s,
-                        u"связанные друг с другом                                               "_s,
-                        {0, 280, 354, 19});
-    Label4 = makeInstruction(
-        this, u"Label4"_s, u"Для прикрепления  к тесту  теории нажмите сюда>"_s, {0, 232, 348, 19});
-    Label9 = makeInstruction(this, u"Label9"_s,
-                             u"Имя первого отображаемого файла index.html             "_s,
-                             {0, 296, 354, 19});
+        instruction(this, u"Label8"_s, {0, 280, 354, 19},
+                    u"связанные друг с другом                                               "_s);
+    Label4 = instruction(this, u"Label4"_s, {0, 232, 348, 19},
+                         u"Для прикрепления  к тесту  теории нажмите сюда>"_s);
+    Label9 = instruction(this, u"Label9"_s, {0, 296, 354, 19},
+                         u"Имя первого отображаемого файла index.html             "_s);
     // The lines overlap by the depth of their letters' tails; each line above lies over the
     // empty top of the one below, so no tail is cut off.
     for (QLabel* line : {Label9, Label8, Label7, Label6, Label4}) line->raise();
 }
 
 void TCreator::makeControls() {
-    Image1 = new platform::Image(this);
-    Image1->setObjectName(u"Image1"_s);
-    Image1->setGeometry(368, 248, 81, 73);
+    Image1 = look::control<platform::Image>(this, u"Image1"_s, {368, 248, 81, 73});
     Image1->setStretch(true);
     Image1->setPicture(QImage(u":/arrow-create.bmp"_s));
 
-    GroupBox2 = new QGroupBox(u"Файл описания теста"_s, this);
-    GroupBox2->setObjectName(u"GroupBox2"_s);
-    RECaption = new QTextEdit(GroupBox2);
-    RECaption->setObjectName(u"RECaption"_s);
-    look::setColours(RECaption, look::kBlue, look::kAqua);
-    RECaption->setFont(look::sans(11));
+    // The group box and its text are placed by resizeEvent.
+    GroupBox2 = look::control<QGroupBox>(this, u"GroupBox2"_s, QRect(), u"Файл описания теста"_s);
+    RECaption = look::control<QTextEdit>(
+        GroupBox2, u"RECaption"_s, QRect(), QString(),
+        {.font = look::sans(11), .background = look::kBlue, .text = look::kAqua});
     RECaption->setPlainText(
         u"Выводится при выборе теста.\n"
         u"Содержит ИМЯ автора, Название теста и т. д.\n"
         u"Представляет собой файл *.rtf"_s);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(u"ProgressBar1"_s);
-    ProgressBar1->setGeometry(368, 176, 81, 13);
+    ProgressBar1 = look::control<QProgressBar>(this, u"ProgressBar1"_s, {368, 176, 81, 13});
     ProgressBar1->setRange(0, 4);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
     // The hints are kept but not shown: the window does not turn hint display on.
-    BitBtn1 = makeButton(this, u"BitBtn1"_s, u"&Create"_s, {368, 192, 81, 25});
+    BitBtn1 = look::control<QPushButton>(this, u"BitBtn1"_s, {368, 192, 81, 25}, u"&Create"_s,
+                                         kButtonLook);
     BitBtn1->setIcon(QIcon(u":/glyph-retry.png"_s));
     BitBtn1->setStatusTip(u"Нажмите для создания теста"_s);
-    BitBtn2 = makeButton(this, u"BitBtn2"_s, u"&Close"_s, {368, 224, 81, 25});
+    BitBtn2 = look::control<QPushButton>(this, u"BitBtn2"_s, {368, 224, 81, 25}, u"&Close"_s,
+                                         kButtonLook);
     BitBtn2->setIcon(QIcon(u":/glyph-close.png"_s));
     BitBtn2->setStatusTip(u"Перход в главное меню"_s);
 
-    Edit3 = makeEdit(this, u"Edit3"_s, {0, 200, 337, 21});
-    Button1 = makeButton(this, u"Button1"_s, u"..."_s, {336, 200, 25, 21});
-    Dir = makeEdit(this, u"Dir"_s, {224, 160, 129, 21});
+    Edit3 = look::control<QLineEdit>(this, u"Edit3"_s, {0, 200, 337, 21}, QString(), kEditLook);
+    Button1 =
+        look::control<QPushButton>(this, u"Button1"_s, {336, 200, 25, 21}, u"..."_s, kButtonLook);
+    Dir = look::control<QLineEdit>(this, u"Dir"_s, {224, 160, 129, 21}, QString(), kEditLook);
     Dir->setStatusTip(u"НЕ может быть пустым и содержать пробелы"_s);
 
-    for (QPushButton* button : {BitBtn1, BitBtn2, Button1})
-        look::setTextColour(button, look::kGreen);
     setTabOrder(RECaption, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, Edit3);
@@ -199,16 +171,13 @@ void TCreator::chooseDescription() {
     const std::optional<QString> chosen = platform::Dialogs::current().openFile(kDescriptionFilter);
     if (!chosen) return;
     const QString path = QDir::toNativeSeparators(*chosen);
-    loadDescription(path);
+    store::loadDescription(*RECaption->document(), path);
     Edit3->setText(path);
 }
 
 void TCreator::Edit3Change() {
-    if (os::fileExists(Edit3->text())) loadDescription(Edit3->text());
-}
-
-void TCreator::loadDescription(const QString& path) {
-    platform::loadRichText(*RECaption->document(), os::resolve(path));
+    if (os::fileExists(Edit3->text()))
+        store::loadDescription(*RECaption->document(), Edit3->text());
 }
 
 void TCreator::BitBtn1Click() {
@@ -217,11 +186,11 @@ void TCreator::BitBtn1Click() {
         platform::Dialogs::current().message(u"Имя тесто не существует"_s);
         return;
     }
-    if (os::fileExists(os::join(name, store::kAnswerTable))) {
+    if (os::fileExists(store::relativeToRoot(name, store::kAnswerTable))) {
         platform::Dialogs::current().message(u"Тест уже существует"_s);
         return;
     }
-    const QString folder = os::join(store::dataRoot(), name);
+    const QString folder = store::testFolder(name);
     makeTestFolder(folder, name);
     Table1->SetDatabaseName(folder);
     Table1->SetTableType(store::TableType::Paradox);
@@ -231,7 +200,8 @@ void TCreator::BitBtn1Click() {
         Table1->CreateTable(table.fields, table.indexes);
         ProgressBar1->setValue(ProgressBar1->value() + 1);
     }
-    platform::saveRichText(*RECaption->document(), os::join(folder, store::kDescriptionFile));
+    platform::saveRichText(*RECaption->document(),
+                           store::inTestFolder(name, store::kDescriptionFile));
     platform::Dialogs::current().message(u"Тест создан!"_s);
     promt->Show();
 }

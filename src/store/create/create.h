@@ -58,7 +58,6 @@ class TCreator : public platform::Form {
     void makeControls();
     void connectHandlers();
     void chooseDescription();
-    void loadDescription(const QString& path);
 };
 
 extern TCreator* Creator;

@@ -17,9 +17,7 @@
 
 namespace {
 
-QString fixture(const QString& name) {
-    return QString::fromLocal8Bit(qgetenv("EKZ_FIXTURES")) + "/rtf/" + name;
-}
+QString fixture(const QString& name) { return testsupport::fixtureFile("rtf/" + name); }
 
 // Paragraphs joined by "\n"; line breaks inside a paragraph stay U+2028.
 QString textOf(const QTextDocument& document) {
@@ -506,4 +504,4 @@ void RtfTest::failsOnFilesItCannotUse() {
 
 EKZ_TEST_MAIN(RtfTest)
 
-#include "tst_rtf.moc"
+#include "test_rtf.moc"

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class QWebEnginePage;
 class QWebEngineView;
 
 // Where the theory viewer shows its pages.
@@ -24,6 +25,10 @@ class WebPageView : public QWidget, public PageView {
     // The engine's view; none before the first navigation.
     QWebEngineView* engine() const { return engine_; }
 
+  protected:
+    void hideEvent(QHideEvent* event) override;
+
   private:
     QWebEngineView* engine_ = nullptr;
+    QWebEnginePage* page_ = nullptr;
 };

@@ -15,6 +15,10 @@ class TestingTest : public QObject {
     void viewerArrowsAndCloseBox_data();
     void viewerArrowsAndCloseBox();
     void viewerRendersRealPage();
+    void viewerNeverReadsAPipe();
+    void viewerSilencesAPageThatKeepsAsking();
+    void viewerLeavesAPageWhileItAsks_data();
+    void viewerLeavesAPageWhileItAsks();
 
     // Test runner.
     void runnerWalksNumbersWithGaps_data();

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "platform/application.h"
@@ -49,11 +51,21 @@ bool QtDialogs::confirm(const QString& text) {
                                  QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
+std::optional<QString> Dialogs::password(const QString&) { return std::nullopt; }
+
 std::optional<QString> QtDialogs::input(const QString& title, const QString& prompt,
                                         const QString& value) {
     bool ok = false;
     const QString text =
         QInputDialog::getText(owner(), title, prompt, QLineEdit::Normal, value, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+std::optional<QString> QtDialogs::password(const QString& prompt) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(owner(), applicationTitle(), prompt,
+                                               QLineEdit::Password, QString(), &ok);
     if (!ok) return std::nullopt;
     return text;
 }
@@ -72,6 +84,16 @@ std::optional<QString> QtDialogs::openPicture() {
     return path;
 }
 
+std::optional<QString> Dialogs::saveFile(const QString&, const QString&) { return std::nullopt; }
+
+std::optional<QString> QtDialogs::saveFile(const QString& filter, const QString& suggested) {
+    QString chosen;
+    const QString path = QFileDialog::getSaveFileName(owner(), applicationTitle(), suggested,
+                                                      toQtFilter(filter), &chosen);
+    if (path.isEmpty()) return std::nullopt;
+    return withFilterExtension(path, chosen);
+}
+
 QString toQtFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
@@ -81,6 +103,12 @@ QString toQtFilter(const QString& filter) {
         entries << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return entries.join(QStringLiteral(";;"));
+}
+
+QString withFilterExtension(const QString& path, const QString& qtFilterEntry) {
+    if (!QFileInfo(path).suffix().isEmpty()) return path;
+    static const QRegularExpression extension(QStringLiteral("\\*(\\.[^ )]+)"));
+    return path + extension.match(qtFilterEntry).captured(1);
 }
 
 }  // namespace platform

@@ -20,11 +20,18 @@ class Dialogs {
     // The text confirmed with OK, or nothing for Cancel, Escape or the close box.
     virtual std::optional<QString> input(const QString& title, const QString& prompt,
                                          const QString& value) = 0;
+    // A password typed with hidden input, or nothing for Cancel; boxes that cannot hide the
+    // input give nothing.
+    virtual std::optional<QString> password(const QString& prompt);
     // A file picked in an open-file dialog with the given filter ("Title|*.a|Title|*.b").
     virtual std::optional<QString> openFile(const QString& filter) = 0;
     // A file picked in the open-picture dialog, which offers every picture kind the picture
     // loader reads.
     virtual std::optional<QString> openPicture() = 0;
+    // A file named in a save-file dialog with the given filter, starting at the suggested name.
+    // A name typed without an extension gets the first one of the filter chosen. Stand-ins that
+    // never save anything answer as if cancelled.
+    virtual std::optional<QString> saveFile(const QString& filter, const QString& suggested);
 
     static Dialogs& current();
     // Replaces the dialogs in use and hands back the previous ones.
@@ -39,11 +46,16 @@ class QtDialogs : public Dialogs {
     bool confirm(const QString& text) override;
     std::optional<QString> input(const QString& title, const QString& prompt,
                                  const QString& value) override;
+    std::optional<QString> password(const QString& prompt) override;
     std::optional<QString> openFile(const QString& filter) override;
     std::optional<QString> openPicture() override;
+    std::optional<QString> saveFile(const QString& filter, const QString& suggested) override;
 };
 
 // "Title|*.a;*.b|Title|*.c" into Qt's "Title (*.a *.b);;Title (*.c)".
 QString toQtFilter(const QString& filter);
+// A file name typed without an extension gets the first one of the chosen Qt filter entry
+// ("Title (*.a *.b)"); a name with an extension keeps it.
+QString withFilterExtension(const QString& path, const QString& qtFilterEntry);
 
 }  // namespace platform

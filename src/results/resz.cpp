@@ -10,6 +10,7 @@
 
 #include "platform/guarded.h"
 #include "platform/look.h"
+#include "results/results_menu.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "store/controls/data_controls.h"
@@ -73,6 +74,7 @@ TRes::TRes() : Form(QStringLiteral("Res"), QStringLiteral("Все результ
     QWidget::setTabOrder(DBGrid1, ComboBox1);
     QWidget::setTabOrder(ComboBox1, Edit1);
     connectHandlers();
+    new results::ResultsMenu(DBGrid1, Table1);
 }
 
 void TRes::createTable() {

@@ -13,6 +13,7 @@
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "results/resz.h"
+#include "selection/old_test_prompt.h"
 #include "shell/main.h"
 #include "shell/os/os.h"
 #include "store/create/create.h"
@@ -147,6 +148,7 @@ void Tpromt::Button1Click() {
         platform::Dialogs::current().message(u"Имя теста задано неверно"_s);
         return;
     }
+    if (!selection::convertIfOld(TestName)) return;
     if (MenuMode == 1) Test->Show();
     if (MenuMode == 2) Option->Show();
     if (MenuMode == 3) Res->Show();

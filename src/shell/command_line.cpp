@@ -3,6 +3,10 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "results/export/export_command.h"
+#include "shell/lab_commands.h"
+#include "store/conversion/conversion.h"
+
 using namespace Qt::StringLiterals;
 
 namespace shell {
@@ -20,6 +24,18 @@ int printHelp(const QStringList&, CommandOutput& output) {
     return 0;
 }
 
+int exportResults(const QStringList& arguments, CommandOutput& output) {
+    switch (results::exportResultsCommand(arguments, output.out, output.err)) {
+        case results::CommandOutcome::Done:
+            return 0;
+        case results::CommandOutcome::BadArguments:
+            return kBadArguments;
+        case results::CommandOutcome::Failed:
+            break;
+    }
+    return kCommandFailed;
+}
+
 const Command* findCommand(const QString& option) {
     for (const Command& command : commands())
         if (command.option == option) return &command;
@@ -31,6 +47,18 @@ const Command* findCommand(const QString& option) {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all{
         {u"--help"_s, QString(), u"показать этот список параметров"_s, printHelp},
+        {u"--convert"_s, u"ПАПКА..."_s,
+         u"преобразовать тесты старого формата: папки тестов или папки с тестами"_s,
+         [](const QStringList& folders, CommandOutput& output) {
+             return store::conversion::convertFolders(folders, output.out, output.err);
+         }},
+        {u"--export-results"_s, results::exportCommandArguments(),
+         results::exportCommandDescription(), exportResults},
+        {u"--init-server"_s, u"СТРОКА_ПОДКЛЮЧЕНИЯ"_s,
+         u"подготовить сервер PostgreSQL для результатов (таблица, индексы, роли)"_s,
+         initServerCommand},
+        {u"--set-teacher-password"_s, QString(),
+         u"задать пароль учителя (читается со стандартного ввода)"_s, setTeacherPasswordCommand},
     };
     return all;
 }

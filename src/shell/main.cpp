@@ -17,6 +17,7 @@
 #include "platform/look.h"
 #include "selection/sele.h"
 #include "shell/os/os.h"
+#include "shell/teacher_access.h"
 #include "store/layout.h"
 
 namespace look = platform::look;
@@ -200,6 +201,8 @@ void TForm1::reMouseUp() { openSelection(re, 3); }
 
 void TForm1::openSelection(Shape* zone, std::uint8_t mode) {
     zone->setPenMode(Shape::PenMode::Mask);
+    // Testing is open to all; editing, creating and results are the teacher's.
+    if (mode != 1 && !shell::teacherAdmitted()) return;
     Hide();
     MenuMode = mode;
     promt->Show();

@@ -7,6 +7,7 @@
 #include "platform/application.h"
 #include "results/resz.h"
 #include "selection/sele.h"
+#include "shell/lab_settings.h"
 #include "shell/main.h"
 #include "store/create/create.h"
 #include "testing/Teo.h"
@@ -44,6 +45,7 @@ Program::Program() {
     application_ = std::make_unique<platform::Application>();
     application_->setTitle(QStringLiteral("Ekzamenator"));
     application_->setIcon(QIcon(QStringLiteral(":/icon.png")));
+    applySettings();
     createWindows(*application_);
 }
 

@@ -22,7 +22,7 @@ bool dense(std::span<const qint64> keys) {
 
 // Fills each slot whose key the query returned; the query yields rows (row id, one value per
 // column) in row id order.
-void merge(sqlite::Query& query, std::span<const qint64> keys,
+void merge(Query& query, std::span<const qint64> keys,
            std::vector<std::vector<QVariant>>& columns) {
     std::vector<std::pair<qint64, size_t>> slots;
     slots.reserve(keys.size());
@@ -67,8 +67,8 @@ void ColumnCache::store(int column, int first, ColumnValues values) {
     block.values = std::move(values);
 }
 
-const QVariant& ColumnCache::read(sqlite::Connection& db, const QString& table,
-                                  const KeyWindow& window, int position, int column) {
+const QVariant& ColumnCache::read(Connection& db, const QString& table, const KeyWindow& window,
+                                  int position, int column) {
     Block& block = blocks_.at(size_t(column));
     const int end = block.first + int(block.values.size());
     const bool forward = !block.values.empty() && position == end;
@@ -92,8 +92,7 @@ const QVariant& ColumnCache::read(sqlite::Connection& db, const QString& table,
 
 // A record reached by a jump is read whole (its small fields), since its other fields are
 // usually read next; blocks that already hold more of the neighbourhood are kept.
-void ColumnCache::fetchRecord(sqlite::Connection& db, const QString& table, qint64 key,
-                              int position) {
+void ColumnCache::fetchRecord(Connection& db, const QString& table, qint64 key, int position) {
     auto query = db.query(
         QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(recordColumnList_, quoted(table)));
     const bool found = query.bind(1, key).next();
@@ -108,8 +107,8 @@ void ColumnCache::fetchRecord(sqlite::Connection& db, const QString& table, qint
 
 // The next block of a walk, for every small column that does not hold it yet (a scan brings
 // the columns it reads with the keys).
-void ColumnCache::fetchBlocks(sqlite::Connection& db, const QString& table,
-                              std::span<const qint64> keys, int first, int readAhead) {
+void ColumnCache::fetchBlocks(Connection& db, const QString& table, std::span<const qint64> keys,
+                              int first, int readAhead) {
     std::vector<size_t> missing;
     for (size_t column : recordColumns_) {
         const Block& block = blocks_[column];
@@ -125,7 +124,7 @@ void ColumnCache::fetchBlocks(sqlite::Connection& db, const QString& table,
     }
 }
 
-std::vector<std::vector<QVariant>> ColumnCache::fetch(sqlite::Connection& db, const QString& table,
+std::vector<std::vector<QVariant>> ColumnCache::fetch(Connection& db, const QString& table,
                                                       std::span<const qint64> keys,
                                                       const std::vector<size_t>& columns,
                                                       int blockSize) {

@@ -11,9 +11,7 @@
 
 namespace store {
 
-namespace sqlite {
 class Connection;
-}
 
 // Values of the visible records, kept one column at a time in blocks of neighbouring records.
 // A walk through the records (a scan, a grid) reads ever larger blocks (1, 4, 16, ... records)
@@ -46,7 +44,7 @@ class ColumnCache {
                                       : nullptr;
     }
     // Reads a value that is not cached; the window must hold the key of the position.
-    const QVariant& read(sqlite::Connection& db, const QString& table, const KeyWindow& window,
+    const QVariant& read(Connection& db, const QString& table, const KeyWindow& window,
                          int position, int column);
 
   private:
@@ -58,10 +56,10 @@ class ColumnCache {
             return position >= first && position < first + int(values.size());
         }
     };
-    void fetchRecord(sqlite::Connection& db, const QString& table, qint64 key, int position);
-    void fetchBlocks(sqlite::Connection& db, const QString& table, std::span<const qint64> keys,
-                     int first, int readAhead);
-    std::vector<std::vector<QVariant>> fetch(sqlite::Connection& db, const QString& table,
+    void fetchRecord(Connection& db, const QString& table, qint64 key, int position);
+    void fetchBlocks(Connection& db, const QString& table, std::span<const qint64> keys, int first,
+                     int readAhead);
+    std::vector<std::vector<QVariant>> fetch(Connection& db, const QString& table,
                                              std::span<const qint64> keys,
                                              const std::vector<size_t>& columns, int blockSize);
 

@@ -1,6 +1,6 @@
 #include "store/column_values.h"
 
-#include "store/sqlite_file.h"
+#include "store/connection.h"
 
 namespace store {
 
@@ -22,7 +22,7 @@ void ColumnValues::reserve(size_t size) {
         values_.reserve(size);
 }
 
-void ColumnValues::append(const sqlite::Query& query, int column) {
+void ColumnValues::append(const Query& query, int column) {
     if (wholeNumbers_) {
         if (query.wholeNumber(column, numbers_.emplace_back())) return;
         numbers_.pop_back();

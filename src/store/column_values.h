@@ -7,9 +7,7 @@
 
 namespace store {
 
-namespace sqlite {
 class Query;
-}
 
 // The values of one column for neighbouring records. A column of an integer field keeps its
 // whole numbers as such until another kind of value turns up, so that a walk through a large
@@ -27,7 +25,7 @@ class ColumnValues {
     bool empty() const { return size() == 0; }
     void reserve(size_t size);
     // Appends the value of the statement's column on its current row.
-    void append(const sqlite::Query& query, int column);
+    void append(const Query& query, int column);
 
     // The value; a whole number is made into a QVariant that stays valid until the next call.
     const QVariant& at(size_t index) const {

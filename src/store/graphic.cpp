@@ -33,6 +33,10 @@ QByteArray graphicValue(const QImage& picture) {
     QBuffer buffer(&bitmap);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "BMP");
+    return graphicValue(bitmap);
+}
+
+QByteArray graphicValue(const QByteArray& bitmap) {
     QByteArray value(kHeaderSize, '\0');
     auto* bytes = reinterpret_cast<uchar*>(value.data());
     qToLittleEndian<quint16>(kCount, bytes);

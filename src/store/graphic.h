@@ -14,5 +14,7 @@ QByteArray bitmapOf(const QByteArray& value);
 QImage pictureOf(const QByteArray& value);
 // A picture in the stored form, converted to a bitmap whatever it was loaded from.
 QByteArray graphicValue(const QImage& picture);
+// A bitmap file in the stored form: the header, then the file as it is.
+QByteArray graphicValue(const QByteArray& bitmap);
 
 }  // namespace store

@@ -1,11 +1,15 @@
 #include "store/sqlite_file.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
 
 #include "platform/core/error.h"
+#include "shell/os/os.h"
+#include "store/table_schema.h"
 
 namespace store::sqlite {
 namespace {
@@ -43,6 +47,15 @@ QString describe(int code, const QString& path, const char* engineMessage) {
     return QStringLiteral("Ошибка таблицы «%1»: %2").arg(path, QString::fromUtf8(engineMessage));
 }
 
+bool writablePath(const QString& path) {
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+QString folderOf(const QString& file) {
+    const QString folder = QFileInfo(file).path();
+    return folder.isEmpty() ? QStringLiteral(".") : folder;
+}
+
 }  // namespace
 
 QString quoted(const QString& identifier) {
@@ -51,17 +64,46 @@ QString quoted(const QString& identifier) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// --- Query ---------------------------------------------------------------------------------
+// --- Statement -----------------------------------------------------------------------------
 
-Query::Query(Connection& connection, sqlite3_stmt* statement)
-    : connection_(connection), statement_(statement) {}
+class Statement final : public store::Statement {
+  public:
+    Statement(const Connection& connection, sqlite3_stmt* statement)
+        : connection_(connection), statement_(statement) {}
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() override { sqlite3_finalize(statement_); }
 
-Query::~Query() {
-    sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
-}
+    void bind(int index, const QVariant& value) override;
+    void bind(int index, qint64 value) override {
+        const int code = sqlite3_bind_int64(statement_, index, value);
+        if (code != SQLITE_OK) connection_.fail(code);
+    }
+    bool next() override {
+        const int code = sqlite3_step(statement_);
+        if (code == SQLITE_ROW) return true;
+        if (code == SQLITE_DONE) return false;
+        connection_.fail(code);
+    }
+    void reset() override {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    QVariant value(int column) const override;
+    bool wholeNumber(int column, std::optional<qint64>& number) const override;
+    qint64 integer(int column) const override { return sqlite3_column_int64(statement_, column); }
+    QString text(int column) const override {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(statement_, column));
+    }
+    bool busy() const { return sqlite3_stmt_busy(statement_) != 0; }
 
-Query& Query::bind(int index, const QVariant& value) {
+  private:
+    const Connection& connection_;
+    sqlite3_stmt* statement_;
+};
+
+void Statement::bind(int index, const QVariant& value) {
     int code = SQLITE_OK;
     switch (value.typeId()) {
         case QMetaType::UnknownType:
@@ -88,33 +130,9 @@ Query& Query::bind(int index, const QVariant& value) {
                                   : sqlite3_bind_int64(statement_, index, value.toLongLong());
     }
     if (code != SQLITE_OK) connection_.fail(code);
-    return *this;
 }
 
-Query& Query::bind(int index, qint64 value) {
-    const int code = sqlite3_bind_int64(statement_, index, value);
-    if (code != SQLITE_OK) connection_.fail(code);
-    return *this;
-}
-
-Query& Query::bindAll(const std::vector<QVariant>& values, int firstIndex) {
-    for (const QVariant& value : values) bind(firstIndex++, value);
-    return *this;
-}
-
-bool Query::next() {
-    const int code = sqlite3_step(statement_);
-    if (code == SQLITE_ROW) return true;
-    if (code == SQLITE_DONE) return false;
-    connection_.fail(code);
-}
-
-void Query::run() {
-    while (next()) {
-    }
-}
-
-QVariant Query::value(int column) const {
+QVariant Statement::value(int column) const {
     // The column is looked up once; a connection serves one thread, so reading its value needs
     // no lock.
     sqlite3_value* stored = sqlite3_column_value(statement_, column);
@@ -135,7 +153,7 @@ QVariant Query::value(int column) const {
     }
 }
 
-bool Query::wholeNumber(int column, std::optional<qint64>& number) const {
+bool Statement::wholeNumber(int column, std::optional<qint64>& number) const {
     sqlite3_value* stored = sqlite3_column_value(statement_, column);
     switch (sqlite3_value_type(stored)) {
         case SQLITE_INTEGER:
@@ -147,13 +165,6 @@ bool Query::wholeNumber(int column, std::optional<qint64>& number) const {
         default:
             return false;
     }
-}
-
-qint64 Query::integer(int column) const { return sqlite3_column_int64(statement_, column); }
-
-QString Query::text(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    return QString::fromUtf8(text, sqlite3_column_bytes(statement_, column));
 }
 
 // --- Connection ----------------------------------------------------------------------------
@@ -179,7 +190,6 @@ Connection::Connection(const QString& path, Mode mode) : path_(path) {
 Connection::~Connection() { close(); }
 
 void Connection::close() noexcept {
-    for (sqlite3_stmt* statement : std::as_const(statements_)) sqlite3_finalize(statement);
     statements_.clear();
     sqlite3_close(db_);
     db_ = nullptr;
@@ -192,8 +202,10 @@ void Connection::configure() {
     // it needs no companion files to read a table in a read-only folder.
     run(QStringLiteral("PRAGMA synchronous=FULL"));
     // Pages are read in place from the mapped file: a scan copies and allocates no page, and a
-    // grid that reads the same pages again at every filter and order finds them at once.
-    run(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapBytes));
+    // grid that reads the same pages again at every filter and order finds them at once. Not on
+    // a network share, where a read error on a mapped page kills the process instead of
+    // failing the read.
+    if (!os::onNetworkFileSystem(path_)) run(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapBytes));
 }
 
 bool Connection::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
@@ -211,23 +223,33 @@ bool Connection::isAutoIncrement(const QString& table, const QString& column) co
     return autoIncrement != 0;
 }
 
-Query Connection::query(const QString& sql) {
-    sqlite3_stmt*& statement = statements_[sql];
+store::Query Connection::query(const QString& sql) {
+    std::unique_ptr<Statement>& statement = statements_[sql];
     if (!statement) {
         const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* prepared = nullptr;
         const int code = sqlite3_prepare_v3(db_, text.constData(), int(text.size()),
-                                            SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+                                            SQLITE_PREPARE_PERSISTENT, &prepared, nullptr);
         if (code != SQLITE_OK) {
-            statements_.remove(sql);
+            statements_.erase(sql);
             fail(code);
         }
-    } else if (sqlite3_stmt_busy(statement)) {
+        statement = std::make_unique<Statement>(*this, prepared);
+    } else if (statement->busy()) {
         throw std::logic_error("a cached statement is used while it runs");
     }
-    return Query(*this, statement);
+    return store::Query(*statement);
 }
 
-void Connection::run(const QString& sql) { query(sql).run(); }
+TableSchema Connection::readSchema() { return store::readSchema(*this); }
+
+bool Connection::acceptsChanges() const {
+    return !readOnly() && writablePath(path_) && writablePath(folderOf(path_));
+}
+
+void Connection::beginWrite() { run(QStringLiteral("BEGIN IMMEDIATE")); }
+
+void Connection::commit() { run(QStringLiteral("COMMIT")); }
 
 void Connection::fail(int code) const {
     throw platform::EDatabaseError(describe(code, path_, sqlite3_errmsg(db_)));

@@ -1,7 +1,5 @@
 #include "store/table.h"
 
-#include <unistd.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
@@ -11,21 +9,13 @@
 #include "platform/core/error.h"
 #include "shell/os/os.h"
 #include "store/schema.h"
+#include "store/served_tables.h"
 #include "store/table_impl.h"
 
 namespace store {
 namespace {
 
 using sqlite::quoted;
-
-bool writablePath(const QString& path) {
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
-}
-
-QString folderOf(const QString& file) {
-    const QString folder = QFileInfo(file).path();
-    return folder.isEmpty() ? QStringLiteral(".") : folder;
-}
 
 // Integer fields store whole numbers, which are kept as such.
 ColumnValues valuesOf(const FieldDef& field) {
@@ -113,16 +103,22 @@ QStringList Table::Impl::orderFor(const QString& index) const {
     return columns;
 }
 
+// An engine registered for the table serves it; otherwise its file does.
+std::unique_ptr<Connection> Table::Impl::connect() {
+    if (std::unique_ptr<Connection> served = connectServed(databaseName, tableName)) return served;
+    return std::make_unique<sqlite::Connection>(resolveFile(), sqlite::Connection::Mode::Existing);
+}
+
 void Table::Impl::openFile() {
-    path = resolveFile();
-    db = std::make_unique<sqlite::Connection>(path, sqlite::Connection::Mode::Existing);
+    db = connect();
+    path = db->name();
     try {
-        schema = readSchema(*db);
+        schema = db->readSchema();
         requireTestTableFields();
         order = orderFor(indexName);
         filterSql = compiled(filter, filterText);
         linkFields();
-        writable = !db->readOnly() && writablePath(path) && writablePath(folderOf(path));
+        writable = db->acceptsChanges();
         cache.setColumns([this] {
             std::vector<ColumnCache::Column> columns;
             for (const FieldDef& field : schema.fields)

@@ -34,7 +34,7 @@ struct Table::Impl {
     std::vector<std::pair<const QObject*, std::function<void()>>> writers;
 
     // What an open table holds; nothing of it outlives a close.
-    std::unique_ptr<sqlite::Connection> db;
+    std::unique_ptr<Connection> db;
     TableSchema schema;
     QString path;
     bool writable = false;
@@ -83,6 +83,7 @@ struct Table::Impl {
 
     // Opening.
     QString resolveFile() const;
+    std::unique_ptr<Connection> connect();
     void openFile();
     void requireTestTableFields() const;
     SqlCondition compiled(const FilterCondition& condition, const QString& text) const;

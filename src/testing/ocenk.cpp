@@ -5,12 +5,15 @@
 #include <QPushButton>
 #include <optional>
 
+#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "store/controls/data_controls.h"
 #include "store/layout.h"
+#include "store/server/result_delivery.h"
+#include "store/server/result_server.h"
 #include "store/table.h"
 
 namespace look = platform::look;
@@ -107,7 +110,22 @@ bool Trezult::ChooseGrade(std::int32_t score) {
     return best.has_value();
 }
 
+namespace {
+
+// A lab's results go to its server; one that is away gets the result later.
+void recordOnServer(const store::server::ServerAddress& server) {
+    using store::server::Delivery;
+    const store::server::Result result = store::server::gradedResult(
+        TestName, UserName.left(kNameLength), QDateTime::currentDateTime(), ResultBall);
+    if (store::server::deliver(server, result) == Delivery::Kept)
+        platform::Dialogs::current().message(
+            QStringLiteral("Результат сохранён на этом компьютере и будет отправлен позже"));
+}
+
+}  // namespace
+
 void Trezult::RecordResult() {
+    if (const auto server = store::server::resultServer()) return recordOnServer(*server);
     Insert->Open();
     // A record the table refuses is dropped with the close, so later results still go in.
     const ClosingTable closing(Insert);

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QTemporaryDir>
 
 #include "data_root.h"
 #include "platform/core/error.h"
@@ -106,6 +107,30 @@ class OsTest : public QObject {
         QCOMPARE(os::currentDirectory(), root.file("inner"));
         QVERIFY_THROWS_EXCEPTION(platform::EInOutError, os::setCurrentDirectory(root.file("no")));
         QCOMPARE(os::currentDirectory(), root.file("inner"));
+    }
+
+    void networkFileSystemsAreKnownByTheirType_data() {
+        QTest::addColumn<qint64>("type");
+        QTest::addColumn<bool>("network");
+        QTest::newRow("nfs") << qint64(0x6969) << true;
+        QTest::newRow("smb") << qint64(0x517B) << true;
+        QTest::newRow("cifs") << qint64(0xFF534D42) << true;
+        QTest::newRow("smb2") << qint64(0xFE534D42) << true;
+        QTest::newRow("fuse (sshfs)") << qint64(0x65735546) << true;
+        QTest::newRow("ext4") << qint64(0xEF53) << false;
+        QTest::newRow("tmpfs") << qint64(0x01021994) << false;
+        QTest::newRow("overlay") << qint64(0x794C7630) << false;
+    }
+    void networkFileSystemsAreKnownByTheirType() {
+        QFETCH(qint64, type);
+        QFETCH(bool, network);
+        QCOMPARE(os::isNetworkFileSystemType(type), network);
+    }
+
+    void aLocalFolderIsNotOnTheNetwork() {
+        QTemporaryDir folder;
+        QVERIFY(!os::onNetworkFileSystem(folder.path()));
+        QVERIFY(!os::onNetworkFileSystem(folder.filePath(QStringLiteral("not yet made.db"))));
     }
 };
 

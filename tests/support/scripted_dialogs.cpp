@@ -26,6 +26,10 @@ class ScriptedDialogs::Stand : public platform::Dialogs {
         script_.boxes_.push_back({Kind::Input, title, prompt, value});
         return script_.answer(script_.inputs_, Kind::Input, prompt);
     }
+    std::optional<QString> password(const QString& prompt) override {
+        record(Kind::Password, prompt);
+        return script_.answer(script_.passwords_, Kind::Password, prompt);
+    }
     std::optional<QString> openFile(const QString& filter) override {
         record(Kind::OpenFile, filter);
         return script_.answer(script_.files_, Kind::OpenFile, filter);
@@ -33,6 +37,10 @@ class ScriptedDialogs::Stand : public platform::Dialogs {
     std::optional<QString> openPicture() override {
         record(Kind::OpenPicture, QString());
         return script_.answer(script_.pictures_, Kind::OpenPicture, QString());
+    }
+    std::optional<QString> saveFile(const QString& filter, const QString& suggested) override {
+        script_.boxes_.push_back({Kind::SaveFile, platform::applicationTitle(), filter, suggested});
+        return script_.answer(script_.saves_, Kind::SaveFile, filter);
     }
 
   private:
@@ -47,7 +55,8 @@ ScriptedDialogs::ScriptedDialogs()
 
 ScriptedDialogs::~ScriptedDialogs() {
     platform::Dialogs::install(std::move(previous_));
-    if (!confirms_.empty() || !inputs_.empty() || !files_.empty() || !pictures_.empty())
+    if (!confirms_.empty() || !inputs_.empty() || !passwords_.empty() || !files_.empty() ||
+        !pictures_.empty() || !saves_.empty())
         fail(QStringLiteral("a scripted answer was never asked for"));
     for (const Box& box : boxes_) fail(QStringLiteral("box not checked by the test: ") + box.text);
 }
@@ -66,11 +75,18 @@ std::optional<T> ScriptedDialogs::answer(std::deque<std::optional<T>>& queue, Ki
 
 void ScriptedDialogs::willConfirm(bool ok) { confirms_.push_back(ok); }
 void ScriptedDialogs::willInput(std::optional<QString> text) { inputs_.push_back(std::move(text)); }
+
+void ScriptedDialogs::willTypePassword(std::optional<QString> password) {
+    passwords_.push_back(std::move(password));
+}
 void ScriptedDialogs::willOpenFile(std::optional<QString> path) {
     files_.push_back(std::move(path));
 }
 void ScriptedDialogs::willOpenPicture(std::optional<QString> path) {
     pictures_.push_back(std::move(path));
+}
+void ScriptedDialogs::willSaveFile(std::optional<QString> path) {
+    saves_.push_back(std::move(path));
 }
 
 std::vector<ScriptedDialogs::Box> ScriptedDialogs::takeBoxes() { return std::exchange(boxes_, {}); }

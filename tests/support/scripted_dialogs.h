@@ -17,7 +17,7 @@ namespace testsupport {
 // was never taken by the test.
 class ScriptedDialogs {
   public:
-    enum class Kind { Message, Error, Confirm, Input, OpenFile, OpenPicture };
+    enum class Kind { Message, Error, Confirm, Input, Password, OpenFile, OpenPicture, SaveFile };
     struct Box {
         Kind kind;
         QString caption;
@@ -34,8 +34,11 @@ class ScriptedDialogs {
     void willConfirm(bool ok);
     // nullopt answers Cancel (also Escape and the close box).
     void willInput(std::optional<QString> text);
+    void willTypePassword(std::optional<QString> password);
     void willOpenFile(std::optional<QString> path);
     void willOpenPicture(std::optional<QString> path);
+    // The save-file box records its filter and the suggested name as value.
+    void willSaveFile(std::optional<QString> path);
 
     // The boxes shown since the last take, in order; they count as seen.
     std::vector<Box> takeBoxes();
@@ -51,8 +54,10 @@ class ScriptedDialogs {
     std::vector<Box> boxes_;
     std::deque<std::optional<bool>> confirms_;
     std::deque<std::optional<QString>> inputs_;
+    std::deque<std::optional<QString>> passwords_;
     std::deque<std::optional<QString>> files_;
     std::deque<std::optional<QString>> pictures_;
+    std::deque<std::optional<QString>> saves_;
     std::unique_ptr<platform::Dialogs> previous_;
 };
 

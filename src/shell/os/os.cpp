@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <QDesktopServices>
@@ -122,6 +123,25 @@ void shellOpen(const QString& path) { shellOpener()(resolve(path)); }
 ShellOpener setShellOpener(ShellOpener opener) {
     std::swap(shellOpener(), opener);
     return opener;
+}
+
+bool isNetworkFileSystemType(std::int64_t type) {
+    constexpr std::int64_t kNfs = 0x6969;
+    constexpr std::int64_t kSmb = 0x517B;
+    constexpr std::int64_t kCifs = 0xFF534D42;
+    constexpr std::int64_t kSmb2 = 0xFE534D42;
+    constexpr std::int64_t kFuse = 0x65735546;
+    for (const std::int64_t network : {kNfs, kSmb, kCifs, kSmb2, kFuse})
+        if (type == network) return true;
+    return false;
+}
+
+bool onNetworkFileSystem(const QString& path) {
+    struct statfs status {};
+    const QString existing = QFileInfo::exists(path) ? path : QFileInfo(path).absolutePath();
+    if (::statfs(QFile::encodeName(existing).constData(), &status) != 0) return false;
+    // The type is a signed word on some machines; the magic numbers are unsigned 32-bit.
+    return isNetworkFileSystemType(std::int64_t(std::uint32_t(status.f_type)));
 }
 
 }  // namespace os

@@ -53,6 +53,13 @@ void makeFolder(const QString& path);
 // cannot be read yields no entry.
 std::vector<Entry> listFolder(const QString& folder);
 
+// Whether a file system of this type (the magic number statfs reports) lives on another
+// machine: NFS, SMB/CIFS, or a FUSE file system such as sshfs.
+bool isNetworkFileSystemType(std::int64_t type);
+// Whether the file or folder (or, for a path that does not exist, its folder) lies on such a
+// file system; false when that cannot be told.
+bool onNetworkFileSystem(const QString& path);
+
 // Opens a file or folder in the program the desktop associates with it, in a process of its
 // own; neither waits nor looks at the result.
 void shellOpen(const QString& path);

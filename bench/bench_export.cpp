@@ -1,0 +1,215 @@
+// Saving a million results as the results window does (the table layer's rows in name order,
+// with their grades) against a plain program that reads the same rows straight from SQLite and
+// writes the same cells with libxlsxwriter, or the same text with one buffered write.
+#include <xlsxwriter.h>
+
+#include <QFile>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "results/export/result_export.h"
+#include "results/export/shown_results.h"
+#include "store/table.h"
+
+namespace {
+
+constexpr int kResults = 1000000;
+struct Band {
+    int bound;
+    const char* title;
+};
+constexpr std::array<Band, 4> kBands{
+    {{30, "Неудовлетворительно"}, {60, "Удовлетворительно"}, {85, "Хорошо"}, {100, "Отлично"}}};
+const char* const kTitles[] = {"Имя тестируемого", "Дата/Время", "Набранные баллы", "Оценка"};
+
+QString folder() { return bench::scratchFolder() + QStringLiteral("/Экзамен"); }
+QString output(const char* name) {
+    return bench::scratchFolder() + QStringLiteral("/") + QLatin1String(name);
+}
+
+void generate() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    bench::fillResults(folder(), kResults, 11);
+    bench::createTable(folder(), QStringLiteral("Verify.db"));
+    bench::Plain plain(folder() + QStringLiteral("/Verify.db"));
+    for (const Band& band : kBands) {
+        sqlite3_stmt* insert = plain.prepare("INSERT INTO verify (Ball, Text) VALUES (?, ?)");
+        const std::string text = std::string(band.title) + "\r\nподробности";
+        sqlite3_bind_int(insert, 1, band.bound);
+        sqlite3_bind_text(insert, 2, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_finalize(insert);
+    }
+}
+
+void layerExport(const char* file) {
+    store::Table table(QStringLiteral("USER.DB"));
+    table.SetDatabaseName(folder());
+    table.SetIndexName(QStringLiteral("Nam"));
+    table.Open();
+    const results::ShownResults shown(table, results::GradeBands::read(folder()),
+                                      QStringLiteral("Экзамен"));
+    results::exportResults(shown, output(file));
+}
+
+// The rows a plain program reads: the same order, ties broken by the key as the layer does.
+class PlainRows {
+  public:
+    PlainRows() : plain_(folder() + QStringLiteral("/user.db")) {
+        rows_ = plain_.prepare("SELECT Name, DT, Ball FROM user ORDER BY Name, ID");
+    }
+    ~PlainRows() { sqlite3_finalize(rows_); }
+    bool next() { return sqlite3_step(rows_) == SQLITE_ROW; }
+    const char* name() const {
+        return reinterpret_cast<const char*>(sqlite3_column_text(rows_, 0));
+    }
+    const char* moment() const {
+        return reinterpret_cast<const char*>(sqlite3_column_text(rows_, 1));
+    }
+    int ball() const { return sqlite3_column_int(rows_, 2); }
+    static const char* grade(int ball) {
+        for (const Band& band : kBands)
+            if (ball <= band.bound) return band.title;
+        return "";
+    }
+
+  private:
+    bench::Plain plain_;
+    sqlite3_stmt* rows_;
+};
+
+int number(const char* text, int from, int count) {
+    int value = 0;
+    for (int i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+}
+
+void plainXlsx(const char* file) {
+    lxw_workbook* book = workbook_new(QFile::encodeName(output(file)).constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "Экзамен");
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_format* date = workbook_add_format(book);
+    format_set_num_format(date, "dd.mm.yyyy hh:mm:ss");
+    for (lxw_col_t column = 0; column < 4; ++column)
+        worksheet_write_string(sheet, 0, column, kTitles[column], bold);
+    worksheet_freeze_panes(sheet, 1, 0);
+    PlainRows rows;
+    size_t widest = 0;
+    for (lxw_row_t row = 1; rows.next(); ++row) {
+        worksheet_write_string(sheet, row, 0, rows.name(), nullptr);
+        widest = std::max(widest, std::strlen(rows.name()));
+        const char* t = rows.moment();
+        lxw_datetime moment{number(t, 0, 4),  number(t, 5, 2),  number(t, 8, 2),
+                            number(t, 11, 2), number(t, 14, 2), double(number(t, 17, 2))};
+        worksheet_write_datetime(sheet, row, 1, &moment, date);
+        worksheet_write_number(sheet, row, 2, rows.ball(), nullptr);
+        worksheet_write_string(sheet, row, 3, PlainRows::grade(rows.ball()), nullptr);
+    }
+    for (lxw_col_t column = 0; column < 4; ++column)
+        worksheet_set_column(sheet, column, column, double(widest / 2 + 2), nullptr);
+    workbook_close(book);
+}
+
+void plainCsv(const char* file) {
+    std::FILE* out = std::fopen(QFile::encodeName(output(file)).constData(), "wb");
+    std::string text = "\xEF\xBB\xBFИмя тестируемого;Дата/Время;Набранные баллы;Оценка\r\n";
+    PlainRows rows;
+    while (rows.next()) {
+        const char* name = rows.name();
+        const bool quote = std::strpbrk(name, ";\"\r\n") != nullptr;
+        const bool formula = std::strchr("=+-@\t\r", name[0]) != nullptr && name[0] != '\0';
+        if (quote) text += '"';
+        if (formula) text += '\'';
+        if (!quote) text += name;
+        for (const char* c = name; quote && *c; ++c) {
+            if (*c == '"') text += '"';
+            text += *c;
+        }
+        if (quote) text += '"';
+        const char* t = rows.moment();
+        const char moment[] = {t[8],  t[9],  '.', t[5],  t[6],  '.', t[0],  t[1],  t[2], t[3], ' ',
+                               t[11], t[12], ':', t[14], t[15], ':', t[17], t[18], ';',  '\0'};
+        text += ';';
+        text += moment;
+        text += std::to_string(rows.ball());
+        text += ';';
+        text += PlainRows::grade(rows.ball());
+        text += "\r\n";
+        if (text.size() > (1 << 16)) {
+            std::fwrite(text.data(), 1, text.size(), out);
+            text.clear();
+        }
+    }
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+}
+
+QByteArray contents(const char* file) {
+    QFile read(output(file));
+    read.open(QIODevice::ReadOnly);
+    return read.readAll();
+}
+
+// Both sides must write the same text, or the comparison says nothing.
+void checkSameCsv() {
+    layerExport("layer.csv");
+    plainCsv("plain.csv");
+    if (contents("layer.csv") != contents("plain.csv")) {
+        std::fprintf(stderr, "the layer and the plain program wrote different CSV texts\n");
+        std::abort();
+    }
+}
+
+void xlsxLayer(benchmark::State& state) {
+    generate();
+    for (auto _ : state) layerExport("layer.xlsx");
+}
+
+void xlsxPlain(benchmark::State& state) {
+    generate();
+    for (auto _ : state) plainXlsx("plain.xlsx");
+}
+
+void csvLayer(benchmark::State& state) {
+    generate();
+    checkSameCsv();
+    for (auto _ : state) layerExport("layer.csv");
+}
+
+void csvPlain(benchmark::State& state) {
+    generate();
+    for (auto _ : state) plainCsv("plain.csv");
+}
+
+BENCHMARK(xlsxLayer)
+    ->Name("export_xlsx/layer")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(xlsxPlain)
+    ->Name("export_xlsx/plain")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(csvLayer)
+    ->Name("export_csv/layer")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(csvPlain)
+    ->Name("export_csv/plain")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::run(argc, argv); }

@@ -1,0 +1,90 @@
+#include "results/export/csv_writer.h"
+
+#include <QIODevice>
+
+#include "results/export/shown_results.h"
+
+namespace results {
+namespace {
+
+constexpr char16_t kSeparator = u';';
+const QString kLineEnd = QStringLiteral("\r\n");
+// Text is handed to the device in chunks of about this many characters.
+constexpr qsizetype kChunk = 1 << 16;
+
+bool startsLikeFormula(const QString& text) {
+    if (text.isEmpty()) return false;
+    switch (text.front().unicode()) {
+        case u'=':
+        case u'+':
+        case u'-':
+        case u'@':
+        case u'\t':
+        case u'\r':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool needsQuotes(const QString& text) {
+    for (const QChar character : text)
+        if (character == kSeparator || character == u'"' || character == u'\r' ||
+            character == u'\n')
+            return true;
+    return false;
+}
+
+// Collects lines and passes them on as UTF-8 once a chunk is full.
+class CsvOutput {
+  public:
+    explicit CsvOutput(QIODevice& device) : device_(device) { text_.reserve(kChunk + 1024); }
+
+    void addLine(const QStringList& fields) {
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (i > 0) text_ += kSeparator;
+            text_ += fields[i];
+        }
+        text_ += kLineEnd;
+        if (text_.size() >= kChunk) flush();
+    }
+
+    bool flush() {
+        ok_ = ok_ && device_.write(text_.toUtf8()) >= 0;
+        text_.clear();
+        return ok_;
+    }
+
+  private:
+    QIODevice& device_;
+    QString text_;
+    bool ok_ = true;
+};
+
+QStringList csvFields(const ResultLine& line) {
+    return {csvText(line.name), line.moment ? store::displayDateTime(*line.moment) : QString(),
+            line.ball ? QString::number(*line.ball) : QString(), csvText(line.grade)};
+}
+
+}  // namespace
+
+QString csvText(const QString& text) {
+    const QString cell = startsLikeFormula(text) ? QStringLiteral("'") + text : text;
+    if (!needsQuotes(cell)) return cell;
+    QString quoted = cell;
+    return QStringLiteral("\"") + quoted.replace(u'"', QStringLiteral("\"\"")) +
+           QStringLiteral("\"");
+}
+
+bool writeCsv(const ShownResults& results, QIODevice& device) {
+    if (device.write("\xEF\xBB\xBF") < 0) return false;
+    CsvOutput output(device);
+    QStringList titles;
+    for (const QString& title : resultColumnTitles()) titles << csvText(title);
+    output.addLine(titles);
+    for (int position = 0; position < results.count(); ++position)
+        output.addLine(csvFields(results.line(position)));
+    return output.flush();
+}
+
+}  // namespace results

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+namespace store {
+
+struct TableSchema;
+
+// One prepared statement of a storage engine. Binding is 1-based, columns 0-based.
+class Statement {
+  public:
+    virtual ~Statement() = default;
+    virtual void bind(int index, const QVariant& value) = 0;
+    virtual void bind(int index, qint64 value) = 0;
+    // Steps to the next row; false when there is none.
+    virtual bool next() = 0;
+    // Forgets the rows and the bindings, so that no read lock outlives the run.
+    virtual void reset() = 0;
+    virtual QVariant value(int column) const = 0;
+    // Reads a value that is a whole number or empty (left empty) without making a QVariant,
+    // since a scan reads one per record; false when the value is of another kind.
+    virtual bool wholeNumber(int column, std::optional<qint64>& number) const = 0;
+    virtual qint64 integer(int column) const = 0;
+    virtual QString text(int column) const = 0;
+};
+
+// One run of a cached statement, reset when it goes out of scope.
+class Query {
+  public:
+    explicit Query(Statement& statement) : statement_(&statement) {}
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+    ~Query() { statement_->reset(); }
+
+    Query& bind(int index, const QVariant& value) {
+        statement_->bind(index, value);
+        return *this;
+    }
+    Query& bind(int index, qint64 value) {
+        statement_->bind(index, value);
+        return *this;
+    }
+    Query& bindAll(const std::vector<QVariant>& values, int firstIndex = 1) {
+        for (const QVariant& value : values) statement_->bind(firstIndex++, value);
+        return *this;
+    }
+    bool next() { return statement_->next(); }
+    // Steps until the statement is done (for statements that return no rows).
+    void run() {
+        while (next()) {
+        }
+    }
+    QVariant value(int column) const { return statement_->value(column); }
+    bool wholeNumber(int column, std::optional<qint64>& number) const {
+        return statement_->wholeNumber(column, number);
+    }
+    qint64 integer(int column) const { return statement_->integer(column); }
+    QString text(int column) const { return statement_->text(column); }
+
+  private:
+    Statement* statement_;
+};
+
+// What the table layer needs of a storage engine that holds one table. Statements are written
+// in one dialect: "?" marks the parameters, and "rowid" names the key that orders equal values
+// and identifies a record.
+class Connection {
+  public:
+    virtual ~Connection() = default;
+
+    // Where the table lives, as error messages name it.
+    virtual QString name() const = 0;
+    virtual TableSchema readSchema() = 0;
+    // Whether records may be added, changed and removed.
+    virtual bool acceptsChanges() const = 0;
+    virtual qint64 lastInsertRowid() const = 0;
+    virtual int changes() const = 0;
+
+    virtual Query query(const QString& sql) = 0;
+    void run(const QString& sql) { query(sql).run(); }
+
+    // Runs the work as one write transaction; everything is rolled back on failure.
+    template <class Work>
+    void writeTransaction(Work&& work) {
+        beginWrite();
+        try {
+            work();
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+  protected:
+    virtual void beginWrite() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() noexcept = 0;
+};
+
+}  // namespace store

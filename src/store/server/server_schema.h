@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Where the results live on the server and who may do what with them.
+namespace store::server {
+
+inline const QString kResultsTable = QStringLiteral("ekzamenator.results");
+// Learners may only add results; teachers read and delete them.
+inline const QString kLearnerRole = QStringLiteral("ekzamenator_learner");
+inline const QString kTeacherRole = QStringLiteral("ekzamenator_teacher");
+
+}  // namespace store::server

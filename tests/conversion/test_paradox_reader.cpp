@@ -1,0 +1,360 @@
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include "paradox_writer.h"
+#include "platform/core/error.h"
+#include "store/paradox/paradox_table.h"
+#include "test_main.h"
+
+using store::paradox::Table;
+using testsupport::ParadoxField;
+using testsupport::ParadoxOptions;
+using testsupport::ParadoxType;
+using testsupport::ParadoxWriter;
+using Values = ParadoxWriter::Values;
+
+namespace {
+
+QString fixture(const QString& name) { return testsupport::fixtureFile("paradox/" + name); }
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+std::vector<QVariant> column(const Table& table, int field) {
+    std::vector<QVariant> values;
+    for (const auto& record : table.records()) values.push_back(record[size_t(field)]);
+    return values;
+}
+
+QDateTime at(int y, int mo, int d, int h, int mi, int s) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
+
+// The error text of reading the table, or an empty text when it reads.
+QString readError(const QString& path) {
+    try {
+        Table::read(path);
+    } catch (const platform::EDatabaseError& error) {
+        return error.text();
+    }
+    return QString();
+}
+
+QString cyrillic255() {
+    const QString alphabet = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+    QString text;
+    while (text.size() < 255) text += alphabet;
+    return text.left(255);
+}
+
+// A small bitmap file, as a stored picture holds it after its 8-byte header.
+QByteArray bitmapFile(int bytes) {
+    QByteArray bitmap = "BM" + QByteArray(bytes - 2, '\x5a');
+    return bitmap;
+}
+
+QByteArray storedPicture(const QByteArray& bitmap) {
+    QByteArray header(8, '\0');
+    header[0] = 1;
+    header[3] = 1;
+    qToLittleEndian<quint32>(quint32(bitmap.size()), header.data() + 4);
+    return header + bitmap;
+}
+
+}  // namespace
+
+class ParadoxReaderTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void readsPublicTables_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariantList>("values");
+        const QVariant empty;
+        QTest::newRow("long") << "long.db"
+                              << "LONG" << QVariantList{1, 2, empty};
+        QTest::newRow("long keys") << "long.db"
+                                   << "Id" << QVariantList{1, 2, 3};
+        QTest::newRow("logical") << "logical.db"
+                                 << "BOOL" << QVariantList{true, false, true, true};
+        QTest::newRow("time") << "time.db"
+                              << "Time" << QVariantList{QTime(1, 0, 1), empty, QTime(3, 0, 3)};
+        QTest::newRow("timestamp") << "timestamp.db"
+                                   << "Timestamp" << QVariantList{empty, at(2020, 2, 1, 1, 0, 1)};
+        QTest::newRow("date") << "date7.db"
+                              << "DATE"
+                              << QVariantList{QDate(2018, 1, 1), QDate(2018, 2, 1),
+                                              QDate(2018, 1, 2), empty, QDate(2018, 1, 1)};
+        QTest::newRow("time beside date")
+            << "date7.db"
+            << "TIME"
+            << QVariantList{QTime(10, 0), QTime(10, 30), QTime(9, 25, 25), QTime(10, 0), empty};
+        QTest::newRow("short memo")
+            << "memo.db"
+            << "MEMO"
+            << QVariantList{fileBytes(fixture("memo.mb")).mid(0x1150, 555), "01234567890\n"};
+    }
+    void readsPublicTables() {
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QVariantList, values);
+        const Table read = Table::read(fixture(table));
+        const int index = read.fieldIndex(field.toLower());
+        QVERIFY(index >= 0);
+        const std::vector<QVariant> got = column(read, index);
+        QCOMPARE(got.size(), size_t(values.size()));
+        for (int i = 0; i < values.size(); ++i) {
+            QVariant expected = values[i];
+            // A memo's text is compared with the bytes the .MB file holds.
+            if (expected.typeId() == QMetaType::QByteArray)
+                expected = QString::fromLatin1(expected.toByteArray());
+            QCOMPARE(got[size_t(i)], expected);
+        }
+    }
+
+    void readsHeadersAndBlobsOfPublicTables() {
+        const Table memo = Table::read(fixture("memo.db"));
+        QCOMPARE(memo.header().versionId, 0x0B);
+        QCOMPARE(memo.header().blockSize, 2048);
+        QCOMPARE(memo.header().codePage, 850);
+        QCOMPARE(memo.header().lastAutoIncrement, 2);
+        QCOMPARE(memo.fields()[1].type, ParadoxType::Memo);
+        QCOMPARE(memo.records()[0][1].toString().size(), 555);
+
+        const Table formatted = Table::read(fixture("fmemo.db"));
+        QCOMPARE(formatted.records()[0][1].toByteArray().size(), 169);
+        QCOMPARE(formatted.records()[1][1].toByteArray().size(), 726);
+
+        const QByteArray picture =
+            Table::read(fixture("graphic240.db")).records()[0][1].toByteArray();
+        QCOMPARE(picture.size(), 20086);
+        QCOMPARE(picture.left(10), QByteArray::fromHex("010000016e4e0000424d"));
+    }
+
+    // The writer that makes the tables of the other tests writes what the public tables hold:
+    // each is read, written again from its fields and values, and compared byte for byte in
+    // its field descriptors and names, its data block and its .MB blocks.
+    void writerMatchesPublicTables_data() {
+        QTest::addColumn<QString>("table");
+        for (const char* name :
+             {"long", "memo", "fmemo", "graphic240", "logical", "time", "timestamp", "date7"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void writerMatchesPublicTables() {
+        QFETCH(QString, table);
+        const Table read = Table::read(fixture(table + ".db"), platform::CodePage::Cp1252);
+        std::vector<ParadoxField> fields;
+        for (const auto& field : read.fields())
+            fields.push_back({field.name, field.type, field.size});
+        ParadoxOptions options;
+        options.keyFields = read.header().keyFieldCount;
+        options.codePage = read.header().codePage;
+        ParadoxWriter writer(table + ".db", fields, options);
+        for (const auto& record : read.records()) writer.addRecord(record);
+
+        const QByteArray original = fileBytes(fixture(table + ".db"));
+        const QByteArray written = writer.tableBytes();
+        const int records = int(read.records().size()) * read.header().recordSize;
+        QCOMPARE(written.mid(0x800, 6 + records).toHex(), original.mid(0x800, 6 + records).toHex());
+        const int descriptors = 2 * int(fields.size());
+        QCOMPARE(written.mid(0x78, descriptors).toHex(), original.mid(0x78, descriptors).toHex());
+        const qsizetype names = 0x78 + descriptors + 4 + 4 * fields.size() + 79;
+        qsizetype namesLength = 0;
+        for (const auto& field : fields) namesLength += field.name.size() + 1;
+        QCOMPARE(written.mid(names, namesLength), original.mid(names, namesLength));
+        if (!QFile::exists(fixture(table + ".mb"))) return;
+        QByteArray blobs = fileBytes(fixture(table + ".mb"));
+        QByteArray ours = writer.blobBytes();
+        QCOMPARE(ours.size(), blobs.size());
+        // Past the header block; a shared block's bytes 3 to 11 hold something of the engine's
+        // own that the reader needs not.
+        for (qsizetype block = 0x1000; block < blobs.size(); block += 0x1000)
+            if (blobs[block] == 3) blobs.replace(block + 3, 9, QByteArray(9, '\0'));
+        QCOMPARE(ours.mid(0x1000).toHex(), blobs.mid(0x1000).toHex());
+    }
+
+    // Values of every type go through the writer and come back; numbers below zero, empty
+    // values and the extremes of each type among them.
+    void readsEveryType() {
+        const std::vector<ParadoxField> fields = {
+            {"Key", ParadoxType::AutoIncrement, 4}, {"Short", ParadoxType::Short, 2},
+            {"Long", ParadoxType::Long, 4},         {"Number", ParadoxType::Number, 8},
+            {"Money", ParadoxType::Currency, 8},    {"Bcd", ParadoxType::Bcd, 2},
+            {"Flag", ParadoxType::Logical, 1},      {"Day", ParadoxType::Date, 4},
+            {"Hour", ParadoxType::Time, 4},         {"When", ParadoxType::Timestamp, 8},
+            {"Raw", ParadoxType::Bytes, 4},         {"Blob", ParadoxType::Binary, 20},
+            {"Ole", ParadoxType::Ole, 10},          {"Text", ParadoxType::Alpha, 5}};
+        const std::vector<Values> rows = {
+            {1, -32767, -2147483647, -1.5, 12.25, "-123.45", false, QDate(1, 1, 1),
+             QTime(23, 59, 59, 999), at(1999, 12, 31, 23, 59, 58),
+             QByteArray("\x01\x02\x03\x04", 4), QByteArray("\0\1\2", 3), QByteArray(5000, 'o'),
+             "abcde"},
+            {7, 0, 0, 0.0, -0.5, "0.07", true, QDate(2024, 2, 29), QTime(0, 0),
+             at(2024, 2, 29, 12, 0, 0), QVariant(), QVariant(), QVariant(), QVariant()},
+        };
+        QTemporaryDir folder;
+        ParadoxWriter writer("Types.db", fields);
+        for (const Values& row : rows) writer.addRecord(row);
+        writer.write(folder.filePath("Types.db"));
+        const Table read = Table::read(folder.filePath("Types.db"));
+        QCOMPARE(read.records().size(), rows.size());
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t f = 0; f < fields.size(); ++f) {
+                QCOMPARE(read.records()[r][f], rows[r][f]);
+            }
+        QCOMPARE(read.header().lastAutoIncrement, 7);
+    }
+
+    // Format levels 3 (no second header part), 4, 5 and 7 (a longer table name), with blocks
+    // of 1 to 32 KB.
+    void readsEveryFormatLevel_data() {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("kilobytes");
+        QTest::newRow("level 3") << 0x03 << 1;
+        QTest::newRow("level 4") << 0x09 << 4;
+        QTest::newRow("level 5") << 0x0B << 2;
+        QTest::newRow("level 7") << 0x0C << 32;
+    }
+    void readsEveryFormatLevel() {
+        QFETCH(int, version);
+        QFETCH(int, kilobytes);
+        ParadoxOptions options;
+        options.versionId = version;
+        options.blockKilobytes = kilobytes;
+        ParadoxWriter writer(
+            "Level.db", {{"Id", ParadoxType::AutoIncrement, 4}, {"Имя", ParadoxType::Alpha, 20}},
+            options);
+        for (int key = 1; key <= 2000; ++key)
+            writer.addRecord({key, QString("Запись %1").arg(key)});
+        const Table read =
+            Table::parse("Level.db", writer.tableBytes(), {}, platform::CodePage::Cp1251);
+        QCOMPARE(read.header().versionId, version);
+        QCOMPARE(read.header().blockSize, kilobytes * 1024);
+        QCOMPARE(read.fields()[1].name, QString("Имя"));
+        QCOMPARE(read.records().size(), size_t(2000));
+        QCOMPARE(read.records()[1999][1].toString(), QString("Запись 2000"));
+    }
+
+    // Records come from the chain of blocks and from each block up to its last record; what
+    // lies after it, and blocks out of the chain, hold deleted records.
+    void readsOnlyLiveRecords() {
+        ParadoxOptions options;
+        options.recordsPerBlock = 3;
+        ParadoxWriter writer("Live.db", {{"Id", ParadoxType::AutoIncrement, 4}}, options);
+        for (int key : {2, 3, 5, 8, 13, 21, 34, 55, 89, 144}) writer.addRecord({key});
+        writer.addDeletedRecord({1000});
+        writer.addFreeBlock({{2000}, {2001}});
+        const Table read = Table::parse("Live.db", writer.tableBytes(), {});
+        QCOMPARE(read.header().fileBlocks, 5);
+        std::vector<QVariant> keys = column(read, 0);
+        QCOMPARE(keys, (std::vector<QVariant>{2, 3, 5, 8, 13, 21, 34, 55, 89, 144}));
+    }
+
+    void decodesTextsOfTests() {
+        const QString memo = QString("Первая строка\r\nвторая строка\r\n").repeated(20);
+        const QByteArray picture = storedPicture(bitmapFile(3000));
+        ParadoxOptions options;
+        options.codePage = 866;  // as Russian tables often say, with texts in cp1251
+        QTemporaryDir folder;
+        ParadoxWriter writer("Question.db",
+                             {{"Qid", ParadoxType::AutoIncrement, 4},
+                              {"Text", ParadoxType::Alpha, 255},
+                              {"Memo", ParadoxType::Memo, 11},
+                              {"Pict", ParadoxType::Graphic, 11}},
+                             options);
+        writer.addRecord({1, cyrillic255(), memo, picture});
+        writer.addRecord({2, "Ёж", "Короткий", QVariant()});
+        writer.write(folder.filePath("Question.db"));
+        const Table read = Table::read(folder.filePath("Question.db"), platform::CodePage::Cp1251);
+        QCOMPARE(read.records()[0][1].toString(), cyrillic255());
+        QCOMPARE(read.records()[0][2].toString(), memo);
+        QCOMPARE(read.records()[0][3].toByteArray(), picture);
+        QCOMPARE(read.records()[1][1].toString(), "Ёж");
+        QCOMPARE(read.records()[1][2].toString(), "Короткий");
+        QVERIFY(read.records()[1][3].isNull());
+        QVERIFY(Table::read(folder.filePath("Question.db")).records()[1][1].toString() != "Ёж");
+    }
+
+    // Found by the fuzz target: a time too large for any date.
+    void refusesATimeOutOfRange() {
+        ParadoxWriter writer("Times.db", {{"When", ParadoxType::Timestamp, 8}});
+        writer.addRecord({at(2000, 1, 1, 0, 0, 0)});
+        QByteArray bytes = writer.tableBytes();
+        bytes.replace(0x800 + 6, 8, QByteArray(8, '\xff'));
+        try {
+            Table::parse("Times.db", bytes, {});
+            QFAIL("read");
+        } catch (const platform::EDatabaseError& error) {
+            QVERIFY2(error.text().contains("«Times.db» повреждена"), qPrintable(error.text()));
+        }
+    }
+
+    // A damaged table fails with an error that names its file, never reads outside it.
+    void refusesDamagedTables_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("table cut short") << "db"
+                                         << "Question.db"
+                                         << "повреждена или обрезана";
+        QTest::newRow("blob file cut short") << "mb"
+                                             << "Question.MB"
+                                             << "повреждена или обрезана";
+        QTest::newRow("blob file missing") << "no mb"
+                                           << "Question.MB"
+                                           << "Не найден файл";
+        QTest::newRow("encrypted") << "password"
+                                   << "Question.db"
+                                   << "защищена паролем";
+        QTest::newRow("not a table") << "text"
+                                     << "Question.db"
+                                     << "не является таблицей";
+        QTest::newRow("chain in a loop") << "loop"
+                                         << "Question.db"
+                                         << "цепочка блоков";
+    }
+    void refusesDamagedTables() {
+        QFETCH(QString, damage);
+        QFETCH(QString, file);
+        QFETCH(QString, error);
+        QTemporaryDir folder;
+        ParadoxOptions options;
+        options.recordsPerBlock = 2;
+        if (damage == "password") options.password = 0x12345678;
+        ParadoxWriter writer(
+            "Question.db",
+            {{"Qid", ParadoxType::AutoIncrement, 4}, {"Text", ParadoxType::Memo, 11}}, options);
+        for (int key = 1; key <= 5; ++key) writer.addRecord({key, QString(3000 + key, u'ы')});
+        const QString table = folder.filePath("Question.db");
+        writer.write(table);
+        QFile db(table);
+        QFile mb(folder.filePath("Question.MB"));
+        if (damage == "db") QVERIFY(db.resize(db.size() - 100));
+        if (damage == "mb") QVERIFY(mb.resize(mb.size() - 100));
+        if (damage == "no mb") QVERIFY(mb.remove());
+        if (damage == "text") {
+            QVERIFY(db.open(QIODevice::WriteOnly));
+            db.write("just some text\n");
+            db.close();
+        }
+        if (damage == "loop") {
+            QVERIFY(db.open(QIODevice::ReadWrite));
+            db.seek(0x800 + 2 * 0x800);  // the third block leads back to the first
+            db.write(QByteArray("\x01\x00", 2));
+            db.close();
+        }
+        const QString text = readError(table);
+        QVERIFY2(text.contains(error), qPrintable(text));
+        QVERIFY2(text.contains(folder.filePath(file)), qPrintable(text));
+    }
+};
+
+EKZ_TEST_MAIN(ParadoxReaderTest)
+#include "test_paradox_reader.moc"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "store/server/result_server.h"
+#include "store/server/server_link.h"
+#include "store/server/server_setup.h"
+#include "test_cluster.h"
+
+// A cluster set up by the program's own set-up, with a learner's and a teacher's login, and a
+// user data folder of its own, so that results kept on "this computer" start from none.
+class LabServer {
+  public:
+    LabServer() {
+        store::server::initServer(address(testsupport::TestCluster::administrator()));
+        admin().runScript(
+            "CREATE ROLE pc LOGIN IN ROLE ekzamenator_learner;"
+            "CREATE ROLE teacher LOGIN IN ROLE ekzamenator_teacher;"
+            "CREATE ROLE password_users NOLOGIN;"
+            "CREATE ROLE guarded LOGIN PASSWORD 'учитель' IN ROLE ekzamenator_teacher, "
+            "password_users;");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_.path()));
+    }
+    store::server::ServerAddress address(const QString& user) const {
+        return {cluster_.connection(user), QString(), QString()};
+    }
+    store::server::ServerAddress learner() const { return address(QStringLiteral("pc")); }
+    store::server::ServerLink admin() const {
+        return store::server::ServerLink(address(testsupport::TestCluster::administrator()));
+    }
+    // Results stored on the server, whatever the test.
+    int stored() const {
+        store::server::ServerLink link = admin();
+        return count(link, "SELECT count(*) FROM ekzamenator.results");
+    }
+    static int count(store::server::ServerLink& link, const QByteArray& sql) {
+        PGresult* result = link.exec(sql);
+        const int value = QByteArray(PQgetvalue(result, 0, 0)).toInt();
+        PQclear(result);
+        return value;
+    }
+    void clear() const { admin().run("TRUNCATE ekzamenator.results"); }
+    // Grading delivers as the learner, the results window reads as the teacher.
+    void use() const { store::server::useResultServer(learner(), QStringLiteral("teacher")); }
+    testsupport::TestCluster& cluster() { return cluster_; }
+
+  private:
+    testsupport::TestCluster cluster_;
+    QTemporaryDir dataHome_;
+};

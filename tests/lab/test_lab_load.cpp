@@ -1,0 +1,94 @@
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <memory>
+#include <vector>
+
+#include "lab_fixture.h"
+#include "test_main.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kComputers = 30;
+constexpr int kResultsEach = 200;
+constexpr int kAll = kComputers * kResultsEach;
+
+// The lab: a computer each with its own user data folder.
+class Lab {
+  public:
+    explicit Lab(const QString& connection) : connection_(connection) {
+        for (int i = 0; i < kComputers; ++i) homes_.push_back(std::make_unique<QTemporaryDir>());
+    }
+    void grade(int count) {
+        processes_.clear();
+        for (int i = 0; i < kComputers; ++i) {
+            auto process = std::make_unique<QProcess>();
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(u"XDG_DATA_HOME"_s, homes_[size_t(i)]->path());
+            process->setProcessEnvironment(environment);
+            process->start(qEnvironmentVariable("EKZ_GRADE_BURST"),
+                           {connection_, u"Физика"_s, u"pc%1-"_s.arg(i), QString::number(count)});
+            processes_.push_back(std::move(process));
+        }
+    }
+    // Results the computers still keep after all of them are done.
+    int waitForAll() {
+        int kept = 0;
+        for (auto& process : processes_) {
+            if (!process->waitForFinished(120000) || process->exitCode() != 0) return -1;
+            kept += process->readAllStandardOutput().trimmed().toInt();
+        }
+        return kept;
+    }
+
+  private:
+    QString connection_;
+    std::vector<std::unique_ptr<QTemporaryDir>> homes_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+}  // namespace
+
+class LabLoadTest : public QObject {
+    Q_OBJECT
+    LabServer lab;
+
+    void requireEachResultOnce() {
+        store::server::ServerLink admin = lab.admin();
+        QCOMPARE(LabServer::count(admin, "SELECT count(*) FROM ekzamenator.results"), kAll);
+        QCOMPARE(
+            LabServer::count(admin, "SELECT count(DISTINCT \"Name\") FROM ekzamenator.results"),
+            kAll);
+    }
+
+  private Q_SLOTS:
+    void cleanup() { lab.clear(); }
+
+    void thirtyComputersGradeAtOnce() {
+        Lab computers(lab.learner().connection);
+        computers.grade(kResultsEach);
+        QCOMPARE(computers.waitForAll(), 0);
+        requireEachResultOnce();
+    }
+
+    void theServerRestartedHalfwayLosesNothing() {
+        Lab computers(lab.learner().connection);
+        computers.grade(kResultsEach);
+        QElapsedTimer waited;
+        waited.start();
+        while (lab.stored() < kAll / 2 && waited.elapsed() < 120000) QThread::msleep(10);
+        lab.cluster().kill();
+        QThread::msleep(300);
+        lab.cluster().start();
+        QVERIFY(computers.waitForAll() >= 0);
+        // The next start of each computer sends what it kept.
+        computers.grade(0);
+        QCOMPARE(computers.waitForAll(), 0);
+        requireEachResultOnce();
+    }
+};
+
+EKZ_TEST_MAIN(LabLoadTest)
+#include "test_lab_load.moc"

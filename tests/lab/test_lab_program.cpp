@@ -1,0 +1,208 @@
+#include <QProcess>
+
+#include "data_root.h"
+#include "program_world.h"
+#include "scripted_dialogs.h"
+#include "selection/sele.h"
+#include "shell/lab_settings.h"
+#include "shell/main.h"
+#include "shell/program.h"
+#include "shell/teacher_access.h"
+#include "store/server/result_delivery.h"
+#include "store/server/result_server.h"
+#include "store/settings.h"
+#include "test_folder.h"
+#include "test_main.h"
+#include "testing/ocenk.h"
+
+using namespace Qt::StringLiterals;
+using testsupport::messageBox;
+using Kind = testsupport::ScriptedDialogs::Kind;
+
+namespace {
+
+const QString kPrompt = u"Введите пароль учителя:"_s;
+
+int runCommand(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess command;
+    command.start(qEnvironmentVariable("EKZ_PROGRAM"), arguments);
+    command.write(input);
+    command.closeWriteChannel();
+    command.waitForFinished(60000);
+    return command.exitCode();
+}
+
+}  // namespace
+
+class LabProgramTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void cleanup() {
+        shell::setTeacherPasswordHash(QString());
+        store::server::stopUsingResultServer();
+    }
+
+    void theSettingsFileIsReadOrRefusedWithItsReason_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty") << QByteArray() << QString() << QString();
+        QTest::newRow("server") << QByteArray("; lab\n[results]\nserver = host=db user=pc\n")
+                                << u"host=db user=pc"_s << QString();
+        QTest::newRow("other sections only") << QByteArray("[access]\n") << QString() << QString();
+        QTest::newRow("line without a value")
+            << QByteArray("[results]\nserver host=db\n") << QString() << u"строка 2"_s;
+        QTest::newRow("misspelt setting")
+            << QByteArray("[results]\nsever=host=db\n") << QString() << u"«results/sever»"_s;
+    }
+    void theSettingsFileIsReadOrRefusedWithItsReason() {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, server);
+        QFETCH(QString, error);
+        testsupport::TemporaryDataRoot root;
+        root.writeFile(store::kSettingsFile, contents);
+        const store::SettingsReading reading = store::readSettings();
+        QCOMPARE(reading.settings.resultServer, server);
+        QCOMPARE(reading.error.isEmpty(), error.isEmpty());
+        QVERIFY2(reading.error.contains(error), qPrintable(reading.error));
+    }
+
+    void withoutAFileNothingIsAsked() {
+        testsupport::TemporaryDataRoot root;
+        testsupport::ScriptedDialogs dialogs;
+        QCOMPARE(store::readSettings().error, QString());
+        shell::applySettings();
+        QVERIFY(!store::server::resultServer());
+        QVERIFY(shell::teacherAdmitted());
+    }
+
+    void aFileThatCannotBeUsedIsReportedAndTheProgramStartsWithoutIt_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("malformed") << QByteArray("[results\nserver\n") << u"строка"_s;
+        QTest::newRow("password in the server's string")
+            << QByteArray("[results]\nserver=host=db user=pc password=x\n") << u"пароля"_s;
+    }
+    void aFileThatCannotBeUsedIsReportedAndTheProgramStartsWithoutIt() {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, reason);
+        testsupport::TemporaryDataRoot root;
+        testsupport::ScriptedDialogs dialogs;
+        root.writeFile(store::kSettingsFile, contents);
+        shell::Program program;
+        const auto boxes = dialogs.takeBoxes();
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes.front().kind, Kind::Error);
+        QVERIFY2(boxes.front().text.contains(reason), qPrintable(boxes.front().text));
+        QVERIFY(!store::server::resultServer());
+        QVERIFY(Form1);
+    }
+
+    // The result goes nowhere near the test's user.db: it waits on this computer for the server.
+    void gradingWhileTheServerIsAwayKeepsTheResultAndSaysSo() {
+        QTemporaryDir dataHome;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+        testsupport::ProgramWorld world;
+        TestFolder test(u"Физика"_s);
+        test.addBand(10, u"Хорошо"_s);
+        store::server::useResultServer(
+            {u"host=%1 dbname=ekzamenator user=pc"_s.arg(world.root.path()), QString(), QString()},
+            QString());
+        TestName = test.name();
+        UserName = u"Ира"_s;
+        ResultBall = 7;
+        QVERIFY(rezult->ChooseGrade(7));
+        rezult->Show();
+        QCOMPARE(world.dialogs.takeTexts(),
+                 QStringList{u"Результат сохранён на этом компьютере и будет отправлен позже"_s});
+        QCOMPARE(store::server::keptCount(), 1);
+        rezult->Close();
+        store::server::stopUsingResultServer();
+        QVERIFY(test.results().empty());
+    }
+
+    void aStoredPasswordIsSaltedAndMatchesOnlyItself() {
+        const QString first = shell::hashPassword(u"учитель"_s);
+        const QString second = shell::hashPassword(u"учитель"_s);
+        QVERIFY(first != second);
+        QVERIFY(first.startsWith(u"pbkdf2-sha256$100000$"_s));
+        QVERIFY(!first.contains(u"учитель"_s));
+        QVERIFY(shell::passwordMatches(u"учитель"_s, first));
+        QVERIFY(shell::passwordMatches(u"учитель"_s, second));
+        QVERIFY(!shell::passwordMatches(u"Учитель"_s, first));
+        QVERIFY(!shell::passwordMatches(u"учитель"_s, u"garbage"_s));
+    }
+
+    // The editor and the results zones ask; a wrong password or Cancel leaves the menu as it
+    // was; testing never asks.
+    void theTeacherWindowsAskForThePassword_data() {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<std::optional<QString>>("typed");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QStringList>("texts");
+        const std::optional<QString> none;
+        QTest::newRow("editor, right")
+            << u"Options"_s << std::optional(u"учитель"_s) << true << QStringList{kPrompt};
+        QTest::newRow("results, wrong") << u"re"_s << std::optional(u"ученик"_s) << false
+                                        << QStringList{kPrompt, u"Неверный пароль"_s};
+        QTest::newRow("editor, cancel") << u"Options"_s << none << false << QStringList{kPrompt};
+        QTest::newRow("testing") << u"Test"_s << none << true << QStringList{};
+    }
+    void theTeacherWindowsAskForThePassword() {
+        QFETCH(QString, zone);
+        QFETCH(std::optional<QString>, typed);
+        QFETCH(bool, opened);
+        QFETCH(QStringList, texts);
+        testsupport::ProgramWorld world;
+        shell::setTeacherPasswordHash(shell::hashPassword(u"учитель"_s));
+        if (zone != u"Test"_s) world.dialogs.willTypePassword(typed);
+        Form1->Show();
+        if (zone == u"Options"_s) Form1->OptionsMouseUp();
+        if (zone == u"re"_s) Form1->reMouseUp();
+        if (zone == u"Test"_s) Form1->TestMouseUp();
+        QCOMPARE(world.dialogs.takeTexts(), texts);
+        QCOMPARE(promt->isVisible(), opened);
+        QCOMPARE(Form1->isVisible(), !opened);
+    }
+
+    void theCommandStoresTheTeacherPassword() {
+        testsupport::TemporaryDataRoot root;
+        root.writeFile(store::kSettingsFile, "[results]\nserver=host=db user=pc\n");
+        QCOMPARE(runCommand({u"--set-teacher-password"_s}, "учитель\n"), 0);
+        const store::Settings settings = store::readSettings().settings;
+        QCOMPARE(settings.resultServer, u"host=db user=pc"_s);
+        QVERIFY(shell::passwordMatches(u"учитель"_s, settings.teacherPassword));
+        QVERIFY(!root.file(store::kSettingsFile).isEmpty());
+    }
+
+    void theCommandsRefuseWhatTheyCannotUse_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("code");
+        QTest::newRow("empty password")
+            << QStringList{u"--set-teacher-password"_s} << QByteArray() << QByteArray("\n") << 1;
+        QTest::newRow("malformed settings") << QStringList{u"--set-teacher-password"_s}
+                                            << QByteArray("garbage\n") << QByteArray("x\n") << 1;
+        QTest::newRow("password in the string")
+            << QStringList{u"--init-server"_s, u"host=db password=x"_s} << QByteArray()
+            << QByteArray() << 2;
+        QTest::newRow("no string")
+            << QStringList{u"--init-server"_s} << QByteArray() << QByteArray() << 2;
+    }
+    void theCommandsRefuseWhatTheyCannotUse() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, settings);
+        QFETCH(QByteArray, input);
+        QFETCH(int, code);
+        testsupport::TemporaryDataRoot root;
+        if (!settings.isEmpty()) root.writeFile(store::kSettingsFile, settings);
+        QCOMPARE(runCommand(arguments, input), code);
+        QFile file(root.file(store::kSettingsFile));
+        QCOMPARE(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), settings);
+    }
+};
+
+EKZ_TEST_MAIN(LabProgramTest)
+#include "test_lab_program.moc"

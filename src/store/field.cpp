@@ -23,8 +23,8 @@ qsizetype characterCount(QStringView text) {
                                        [](QChar unit) { return unit.isLowSurrogate(); });
 }
 
-// A text longer than the field's size in characters keeps the whole characters that fit: a
-// letter stays with its accents, a surrogate pair stays together.
+}  // namespace
+
 QString cutToSize(const QString& text, int size) {
     if (size <= 0 || text.size() <= size) return text;
     // The cut lies within twice the size in code units; the unit after it settles the last
@@ -40,6 +40,8 @@ QString cutToSize(const QString& text, int size) {
     }
     return text.left(kept);
 }
+
+namespace {
 
 QString withCrLf(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -112,11 +112,14 @@ bool Trezult::ChooseGrade(std::int32_t score) {
 
 namespace {
 
+constexpr int kNameLength = 40;
+
 // A lab's results go to its server; one that is away gets the result later.
 void recordOnServer(const store::server::ServerAddress& server) {
     using store::server::Delivery;
-    const store::server::Result result = store::server::gradedResult(
-        TestName, UserName.left(kNameLength), QDateTime::currentDateTime(), ResultBall);
+    const store::server::Result result =
+        store::server::gradedResult(TestName, store::cutToSize(UserName, kNameLength),
+                                    QDateTime::currentDateTime(), ResultBall);
     if (store::server::deliver(server, result) == Delivery::Kept)
         platform::Dialogs::current().message(
             QStringLiteral("Результат сохранён на этом компьютере и будет отправлен позже"));

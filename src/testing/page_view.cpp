@@ -23,11 +23,12 @@ class OnlyRegularFiles : public QWebEngineUrlRequestInterceptor {
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        if (info.requestUrl().isLocalFile() && !isReadable(info.requestUrl().toLocalFile()))
+        if (info.requestUrl().isLocalFile() && !mayOpen(info.requestUrl().toLocalFile()))
             info.block(true);
     }
 
-    static bool isReadable(const QString& path) {
+    // Nothing at all is the engine's own "not found"; a file or a folder it reads at once.
+    static bool mayOpen(const QString& path) {
         const QFileInfo file(path);
         return !file.exists() || file.isFile() || file.isDir();
     }

@@ -195,8 +195,9 @@ void TOption::createPictureBox() {
                                          QStringLiteral("&Del"));
     BitBtn2->setIcon(QIcon(QStringLiteral(":/glyph-cancel.png")));
     // The image lies on the page, inside the group box's frame, above the two buttons.
-    DBImage1 = look::control<store::DBImage>(TabSheet1, QStringLiteral("DBImage1"),
-                                             {16, 88, 129, 161}, QString(), {.background = kBlack});
+    DBImage1 =
+        look::control<store::DBImage>(TabSheet1, QStringLiteral("DBImage1"), {16, 88, 129, 161},
+                                      QString(), {.background = kBlack, .text = kAqua});
     DBImage1->bind(DataSource1, QStringLiteral("Pict"));
     DBImage1->setCentred(true);
     DBImage1->raise();

@@ -14,6 +14,7 @@ Form::Form(const QString& name, const QString& caption) : QWidget(nullptr) {
 
 void Form::Show() {
     setVisible(true);
+    if (!isVisible()) return;  // its show handler closed it again
     raise();
     activateWindow();
 }

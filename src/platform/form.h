@@ -15,7 +15,7 @@ class Form : public QWidget {
     Form(const QString& name, const QString& caption);
 
     // Visible and in front; the show handler runs only when the window was hidden. An error in
-    // the show handler is reported, and the window stays shown.
+    // the show handler is reported, and the window stays shown, unless the handler hid it.
     void Show();
     // Invisible; the hide handler runs only when the window was visible. An error in the hide
     // handler is reported, and the window stays hidden.

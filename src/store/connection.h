@@ -81,6 +81,9 @@ class Connection {
 
     virtual Query query(const QString& sql) = 0;
     void run(const QString& sql) { query(sql).run(); }
+    // Gives the room that changes freed back to the file system, where the engine keeps it.
+    // `rowidsAreKeys`: each record's row id is its key, which a rebuild of the file keeps.
+    virtual void releaseFreeSpace(bool /*rowidsAreKeys*/) {}
 
     // Runs the work as one write transaction; everything is rolled back on failure.
     template <class Work>

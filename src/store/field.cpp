@@ -1,6 +1,7 @@
 #include <QLocale>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "platform/core/error.h"
@@ -59,6 +60,20 @@ qint32 parseInteger(const QString& text, const FieldDef& field) {
     return qint32(value);
 }
 
+// Another program may store a number beyond 32 bits: it reads as the nearest 32-bit value.
+qint32 nearest32(qint64 value) {
+    return qint32(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(),
+                                     std::numeric_limits<qint32>::max()));
+}
+
+qint32 nearest32(const QVariant& stored) {
+    if (stored.typeId() != QMetaType::Double) return nearest32(stored.toLongLong());
+    const double rounded = std::round(stored.toDouble());
+    if (std::isnan(rounded)) return 0;
+    return qint32(std::clamp<double>(rounded, std::numeric_limits<qint32>::min(),
+                                     std::numeric_limits<qint32>::max()));
+}
+
 QString storedText(QDate date, QTime time) {
     return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
            time.toString(QStringLiteral("HH:mm:ss"));
@@ -111,14 +126,14 @@ bool Field::IsNull() const { return table_->d->currentValue(index_).isNull(); }
 
 qint32 Field::AsInteger() const {
     if (const std::optional<qint64>* number = table_->d->currentWholeNumber(index_))
-        return qint32(number->value_or(0));
+        return nearest32(number->value_or(0));
     const QVariant& stored = table_->d->currentValue(index_);
     const FieldDef& field = table_->d->fieldDef(index_);
     // The stored form of an integer field, read without a conversion.
     if (isInteger(field.type) && stored.typeId() == QMetaType::LongLong)
-        return qint32(*static_cast<const qlonglong*>(stored.constData()));
+        return nearest32(*static_cast<const qlonglong*>(stored.constData()));
     if (stored.isNull()) return 0;
-    if (isInteger(field.type)) return qint32(stored.toLongLong());
+    if (isInteger(field.type)) return nearest32(stored);
     if (isText(field.type)) return parseInteger(stored.toString(), field);
     cannotRead(field, QStringLiteral("целое число"));
 }

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QtEndian>
+#include <algorithm>
 
 namespace store {
 namespace {
@@ -9,6 +10,12 @@ namespace {
 constexpr int kHeaderSize = 8;
 constexpr quint16 kCount = 1;
 constexpr quint16 kType = 0x0100;
+
+QImage storedSize(const QImage& picture) {
+    if (std::max(picture.width(), picture.height()) <= kLongestStoredSide) return picture;
+    return picture.scaled(kLongestStoredSide, kLongestStoredSide, Qt::KeepAspectRatio,
+                          Qt::SmoothTransformation);
+}
 
 }  // namespace
 
@@ -32,7 +39,7 @@ QByteArray graphicValue(const QImage& picture) {
     QByteArray bitmap;
     QBuffer buffer(&bitmap);
     buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "BMP");
+    storedSize(picture).save(&buffer, "BMP");
     return graphicValue(bitmap);
 }
 

@@ -12,7 +12,11 @@ namespace store {
 QByteArray bitmapOf(const QByteArray& value);
 // The picture of a stored value; a null image for an empty or unreadable value.
 QImage pictureOf(const QByteArray& value);
-// A picture in the stored form, converted to a bitmap whatever it was loaded from.
+// The longest side a stored picture has: a photograph stays a picture of a few megabytes.
+inline constexpr int kLongestStoredSide = 1024;
+
+// A picture in the stored form, converted to a bitmap whatever it was loaded from; a picture
+// longer than kLongestStoredSide on a side is scaled down smoothly to that, keeping its shape.
 QByteArray graphicValue(const QImage& picture);
 // A bitmap file in the stored form: the header, then the file as it is.
 QByteArray graphicValue(const QByteArray& bitmap);

@@ -223,6 +223,30 @@ bool Connection::isAutoIncrement(const QString& table, const QString& column) co
     return autoIncrement != 0;
 }
 
+bool Connection::vacuumsIncrementally() {
+    constexpr qint64 kIncremental = 2;
+    auto pragma = query(QStringLiteral("PRAGMA auto_vacuum"));
+    return pragma.next() && pragma.integer(0) == kIncremental;
+}
+
+qint64 Connection::freePageCount() {
+    auto pragma = query(QStringLiteral("PRAGMA freelist_count"));
+    return pragma.next() ? pragma.integer(0) : 0;
+}
+
+// A file made to keep its free pages is rebuilt once, so that it gives them back from then on.
+// A rebuild renumbers the row ids of a table whose key is not its row id, under the feet of
+// other readers: such a file keeps its pages.
+void Connection::releaseFreeSpace(bool rowidsAreKeys) {
+    if (freePageCount() == 0) return;
+    if (vacuumsIncrementally()) {
+        run(QStringLiteral("PRAGMA incremental_vacuum"));
+    } else if (rowidsAreKeys) {
+        run(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
+        run(QStringLiteral("VACUUM"));
+    }
+}
+
 store::Query Connection::query(const QString& sql) {
     std::unique_ptr<Statement>& statement = statements_[sql];
     if (!statement) {

@@ -36,6 +36,7 @@ class Connection : public store::Connection {
     qint64 lastInsertRowid() const override;
     int changes() const override;
     store::Query query(const QString& sql) override;
+    void releaseFreeSpace(bool rowidsAreKeys) override;
 
     // Throws the table-layer error for an engine result code.
     [[noreturn]] void fail(int code) const;
@@ -50,6 +51,10 @@ class Connection : public store::Connection {
   private:
     void configure();
     void close() noexcept;
+    // Whether the file gives freed pages back on request (incremental vacuuming), and how many
+    // pages it holds free now.
+    bool vacuumsIncrementally();
+    qint64 freePageCount();
 
     QString path_;
     sqlite3* db_ = nullptr;

@@ -299,6 +299,21 @@ int Table::Impl::countVisible() {
     return query.next() ? int(query.integer(0)) : 0;
 }
 
+// min or max of a field over the visible records, inside the engine.
+QVariant Table::Impl::aggregate(const QString& function, int field, const QVariant& above) {
+    Selection selection = visibleSelection();
+    const QString column = quoted(fieldDef(field).name);
+    if (above.isValid()) {
+        selection.conditions << column + QStringLiteral(" > ?");
+        selection.parameters.push_back(above);
+    }
+    auto query = db->query(
+        QStringLiteral("SELECT %1(%2) FROM %3%4")
+            .arg(function, column, quoted(schema.table), joinedConditions(selection.conditions)));
+    query.bindAll(selection.parameters);
+    return query.next() ? query.value(0) : QVariant();
+}
+
 // The record's values in the order's columns, when it is one of the visible records.
 std::optional<std::vector<QVariant>> Table::Impl::orderValuesOf(qint64 key) {
     Selection selection = visibleSelection();
@@ -462,7 +477,9 @@ void Table::Impl::postRecord() {
 
 qint64 Table::Impl::writeRecord() {
     qint64 key = 0;
-    db->writeTransaction([&] { key = state == TableState::Insert ? insertRow() : updateRow(); });
+    const bool inserting = state == TableState::Insert;
+    db->writeTransaction([&] { key = inserting ? insertRow() : updateRow(); });
+    if (!inserting) releaseFreePages();  // a picture replaced or cleared leaves its pages
     return key;
 }
 
@@ -513,6 +530,15 @@ void Table::Impl::dropRecord() {
         announceRecord();
     else
         Q_EMIT q.recordChanged();
+}
+
+// Pages that a change freed go back to the file system.
+void Table::Impl::releaseFreePages() {
+    try {
+        db->releaseFreeSpace(schema.rowidField >= 0);
+    } catch (const platform::EDatabaseError&) {
+        // The change is made all the same; a later one gives the pages back.
+    }
 }
 
 void Table::Impl::beginInsert() {
@@ -739,6 +765,14 @@ QVariant Table::valueAt(int position, int field) const {
     return d->storedValue(position, field);
 }
 
+QVariant Table::minimumValue(const QString& field, const QVariant& above) const {
+    return d->aggregate(QStringLiteral("min"), d->fieldIndex(field), above);
+}
+
+QVariant Table::maximumValue(const QString& field, const QVariant& above) const {
+    return d->aggregate(QStringLiteral("max"), d->fieldIndex(field), above);
+}
+
 void Table::Insert() {
     d->requireActive();
     d->saveOrDrop();
@@ -789,6 +823,7 @@ void Table::Delete() {
             .bind(1, key)
             .run();
     });
+    d->releaseFreePages();
     d->buffer.clear();
     d->modified = false;
     d->setState(TableState::Browse);

@@ -148,11 +148,17 @@ class Table : public QObject {
     // The stored value of a field of the visible record at a 0-based position (the record being
     // edited shows its edited values), read in blocks so that a grid's rows cost a few queries.
     QVariant valueAt(int position, int field) const;
+    // The smallest or the largest stored value of a field among the visible records (the filter
+    // and the master link in force), counting only values greater than `above` when it is given;
+    // a null QVariant when no such record has a value. One query, however many records there are.
+    QVariant minimumValue(const QString& field, const QVariant& above = QVariant()) const;
+    QVariant maximumValue(const QString& field, const QVariant& above = QVariant()) const;
 
     void Insert();
     void Edit();
     void Post();
     void Cancel();
+    // Removes the current record; the pages it took are given back to the file system.
     void Delete();
     void Refresh();
     // Whether the record being edited or inserted has been changed since Edit or Insert.

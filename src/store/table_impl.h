@@ -114,6 +114,7 @@ struct Table::Impl {
     std::vector<int> fieldsCarried(RecordCursor::Purpose purpose) const;
     std::vector<qint64> loadKeys(int from, int limit, RecordCursor::Purpose purpose);
     int countVisible();
+    QVariant aggregate(const QString& function, int field, const QVariant& above);
     std::optional<std::vector<QVariant>> orderValuesOf(qint64 key);
     std::vector<Selection> precedingBranches(const std::vector<QVariant>& values, qint64 key);
     std::optional<int> positionOf(qint64 key);
@@ -166,6 +167,7 @@ struct Table::Impl {
     qint64 insertRow();
     qint64 updateRow();
     void dropRecord();
+    void releaseFreePages();
     void beginInsert();
     // Saves or drops the record being changed, moves, and tells when another record is current.
     template <class Step>

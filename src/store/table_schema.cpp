@@ -229,6 +229,8 @@ TableSchema readSchema(sqlite::Connection& db) {
 
 void createSchema(sqlite::Connection& db, const QString& table, const std::vector<FieldDef>& fields,
                   const std::vector<IndexDef>& indexes) {
+    // Set before the first table: the pages that deletes free go back to the file system.
+    db.run(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
     db.writeTransaction([&] {
         db.run(tableStatement(table, fields, indexes));
         for (const IndexDef& index : indexes) {

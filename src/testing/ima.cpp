@@ -19,6 +19,9 @@ TFImage::TFImage()
     DBImage1->setObjectName(QStringLiteral("DBImage1"));
     look::setBackground(DBImage1, look::kBlack);
     DBImage1->setCentred(true);
+    // A photograph larger than the window is seen whole.
+    DBImage1->setScaledDown(true);
+    look::setTextColour(DBImage1, look::kYellow);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(DBImage1);

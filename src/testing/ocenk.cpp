@@ -8,7 +8,6 @@
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
-#include "selection/sele.h"
 #include "shell/main.h"
 #include "store/controls/data_controls.h"
 #include "store/layout.h"
@@ -84,11 +83,22 @@ void Trezult::connectHandlers() {
             platform::guarded([this] { SpeedButton1Click(); }));
 }
 
-bool Trezult::ChooseGrade(std::int32_t score) {
-    const QString folder = store::testFolder(TestName);
+bool Trezult::ChooseGrade(std::int32_t score, const QString& testName) {
+    const QString folder = store::testFolder(testName);
+    testName_ = testName;
     Insert->SetDatabaseName(folder);
+    ocenk->Close();  // the bands of a grading still on screen give way to these
     ocenk->SetDatabaseName(folder);
     ocenk->Open();
+    try {
+        return chooseBand(score);
+    } catch (...) {
+        ocenk->Close();
+        throw;
+    }
+}
+
+bool Trezult::chooseBand(std::int32_t score) {
     // Every band whose bound is not below the score can match, however high its bound.
     std::optional<std::int32_t> best;
     int chosen = 1;
@@ -115,10 +125,10 @@ namespace {
 constexpr int kNameLength = 40;
 
 // A lab's results go to its server; one that is away gets the result later.
-void recordOnServer(const store::server::ServerAddress& server) {
+void recordOnServer(const store::server::ServerAddress& server, const QString& testName) {
     using store::server::Delivery;
     const store::server::Result result =
-        store::server::gradedResult(TestName, store::cutToSize(UserName, kNameLength),
+        store::server::gradedResult(testName, store::cutToSize(UserName, kNameLength),
                                     QDateTime::currentDateTime(), ResultBall);
     if (store::server::deliver(server, result) == Delivery::Kept)
         platform::Dialogs::current().message(
@@ -128,7 +138,8 @@ void recordOnServer(const store::server::ServerAddress& server) {
 }  // namespace
 
 void Trezult::RecordResult() {
-    if (const auto server = store::server::resultServer()) return recordOnServer(*server);
+    if (const auto server = store::server::resultServer())
+        return recordOnServer(*server, testName_);
     Insert->Open();
     // A record the table refuses is dropped with the close, so later results still go in.
     const ClosingTable closing(Insert);
@@ -140,7 +151,17 @@ void Trezult::RecordResult() {
     Insert->Post();
 }
 
-void Trezult::FormShow() { RecordResult(); }
+void Trezult::GradeRun(std::int32_t score, const QString& testName) {
+    if (isVisible()) Hide();
+    ChooseGrade(score, testName);
+    try {
+        RecordResult();
+    } catch (...) {
+        ocenk->Close();
+        throw;
+    }
+    Show();
+}
 
 void Trezult::SpeedButton1Click() { Close(); }
 

@@ -35,22 +35,30 @@ class Trezult : public platform::Form {
     store::DataSource* DataSource1;
     store::Table* Insert;
 
-    // Picks the band with the smallest bound not below the score in the test named by
-    // TestName and prepares the window to show it; false when no band fits.
-    bool ChooseGrade(std::int32_t score);
-    // Appends UserName, ResultBall and the current time to the test's results. Needs the
-    // location that ChooseGrade sets.
+    // Picks the band with the smallest bound not below the score among the bands of the named
+    // test and prepares the window to show it; false when no band fits. On failure the grade
+    // table is closed and the error travels on.
+    bool ChooseGrade(std::int32_t score, const QString& testName);
+    // Appends UserName, ResultBall and the current time to the results of the test that
+    // ChooseGrade was given.
     void RecordResult();
+    // The end of a finished run of the named test: grades the score, records the result once,
+    // and shows the score with the text of its band, or with no text when no band fits. When
+    // grading or recording fails nothing is shown, no table stays open, and the error travels
+    // on.
+    void GradeRun(std::int32_t score, const QString& testName);
     void SpeedButton1Click();
 
   protected:
-    void FormShow() override;
     void FormClose() override;
     void FormHide() override;
 
   private:
+    bool chooseBand(std::int32_t score);
     void makeControls();
     void connectHandlers();
+
+    QString testName_;  // of the grading on hand
 };
 
 extern Trezult* rezult;

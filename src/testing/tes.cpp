@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
+#include <algorithm>
+#include <limits>
 
+#include "platform/core/error.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
@@ -15,12 +20,15 @@
 #include "store/controls/data_controls.h"
 #include "store/layout.h"
 #include "store/table.h"
+#include "testing/answer_button.h"
+#include "testing/answer_gate.h"
+#include "testing/fitted_text.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"
 
 namespace look = platform::look;
 
-std::int32_t TotalBall = 0;
+std::int64_t TotalBall = 0;
 std::int32_t QuestionNo = 0;
 std::int32_t MaxNumber = 0;
 std::int32_t SecLeft = 0;
@@ -45,6 +53,7 @@ namespace {
 
 constexpr int kTickMilliseconds = 1000;
 constexpr int kStatusPanelWidth = 170;
+const QRect kQuestionBox(16, 0, 401, 41);
 
 QPushButton* flatButton(QWidget* parent, const QString& name, const QString& caption,
                         const QRect& geometry, const QColor& colour) {
@@ -56,12 +65,21 @@ QPushButton* flatButton(QWidget* parent, const QString& name, const QString& cap
 }
 
 // Answer button k (1..8) with its design caption; the first one is 3 pixels shorter.
-QPushButton* answerButton(QWidget* parent, int slot) {
+AnswerButton* answerButton(QWidget* parent, int slot) {
     const QString caption =
         slot == 1 ? QStringLiteral("Следующий вопрос") : QStringLiteral("Кнопка%1").arg(slot);
     const QRect geometry = slot == 1 ? QRect(16, 80, 400, 22) : QRect(16, 48 + 32 * slot, 400, 25);
-    return flatButton(parent, QStringLiteral("SpeedButton%1").arg(slot), caption, geometry,
-                      look::kAqua);
+    auto* button =
+        look::place(new AnswerButton(caption, parent), QStringLiteral("SpeedButton%1").arg(slot),
+                    geometry, {.font = look::sans(11), .text = look::kAqua});
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+std::int32_t within32Bits(std::int64_t value) {
+    return std::int32_t(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max()));
 }
 
 // The name box comes back until the learner confirms a name that is not blank: the result
@@ -84,7 +102,8 @@ Ttester::Ttester()
       Table1(new store::Table(QStringLiteral("QUESTION.DB"), this)),
       Table2(new store::Table(QStringLiteral("ANSWER.DB"), this)),
       Question(new store::DataSource(Table1, this)),
-      Answer(new store::DataSource(Table2, this)) {
+      Answer(new store::DataSource(Table2, this)),
+      gate_(new AnswerGate(this)) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     look::setBackground(this, look::kBlack);
@@ -98,16 +117,16 @@ Ttester::Ttester()
     Table2->SetIndexName(QStringLiteral("Qid"));
     Table2->SetMasterSource(Table1, QStringLiteral("QId"));
     makeControls();
+    const auto buttons = answerButtons();
+    for (int k = 0; k < kAnswerSlots; ++k) {
+        Answers[k].Button = buttons[k];
+        gate_->watch(buttons[k]);
+    }
     connectHandlers();
 }
 
 void Ttester::makeControls() {
-    DBText1 =
-        look::control<store::DBText>(this, QStringLiteral("DBText1"), {16, 0, 401, 41}, QString(),
-                                     {.font = look::serif(16), .text = look::kYellow});
-    DBText1->setWordWrap(true);
-    DBText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    DBText1->bind(Question, QStringLiteral("Text"));
+    makeQuestionText();
 
     Counter =
         look::control<QLabel>(this, QStringLiteral("Counter"), QPoint(18, 44), QStringLiteral("2"),
@@ -139,6 +158,24 @@ void Ttester::makeControls() {
     Timer1->setInterval(kTickMilliseconds);
 }
 
+// The question's text lies in a box of its own, which scrolls a text too long for it.
+void Ttester::makeQuestionText() {
+    questionArea_ = new QScrollArea(this);
+    questionArea_->setObjectName(QStringLiteral("QuestionArea"));
+    questionArea_->setGeometry(kQuestionBox);
+    questionArea_->setFrameShape(QFrame::NoFrame);
+    questionArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    questionArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    look::setBackground(questionArea_->viewport(), look::kBlack);
+    DBText1 = look::place(new store::DBText, QStringLiteral("DBText1"),
+                          QRect(QPoint(), kQuestionBox.size()),
+                          {.font = look::serif(16), .text = look::kYellow});
+    DBText1->setWordWrap(true);
+    DBText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    DBText1->bind(Question, QStringLiteral("Text"));
+    questionArea_->setWidget(DBText1);
+}
+
 void Ttester::connectHandlers() {
     using platform::guarded;
     connect(SpeedButton1, &QPushButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
@@ -155,13 +192,42 @@ void Ttester::connectHandlers() {
 
 QString Ttester::StatusText() const { return statusPanel_->text(); }
 
-std::array<QPushButton*, kAnswerSlots> Ttester::answerButtons() const {
+std::array<AnswerButton*, kAnswerSlots> Ttester::answerButtons() const {
     return {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,
             SpeedButton5, SpeedButton6, SpeedButton7, SpeedButton8};
 }
 
+// A run starts with nothing left of the one before; a run that cannot start shows nothing of
+// its test behind its error and closes the window.
 void Ttester::FormShow() {
-    const QString folder = store::testFolder(TestName);
+    resetRun();
+    const bool started = platform::dispatch([this] {
+        try {
+            startRun();
+        } catch (...) {
+            closeTables();
+            throw;
+        }
+    });
+    if (!started) abandonRun();
+}
+
+void Ttester::resetRun() {
+    Timer1->stop();
+    run_ = Run::None;
+    QuestionNo = 0;
+    MaxNumber = 0;
+    SecLeft = 0;
+    TotalBall = 0;
+    showScore();
+    for (AnswerButton* button : answerButtons()) button->hide();
+    ImaButton->hide();
+    Counter->clear();
+}
+
+void Ttester::startRun() {
+    runTest_ = TestName;
+    const QString folder = store::testFolder(runTest_);
     // A run sees every question, whatever number the last run stopped at.
     Table1->SetFiltered(false);
     Table1->SetDatabaseName(folder);
@@ -170,39 +236,40 @@ void Ttester::FormShow() {
     Table2->SetDatabaseName(folder);
     Table2->Open();
     FindMaxNumber();
-    const auto buttons = answerButtons();
-    for (int k = 0; k < kAnswerSlots; ++k) Answers[k].Button = buttons[k];
     QuestionNo = 1;
-    TotalBall = 0;
-    showScore();
     ShowQuestion();
+    if (QuestionNo > MaxNumber) throw platform::Error(QStringLiteral("В тесте нет вопросов."));
+    run_ = Run::Going;
 }
 
+void Ttester::abandonRun() {
+    Hide();
+    Form1->Show();
+}
+
+// Numbers beyond 32 bits that another program stored count as the largest one.
 void Ttester::FindMaxNumber() {
-    std::int32_t max = 0;
-    Table1->First();
-    for (int record = 1; record <= Table1->RecordCount(); ++record) {
-        max = std::max(max, Table1->FieldByName(QStringLiteral("Number")).AsInteger());
-        Table1->Next();
-    }
-    Table1->First();
-    MaxNumber = max;
+    const QVariant largest = Table1->maximumValue(QStringLiteral("Number"));
+    MaxNumber = std::max(0, within32Bits(largest.toLongLong()));
 }
 
 void Ttester::ShowQuestion() {
-    int count = 0;
-    for (;;) {
-        Table1->SetFilter(QStringLiteral("Number = ") + QString::number(QuestionNo));
-        Table1->SetFiltered(true);
-        count = Table1->RecordCount();
-        if (count >= 1) break;
-        // No question has this number: on to the next one, until the numbers run out.
-        if (++QuestionNo > MaxNumber) return;
+    int count = questionsNumbered(QuestionNo);
+    while (count < 1) {
+        // No question has this number: straight on to the next number that has one.
+        const std::optional<std::int32_t> next = numberAfter(QuestionNo);
+        if (!next || *next > MaxNumber) {
+            QuestionNo = within32Bits(std::int64_t(std::max(QuestionNo, MaxNumber)) + 1);
+            return;
+        }
+        QuestionNo = *next;
+        count = questionsNumbered(QuestionNo);
     }
     std::uniform_int_distribution<int> draw(1, count);
     Table1->SetRecNo(draw(RandomGenerator()));
     SecLeft = Table1->FieldByName(QStringLiteral("SecForAnsw")).AsInteger();
     LoadAnswers();
+    fitQuestionText();
     ImaButton->setVisible(Table1->FieldByName(QStringLiteral("pict")).PictureSize() > 0);
     if (SecLeft == 0) {
         Timer1->stop();
@@ -212,6 +279,38 @@ void Ttester::ShowQuestion() {
         // A countdown already running keeps its period.
         Timer1->start();
     }
+    gate_->questionChanged();
+    update();
+}
+
+int Ttester::questionsNumbered(std::int32_t number) {
+    Table1->SetFilter(QStringLiteral("Number = ") + QString::number(number));
+    Table1->SetFiltered(true);
+    return Table1->RecordCount();
+}
+
+std::optional<std::int32_t> Ttester::numberAfter(std::int32_t number) {
+    Table1->SetFiltered(false);
+    bool whole = false;
+    const qlonglong next =
+        Table1->minimumValue(QStringLiteral("Number"), QVariant(number)).toLongLong(&whole);
+    if (!whole || next <= number || next > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return std::int32_t(next);
+}
+
+// The text keeps its box: it takes a smaller font where it needs one, and scrolls where even
+// the smallest readable one is too large.
+void Ttester::fitQuestionText() {
+    const QFont designed = look::serif(16);
+    const QSize box = kQuestionBox.size();
+    const std::optional<QFont> fitting = fittingFont(DBText1->text(), designed, box, logicalDpiY());
+    DBText1->setFont(fitting.value_or(smallestReadable(designed)));
+    const int width = fitting
+                          ? box.width()
+                          : box.width() - questionArea_->verticalScrollBar()->sizeHint().width();
+    DBText1->setFixedSize(width, std::max(box.height(), DBText1->heightForWidth(width)));
+    questionArea_->verticalScrollBar()->setValue(0);
 }
 
 void Ttester::LoadAnswers() {
@@ -227,7 +326,7 @@ void Ttester::LoadAnswers() {
 
 void Ttester::ShowAnswers(int count) {
     for (int k = 0; k < kAnswerSlots; ++k) {
-        if (k < count) Answers[k].Button->setText(Answers[k].Text);
+        if (k < count) Answers[k].Button->setVariant(Answers[k].Text);
         Answers[k].Button->setVisible(k < count);
     }
 }
@@ -245,6 +344,7 @@ void Ttester::Timer1Timer() {
 }
 
 void Ttester::NextQuestion(int slot) {
+    if (run_ != Run::Going) return;
     if (slot > 0) TotalBall += Answers[slot - 1].Value;
     if (QuestionNo < MaxNumber) {
         ++QuestionNo;
@@ -255,28 +355,39 @@ void Ttester::NextQuestion(int slot) {
     showScore();
 }
 
+std::int32_t Ttester::Score() const { return within32Bits(TotalBall); }
+
 void Ttester::showScore() {
-    statusPanel_->setText(QStringLiteral("Баллов набрано ") + QString::number(TotalBall));
+    statusPanel_->setText(QStringLiteral("Баллов набрано ") + QString::number(Score()));
 }
 
+// Only a run that is going can finish; from the finish message on it is over.
 void Ttester::FinishTest() {
     Timer1->stop();
+    if (run_ != Run::Going) return;
+    run_ = Run::Over;
     if (QuestionNo != MaxNumber) {
         platform::Dialogs::current().message(QStringLiteral("Тест прерван."));
         Form1->Show();
         return;
     }
     platform::Dialogs::current().message(QStringLiteral("Тест окончен. Баллов набрано") +
-                                         QString::number(TotalBall));
+                                         QString::number(Score()));
     UserName = QStringLiteral("Аноним");
     askUserName();
-    ResultBall = TotalBall;
-    if (rezult->ChooseGrade(TotalBall)) {
-        rezult->Show();
-    } else {
-        // No band fits the score, but the result is kept all the same; the main menu, shown
-        // when the viewer closed, stays on screen.
-        platform::dispatch([] { rezult->RecordResult(); });
+    ResultBall = Score();
+    saveResult();
+}
+
+// A result that cannot be graded or recorded is said to be lost, and the window closes all the
+// same: the learner is not left with a run that seems to go on.
+void Ttester::saveResult() {
+    try {
+        rezult->GradeRun(ResultBall, runTest_);
+    } catch (const platform::Error& error) {
+        platform::Dialogs::current().error(QStringLiteral("Результат не сохранён: ") +
+                                           error.text());
+        Form1->Show();
     }
 }
 
@@ -288,6 +399,11 @@ void Ttester::FormClose() {
 }
 
 void Ttester::FormHide() { closeTables(); }
+
+void Ttester::paintEvent(QPaintEvent* event) {
+    Form::paintEvent(event);
+    gate_->questionDrawn();
+}
 
 void Ttester::closeTables() {
     Table1->Close();

@@ -3,12 +3,16 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 
 #include "platform/form.h"
 
+class AnswerButton;
+class AnswerGate;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStatusBar;
 class QTimer;
 
@@ -18,8 +22,8 @@ class DataSource;
 class DBText;
 }  // namespace store
 
-// The score of the run.
-extern std::int32_t TotalBall;
+// The score of the run, summed in 64 bits so that no answers can make it wrap.
+extern std::int64_t TotalBall;
 
 // The state of a run: the question number shown, the largest question number of the test and
 // the seconds left for the current question (0: no limit).
@@ -31,7 +35,7 @@ extern std::int32_t SecLeft;
 struct answ {
     QString Text;
     std::int32_t Value = 0;
-    QPushButton* Button = nullptr;
+    AnswerButton* Button = nullptr;
 };
 
 inline constexpr int kAnswerSlots = 8;
@@ -51,14 +55,14 @@ class Ttester : public platform::Form {
 
     store::DBText* DBText1;
     QLabel* Counter;
-    QPushButton* SpeedButton1;
-    QPushButton* SpeedButton2;
-    QPushButton* SpeedButton3;
-    QPushButton* SpeedButton4;
-    QPushButton* SpeedButton5;
-    QPushButton* SpeedButton6;
-    QPushButton* SpeedButton7;
-    QPushButton* SpeedButton8;
+    AnswerButton* SpeedButton1;
+    AnswerButton* SpeedButton2;
+    AnswerButton* SpeedButton3;
+    AnswerButton* SpeedButton4;
+    AnswerButton* SpeedButton5;
+    AnswerButton* SpeedButton6;
+    AnswerButton* SpeedButton7;
+    AnswerButton* SpeedButton8;
     QPushButton* ImaButton;
     QStatusBar* StatusBar1;
     QTimer* Timer1;
@@ -70,6 +74,9 @@ class Ttester : public platform::Form {
 
     // The text of the status bar's one panel.
     QString StatusText() const;
+    // The score as the learner sees it and as it is recorded: the run's sum, kept within the
+    // 32 bits of a stored score.
+    std::int32_t Score() const;
 
     void FindMaxNumber();
     void ShowQuestion();
@@ -92,15 +99,34 @@ class Ttester : public platform::Form {
     void FormShow() override;
     void FormClose() override;
     void FormHide() override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
-    void makeControls();
-    void connectHandlers();
-    void showScore();
-    void closeTables();
-    std::array<QPushButton*, kAnswerSlots> answerButtons() const;
+    // A run is going from its first question until it finishes or is interrupted; then it is
+    // over, and no answer changes its score.
+    enum class Run { None, Going, Over };
 
+    void makeControls();
+    void makeQuestionText();
+    void connectHandlers();
+    void resetRun();
+    void startRun();
+    void abandonRun();
+    int questionsNumbered(std::int32_t number);
+    std::optional<std::int32_t> numberAfter(std::int32_t number);
+    void fitQuestionText();
+    void showScore();
+    void saveResult();
+    void closeTables();
+    std::array<AnswerButton*, kAnswerSlots> answerButtons() const;
+
+    QScrollArea* questionArea_;
     QLabel* statusPanel_;
+    AnswerGate* gate_;
+    Run run_ = Run::None;
+    // Fixed when the run starts: choosing another test in the other windows meanwhile does not
+    // move the run, which is graded and recorded in its own test.
+    QString runTest_;
 };
 
 extern Ttester* tester;

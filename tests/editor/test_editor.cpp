@@ -381,18 +381,25 @@ class EditorTest : public QObject {
         if (change != 1) QCOMPARE(fixture.test.fileBytes(store::kQuestionTable), before);
     }
 
+    // Pictures longer than 1024 pixels on a side are stored scaled down to that, keeping their
+    // shape; smaller ones as they are.
     void addStoresAnyPictureAsABitmap_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("JPEG") << "фото.jpg" << QSize(40, 30);
-        QTest::newRow("PNG") << "plan.png" << QSize(17, 9);
-        QTest::newRow("icon") << "sign.ico" << QSize(16, 16);
-        QTest::newRow("bitmap") << "old.bmp" << QSize(3, 5);
-        QTest::newRow("GIF") << "dot.gif" << QSize(1, 1);
+        QTest::addColumn<QSize>("stored");
+        QTest::newRow("JPEG") << "фото.jpg" << QSize(40, 30) << QSize(40, 30);
+        QTest::newRow("PNG") << "plan.png" << QSize(17, 9) << QSize(17, 9);
+        QTest::newRow("icon") << "sign.ico" << QSize(16, 16) << QSize(16, 16);
+        QTest::newRow("bitmap") << "old.bmp" << QSize(3, 5) << QSize(3, 5);
+        QTest::newRow("GIF") << "dot.gif" << QSize(1, 1) << QSize(1, 1);
+        QTest::newRow("camera JPEG") << "camera.jpg" << QSize(4000, 3000) << QSize(1024, 768);
+        QTest::newRow("tall PNG") << "tall.png" << QSize(600, 2000) << QSize(307, 1024);
+        QTest::newRow("1024 wide") << "edge.png" << QSize(1024, 10) << QSize(1024, 10);
     }
     void addStoresAnyPictureAsABitmap() {
         QFETCH(QString, file);
         QFETCH(QSize, size);
+        QFETCH(QSize, stored);
         Fixture fixture;
         fixture.root.makeFolder(u"pictures"_s);
         const QString path = fixture.root.file(u"pictures/"_s + file);
@@ -408,7 +415,7 @@ class EditorTest : public QObject {
         QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::OpenPicture});
         QCOMPARE(Option->Table1->State(), TableState::Insert);
         QVERIFY(Option->Table1->Modified());
-        QCOMPARE(Option->DBImage1->picture().size(), size);
+        QCOMPARE(Option->DBImage1->picture().size(), stored);
 
         type(Option->DBEdit1, u"1"_s);
         type(Option->DBEdit3, u"Что на картинке?"_s);
@@ -416,11 +423,11 @@ class EditorTest : public QObject {
         QCOMPARE(fixture.dialogs.takeBoxes().size(), std::size_t(0));
         Option->Close();
 
-        const QByteArray stored =
+        const QByteArray value =
             fixture.test.column(store::kQuestionTable, u"Pict"_s).front().toByteArray();
-        QCOMPARE(store::bitmapOf(stored).size(), stored.size() - 8);
-        QCOMPARE(store::bitmapOf(stored).left(2), QByteArray("BM"));
-        QCOMPARE(store::pictureOf(stored).size(), size);
+        QCOMPARE(store::bitmapOf(value).size(), value.size() - 8);
+        QCOMPARE(store::bitmapOf(value).left(2), QByteArray("BM"));
+        QCOMPARE(store::pictureOf(value).size(), stored);
     }
 
     void pickingAPictureKeepsTheDataRoot() {

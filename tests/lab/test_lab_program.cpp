@@ -112,8 +112,7 @@ class LabProgramTest : public QObject {
         TestName = test.name();
         UserName = u"Ира"_s;
         ResultBall = 7;
-        QVERIFY(rezult->ChooseGrade(7));
-        rezult->Show();
+        rezult->GradeRun(7, test.name());
         QCOMPARE(world.dialogs.takeTexts(),
                  QStringList{u"Результат сохранён на этом компьютере и будет отправлен позже"_s});
         QCOMPARE(store::server::keptCount(), 1);

@@ -101,4 +101,11 @@ inline bool rawExec(const QString& path, const QString& sql) {
     return ok;
 }
 
+// The bytes of a file as they lie on disk.
+inline QByteArray bytes(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
 }  // namespace fixture

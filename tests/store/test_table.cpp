@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -941,6 +942,130 @@ class TableTest : public QObject {
         const QStringList stored = fixture::rawQuery(path, QStringLiteral("SELECT ID FROM user"));
         for (const QByteArray& id : ids) QVERIFY(stored.contains(QString::fromLatin1(id)));
         QVERIFY(results.RecordCount() <= ids.size() + 1);
+    }
+
+    // One query over the visible records: the filter and the master link in force.
+    void minimumAndMaximumOfField_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QVariant>("above");
+        QTest::addColumn<QVariant>("minimum");
+        QTest::addColumn<QVariant>("maximum");
+        QTest::newRow("every record") << QString() << QVariant() << QVariant(1) << QVariant(5);
+        QTest::newRow("above a value") << QString() << QVariant(3) << QVariant(5) << QVariant(5);
+        QTest::newRow("nothing above") << QString() << QVariant(5) << QVariant() << QVariant();
+        QTest::newRow("filtered") << QStringLiteral("Number < 3") << QVariant(1) << QVariant(2)
+                                  << QVariant(2);
+        QTest::newRow("filter that hides all")
+            << QStringLiteral("Number > 9") << QVariant() << QVariant() << QVariant();
+    }
+    void minimumAndMaximumOfField() {
+        QFETCH(QString, filter);
+        QFETCH(QVariant, above);
+        QFETCH(QVariant, minimum);
+        QFETCH(QVariant, maximum);
+        Table questions;
+        fillQuestions(questions);
+        questions.SetFilter(filter);
+        questions.SetFiltered(!filter.isEmpty());
+        questions.SetRecNo(2);
+        const int current = questions.RecNo();
+
+        const QVariant smallest = questions.minimumValue(QStringLiteral("number"), above);
+        const QVariant largest = questions.maximumValue(QStringLiteral("Number"), above);
+
+        QCOMPARE(smallest.isNull(), minimum.isNull());
+        QCOMPARE(largest.isNull(), maximum.isNull());
+        if (!minimum.isNull()) QCOMPARE(smallest.toInt(), minimum.toInt());
+        if (!maximum.isNull()) QCOMPARE(largest.toInt(), maximum.toInt());
+        QCOMPARE(questions.RecNo(), current);
+    }
+
+    void aggregateFollowsMasterRecord() {
+        Table questions;
+        fillQuestions(questions);
+        Table answers;
+        answers.SetIndexName(QStringLiteral("Qid"));
+        answers.SetMasterSource(&questions, QStringLiteral("Qid"));
+        fixture::openTable(answers, folder_, kAnswers);
+        for (const auto& [qid, value] : {std::pair{1, 4}, {1, -2}, {2, 9}})
+            fixture::addAnswer(answers, qid, QStringLiteral("x"), value);
+        questions.First();
+        QCOMPARE(answers.maximumValue(QStringLiteral("Value")).toInt(), 4);
+        QCOMPARE(answers.minimumValue(QStringLiteral("Value")).toInt(), -2);
+        questions.Next();
+        QCOMPARE(answers.minimumValue(QStringLiteral("Value")).toInt(), 9);
+    }
+
+    // Another program may store numbers beyond 32 bits: each reads as the nearest 32-bit one,
+    // both in a walk through the records and at a jump to one.
+    void integerBeyond32BitsReadsAsNearest() {
+        const QString path = file(QStringLiteral("user.db"));
+        QVERIFY(fixture::rawExec(path, QStringLiteral("INSERT INTO user (Name, Ball) VALUES "
+                                                      "('a', 1099511627779), ('b', 4294967297), "
+                                                      "('c', -1099511627776), ('d', 2147483647), "
+                                                      "('e', 1e300), ('f', -2.5e12)")));
+        const QList<int> nearest = {2147483647, 2147483647, -2147483648,
+                                    2147483647, 2147483647, -2147483648};
+        Table results;
+        fixture::openTable(results, folder_, kResults);
+        QList<int> walked;
+        for (results.First(); !results.Eof(); results.Next())
+            walked << results.FieldByName(QStringLiteral("Ball")).AsInteger();
+        QCOMPARE(walked, nearest);
+        Table jumping;
+        fixture::openTable(jumping, folder_, kResults);
+        jumping.SetRecNo(3);
+        QCOMPARE(jumping.FieldByName(QStringLiteral("Ball")).AsInteger(), nearest[2]);
+    }
+
+    // The pages a deleted record or a cleared picture took go back to the file system, also in
+    // a file made before tables gave them back; opening such a file writes nothing.
+    void changesGivePagesBack_data() {
+        QTest::addColumn<bool>("madeBefore");
+        QTest::addColumn<bool>("clearPicture");
+        QTest::newRow("delete, made by this program") << false << false;
+        QTest::newRow("delete, made keeping free pages") << true << false;
+        QTest::newRow("picture cleared, made keeping free pages") << true << true;
+    }
+    void changesGivePagesBack() {
+        QFETCH(bool, madeBefore);
+        QFETCH(bool, clearPicture);
+        const QString path = file(QStringLiteral("Question.db"));
+        if (madeBefore) {
+            QVERIFY(fixture::rawExec(path, QStringLiteral("PRAGMA auto_vacuum = NONE; VACUUM")));
+            QVERIFY(fixture::rawExec(path, QStringLiteral("INSERT INTO Question (Number, Pict) "
+                                                          "VALUES (9, zeroblob(300000))")));
+            QVERIFY(fixture::rawExec(path, QStringLiteral("DELETE FROM Question")));
+            const QByteArray before = fixture::bytes(path);
+            {
+                Table opened;
+                fixture::openTable(opened, folder_, kQuestions);
+            }
+            QCOMPARE(fixture::bytes(path), before);
+        }
+        Table questions;
+        fixture::openTable(questions, folder_, kQuestions);
+        fixture::addQuestion(questions, 1, QStringLiteral("small"));
+        questions.Insert();
+        questions.FieldByName(QStringLiteral("Number")).SetAsInteger(2);
+        questions.FieldByName(QStringLiteral("Pict")).SetAsBytes(QByteArray(2'000'000, 'p'));
+        questions.Post();
+        QVERIFY(QFileInfo(path).size() > 2'000'000);
+
+        if (clearPicture) {
+            questions.Edit();
+            questions.FieldByName(QStringLiteral("Pict")).Clear();
+            questions.Post();
+        } else {
+            questions.Delete();
+        }
+
+        QCOMPARE(questions.RecordCount(), clearPicture ? 2 : 1);
+        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(),
+                 clearPicture ? QString() : QStringLiteral("small"));
+        QVERIFY2(QFileInfo(path).size() < 100'000,
+                 qPrintable(QString::number(QFileInfo(path).size())));
+        QCOMPARE(fixture::rawQuery(path, QStringLiteral("PRAGMA integrity_check")), list("ok"));
     }
 
   private:

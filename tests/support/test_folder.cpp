@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include "store/graphic.h"
 #include "store/layout.h"
 #include "store/schema.h"
+#include "store/sqlite_file.h"
 #include "store/table.h"
 
 namespace {
@@ -112,6 +114,18 @@ QByteArray TestFolder::fileBytes(const QString& table) const {
     QFile file(store::inTestFolder(name_, table));
     file.open(QIODevice::ReadOnly);
     return file.readAll();
+}
+
+void TestFolder::overwrite(const QString& table, const QString& field, qint64 value,
+                           const QString& keyField, qint64 key) const {
+    using store::sqlite::quoted;
+    store::sqlite::Connection db(store::inTestFolder(name_, table),
+                                 store::sqlite::Connection::Mode::Existing);
+    db.query(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                 .arg(quoted(QFileInfo(table).completeBaseName()), quoted(field), quoted(keyField)))
+        .bind(1, value)
+        .bind(2, key)
+        .run();
 }
 
 void TestFolder::makeReadOnly() const {

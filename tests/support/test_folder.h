@@ -33,6 +33,10 @@ class TestFolder {
     // null QVariants).
     std::vector<QVariant> column(const QString& table, const QString& field) const;
     QByteArray fileBytes(const QString& table) const;
+    // Stores a number in a field of the records whose key field holds the key, as another
+    // program may: beyond what the table layer lets through.
+    void overwrite(const QString& table, const QString& field, qint64 value,
+                   const QString& keyField, qint64 key) const;
 
     // Makes one table anew, empty, with other fields: another program's table, or one of an
     // older layout.

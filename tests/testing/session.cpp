@@ -1,5 +1,8 @@
 #include "session.h"
 
+#include <QCoreApplication>
+#include <QTest>
+
 #include "selection/sele.h"
 #include "store/controls/data_controls.h"
 #include "testing/Teo.h"
@@ -25,6 +28,11 @@ QStringList offeredAnswers() {
 void startRun(const TestFolder& test) {
     TestName = test.name();
     tester->Show();
+}
+
+void letDraw() {
+    QVERIFY(QTest::qWaitForWindowExposed(tester));
+    QCoreApplication::processEvents();
 }
 
 ScriptedDialogs::Box nameBox() {

@@ -38,6 +38,8 @@ QStringList offeredAnswers();
 QPushButton* answerButton(int slot);
 // Starts a run of the test as the viewer's right arrow does.
 void startRun(const TestFolder& test);
+// Lets the windows draw what changed, as the event loop does between two clicks.
+void letDraw();
 // The boxes a finished run shows: the score, then the name box.
 Boxes finishBoxes(int score);
 ScriptedDialogs::Box nameBox();

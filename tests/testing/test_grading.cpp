@@ -1,8 +1,10 @@
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include "platform/guarded.h"
+#include "platform/core/error.h"
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"
@@ -21,7 +23,6 @@ QString bandText(int bound) { return "Граница " + QString::number(bound);
 TestFolder testWithBands(const QList<int>& bounds) {
     TestFolder test("Тест");
     for (int bound : bounds) test.addBand(bound, bandText(bound));
-    TestName = test.name();
     return test;
 }
 
@@ -49,9 +50,9 @@ void TestingTest::gradeChoosesSmallestBoundNotBelowScore() {
     QFETCH(int, score);
     QFETCH(QVariant, band);
     Session session;
-    testWithBands(bounds);
+    const TestFolder test = testWithBands(bounds);
 
-    QCOMPARE(rezult->ChooseGrade(score), band.isValid());
+    QCOMPARE(rezult->ChooseGrade(score, test.name()), band.isValid());
 
     QCOMPARE(rezult->Ball->text(), QString::number(score));
     QCOMPARE(rezult->ocenk->Active(), band.isValid());
@@ -69,10 +70,9 @@ void TestingTest::gradeRecordsResult() {
     UserName += "ABCDEFGHI";
     QCOMPARE(UserName.size(), 50);
     ResultBall = 7;
-    QVERIFY(rezult->ChooseGrade(7));
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
 
-    rezult->Show();
+    rezult->GradeRun(7, test.name());
     rezult->Show();  // already shown: no second record
 
     const QDateTime after = QDateTime::currentDateTime();
@@ -84,12 +84,13 @@ void TestingTest::gradeRecordsResult() {
              qPrintable(results.front().time.toString(Qt::ISODate)));
     QVERIFY(!rezult->Insert->Active());
     QVERIFY(rezult->ocenk->Active());
+    QVERIFY(rezult->isVisible());
     QCOMPARE(rezult->DBMemo1->toPlainText(), bandText(10));
     QVERIFY(session.dialogs.takeBoxes().empty());
 }
 
-// A finished run whose score fits no band still keeps the result; the learner is left with
-// the main menu, and a later run of another test is graded as usual.
+// A finished run whose score fits no band keeps the result and shows the score with no text;
+// a later run of another test is graded as usual.
 void TestingTest::gradeRecordsScoreOutsideEveryBand() {
     Session session;
     TestFolder low("Низкий");
@@ -106,7 +107,9 @@ void TestingTest::gradeRecordsScoreOutsideEveryBand() {
     answerButton(1)->click();
 
     QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(21)));
-    QVERIFY(!rezult->isVisible());
+    QVERIFY(rezult->isVisible());
+    QCOMPARE(rezult->Ball->text(), QString("21"));
+    QCOMPARE(rezult->DBMemo1->toPlainText(), QString());
     QVERIFY(!rezult->ocenk->Active());
     QVERIFY(Form1->isVisible());
     QCOMPARE(low.results().size(), std::size_t{1});
@@ -132,32 +135,34 @@ void TestingTest::gradeRecordsNameOfWideCharacters() {
     TestFolder test = testWithBands({10});
     const QString emoji = QStringLiteral("\U0001F600");
     UserName = "a" + emoji.repeated(45);
-    QVERIFY(rezult->ChooseGrade(7));
 
-    rezult->Show();
+    rezult->GradeRun(7, test.name());
 
     QCOMPARE(test.results().front().name, "a" + emoji.repeated(39));
 }
 
+// A record the table refuses shows nothing and leaves no table open; the next one goes in.
 void TestingTest::gradeRejectedRecordLeavesTableUsable() {
     Session session;
     TestFolder test = testWithBands({10});
     UserName.clear();
     ResultBall = 3;
-    QVERIFY(rezult->ChooseGrade(3));
 
-    rezult->Show();
+    QString error;
+    try {
+        rezult->GradeRun(3, test.name());
+    } catch (const platform::Error& refused) {
+        error = refused.text();
+    }
 
-    QCOMPARE(lines(session.dialogs.takeBoxes()),
-             lines({testsupport::errorBox("Field 'Name' must have a value")}));
-    QVERIFY(rezult->isVisible());
+    QCOMPARE(error, QString("Field 'Name' must have a value"));
+    QVERIFY(!rezult->isVisible());
     QVERIFY(!rezult->Insert->Active());
+    QVERIFY(!rezult->ocenk->Active());
     QVERIFY(test.results().empty());
 
-    rezult->Close();
     UserName = "Оля";
-    QVERIFY(rezult->ChooseGrade(3));
-    rezult->Show();
+    rezult->GradeRun(3, test.name());
 
     QCOMPARE(test.results().size(), std::size_t{1});
     QCOMPARE(test.results().front().name, QString("Оля"));
@@ -169,13 +174,61 @@ void TestingTest::gradeTableOfAnotherProgramFailsOnce() {
     TestFolder test = testWithBands({10});
     test.remakeTable(store::kGradeTable, TestFolder::foreignFields());
 
-    QVERIFY(!platform::dispatch([] { rezult->ChooseGrade(5); }));
+    QVERIFY(!platform::dispatch([&test] { rezult->ChooseGrade(5, test.name()); }));
 
     const Boxes boxes = session.dialogs.takeBoxes();
     QCOMPARE(boxes.size(), std::size_t{1});
     QCOMPARE(boxes.front().kind, ScriptedDialogs::Kind::Error);
     QVERIFY(!rezult->ocenk->Active());
     QCOMPARE(rezult->DBMemo1->toPlainText(), QString());
+}
+
+// A finished run is over: when its result cannot be graded or recorded the learner is told it
+// was not saved, the runner closes to the main menu, and no answer adds to the score again.
+void TestingTest::gradeFailureSaysResultNotSaved_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("damaged Verify.db") << "Verify.db" << false;
+    QTest::newRow("damaged user.db") << "user.db" << false;
+    QTest::newRow("missing user.db") << "user.db" << true;
+}
+
+void TestingTest::gradeFailureSaysResultNotSaved() {
+    QFETCH(QString, file);
+    QFETCH(bool, remove);
+    Session session;
+    TestFolder test = testWithBands({10});
+    test.addAnswer(test.addQuestion(1, "Первый"), "Да", 2);
+    test.addAnswer(test.addQuestion(2, "Второй"), "Да", 2);
+    const QString path = store::inTestFolder(test.name(), file);
+    if (remove)
+        QVERIFY(QFile::remove(path));
+    else
+        session.root.writeFile(test.name() + "/" + file, QByteArray(4096, 'x'));
+    startRun(test);
+    answerButton(1)->click();
+    session.dialogs.willInput("Ира");
+
+    answerButton(1)->click();
+
+    const Boxes boxes = session.dialogs.takeBoxes();
+    QCOMPARE(boxes.size(), std::size_t{3});
+    QCOMPARE(lines({boxes[0], boxes[1]}), lines(finishBoxes(4)));
+    QCOMPARE(boxes[2].kind, ScriptedDialogs::Kind::Error);
+    QVERIFY2(boxes[2].text.startsWith("Результат не сохранён: ") &&
+                 boxes[2].text.contains(file, Qt::CaseInsensitive),
+             qPrintable(boxes[2].text));
+    QVERIFY(!tester->isVisible());
+    QVERIFY(!rezult->isVisible());
+    QVERIFY(Form1->isVisible());
+    QVERIFY(!rezult->ocenk->Active());
+    QVERIFY(!rezult->Insert->Active());
+
+    answerButton(1)->click();
+    tester->close();
+    QVERIFY(session.dialogs.takeBoxes().empty());
+    QCOMPARE(TotalBall, 4);
+    if (!remove && file == "Verify.db") QVERIFY(test.results().empty());
 }
 
 void TestingTest::gradeClosesToMainMenu_data() {
@@ -187,10 +240,9 @@ void TestingTest::gradeClosesToMainMenu_data() {
 void TestingTest::gradeClosesToMainMenu() {
     QFETCH(bool, byButton);
     Session session;
-    testWithBands({10});
+    const TestFolder test = testWithBands({10});
     UserName = "Ира";
-    QVERIFY(rezult->ChooseGrade(1));
-    rezult->Show();
+    rezult->GradeRun(1, test.name());
     QVERIFY(!Form1->isVisible());
 
     if (byButton) {

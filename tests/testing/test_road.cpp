@@ -17,7 +17,14 @@ namespace {
 
 void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
+void writeMenuPicture(const Session& session) {
+    QImage menu(320, 240, QImage::Format_RGB32);
+    menu.fill(Qt::darkBlue);
+    menu.save(session.root.file("menu.jpg"), "JPG");
+}
+
 void clickAnswer(const QString& caption) {
+    letDraw();
     for (int slot = 1; slot <= kAnswerSlots; ++slot) {
         if (!answerButton(slot)->isHidden() && answerButton(slot)->text() == caption) {
             click(answerButton(slot));
@@ -27,14 +34,65 @@ void clickAnswer(const QString& caption) {
     QFAIL(qPrintable("no answer button " + caption));
 }
 
+// From the main menu's zone to the window of the test that the zone's activity opens.
+void chooseTest(platform::Shape* zone, const QString& test) {
+    Form1->Show();
+    click(Form1->Image1);
+    QTest::mouseClick(zone, Qt::LeftButton);
+    QListWidgetItem* item = promt->Listtest->findItems(test, Qt::MatchExactly).value(0);
+    QVERIFY(item);
+    QTest::mouseClick(promt->Listtest->viewport(), Qt::LeftButton, {},
+                      promt->Listtest->visualItemRect(item).center());
+    click(promt->SpeedButton1);
+}
+
 }  // namespace
+
+// The main menu stays usable beneath the runner: choosing another test there meanwhile does
+// not move the run, which is graded with the bands of its own test and recorded there.
+void TestingTest::runKeepsToTheTestItStartedOn_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("testing") << 1;
+    QTest::newRow("editing") << 2;
+    QTest::newRow("results") << 3;
+}
+
+void TestingTest::runKeepsToTheTestItStartedOn() {
+    QFETCH(int, mode);
+    Session session;
+    writeMenuPicture(session);
+    TestFolder first("Первый");
+    first.addAnswer(first.addQuestion(1, "Первый вопрос"), "Да", 3);
+    first.addAnswer(first.addQuestion(2, "Второй вопрос"), "Да", 4);
+    first.addBand(10, "Своя оценка");
+    TestFolder other("Другой");
+    other.addAnswer(other.addQuestion(1, "Чужой вопрос"), "Нет", 1);
+    other.addBand(7, "Чужая оценка");
+    for (const TestFolder* test : {&first, &other})
+        session.root.writeFile(test->name() + "/c.rtf", "Описание");
+    chooseTest(Form1->Test, first.name());
+    click(Test->right);
+    clickAnswer("Да");
+
+    platform::Shape* zones[] = {Form1->Test, Form1->Options, Form1->re};
+    chooseTest(zones[mode - 1], other.name());
+    QCOMPARE(TestName, other.name());
+    if (mode == 1) click(Test->right);  // brings the run on screen to the front
+    session.dialogs.willInput("Анна");
+    clickAnswer("Да");
+
+    QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(7)));
+    QVERIFY(rezult->isVisible());
+    QCOMPARE(rezult->DBMemo1->toPlainText(), QString("Своя оценка"));
+    QCOMPARE(first.results().size(), std::size_t{1});
+    QCOMPARE(first.results().front().ball, 7);
+    QVERIFY(other.results().empty());
+}
 
 // From the main menu's zone to the record in user.db, by the learner's clicks alone.
 void TestingTest::learnerTakesTestFromMainMenuToRecord() {
     Session session;
-    QImage menu(320, 240, QImage::Format_RGB32);
-    menu.fill(Qt::darkBlue);
-    menu.save(session.root.file("menu.jpg"), "JPG");
+    writeMenuPicture(session);
     TestFolder test("Геометрия");
     session.root.writeFile("Геометрия/c.rtf", "Основы геометрии");
     session.root.writeFile("Геометрия/index.html", "<html><body>Теория</body></html>");

@@ -36,6 +36,10 @@ void TestingTest::runnerWalksNumbersWithGaps_data() {
     QTest::newRow("numbers 0 and below never shown")
         << QList<int>{-4, 0, 3, 1} << QStringList{"Вопрос 1", "Вопрос 3"} << 3;
     QTest::newRow("one question") << QList<int>{1} << QStringList{"Вопрос 1"} << 1;
+    QTest::newRow("a gap of two thousand million")
+        << QList<int>{2000000000, 1} << QStringList{"Вопрос 1", "Вопрос 2000000000"} << 2000000000;
+    QTest::newRow("the largest number only")
+        << QList<int>{2147483647} << QStringList{"Вопрос 2147483647"} << 2147483647;
 }
 
 void TestingTest::runnerWalksNumbersWithGaps() {
@@ -94,37 +98,21 @@ void TestingTest::runnerDrawsEvenlyAmongSharedNumber() {
 }
 
 void TestingTest::runnerInterruptedRecordsNothing_data() {
-    QTest::addColumn<QList<int>>("numbers");
     QTest::addColumn<int>("answered");
-    QTest::addColumn<bool>("byClick");
-
-    // With nothing numbered 1 or above the buttons keep their first captions and stay usable.
-    QTest::newRow("no question numbered 1 or above, button") << QList<int>{0, -2} << 0 << true;
-    QTest::newRow("no question numbered 1 or above, close") << QList<int>{0, -2} << 0 << false;
-    QTest::newRow("closed before the last question") << QList<int>{1, 2, 3} << 1 << false;
+    QTest::newRow("closed on the first question") << 0;
+    QTest::newRow("closed before the last question") << 1;
 }
 
 void TestingTest::runnerInterruptedRecordsNothing() {
-    QFETCH(QList<int>, numbers);
     QFETCH(int, answered);
-    QFETCH(bool, byClick);
     Session session;
     TestFolder test("Тест");
     test.addBand(1000, "Все");
-    addNumberedQuestions(test, numbers);
+    addNumberedQuestions(test, {1, 2, 3});
     startRun(test);
     for (int step = 0; step < answered; ++step) answerButton(1)->click();
-    if (answered == 0) {
-        QCOMPARE(questionText(), QString());
-        QCOMPARE(QuestionNo, 2);
-        QCOMPARE(MaxNumber, 0);
-        QCOMPARE(offeredAnswers().first(), QString("Следующий вопрос"));
-    }
 
-    if (byClick)
-        answerButton(1)->click();
-    else
-        tester->close();
+    tester->close();
 
     QCOMPARE(lines(session.dialogs.takeBoxes()), lines({messageBox("Тест прерван.")}));
     QVERIFY(!tester->isVisible());
@@ -166,8 +154,8 @@ void TestingTest::runnerCountsDown() {
     startRun(test);
     QVERIFY(tester->Timer1->isActive());
     QCOMPARE(tester->Timer1->interval(), 1000);
-    // Until the first tick the counter keeps what it showed before.
-    QCOMPARE(tester->Counter->text(), QString("2"));
+    // Until the first tick the counter is empty: a run starts with nothing of the last one.
+    QCOMPARE(tester->Counter->text(), QString());
 
     QStringList counted;
     for (int tick = 0; tick < 5; ++tick) {

@@ -39,6 +39,19 @@ class TestingTest : public QObject {
     void runnerSecondRunStartsAfresh();
     void pictureWindowFollowsQuestion();
 
+    // A run that is always right.
+    void runnerTakesOnlyClicksMeantForTheQuestion_data();
+    void runnerTakesOnlyClicksMeantForTheQuestion();
+    void runnerIgnoresButtonHeldAcrossTimeOut();
+    void runnerStartThatFailsLeavesNothing_data();
+    void runnerStartThatFailsLeavesNothing();
+    void runnerFitsLongTexts_data();
+    void runnerFitsLongTexts();
+    void runnerScoreNeverWraps_data();
+    void runnerScoreNeverWraps();
+    void pictureWindowShowsWholePictureOrSaysItCannot_data();
+    void pictureWindowShowsWholePictureOrSaysItCannot();
+
     // Grading.
     void gradeChoosesSmallestBoundNotBelowScore_data();
     void gradeChoosesSmallestBoundNotBelowScore();
@@ -47,10 +60,14 @@ class TestingTest : public QObject {
     void gradeRecordsNameOfWideCharacters();
     void gradeRejectedRecordLeavesTableUsable();
     void gradeTableOfAnotherProgramFailsOnce();
+    void gradeFailureSaysResultNotSaved_data();
+    void gradeFailureSaysResultNotSaved();
     void gradeClosesToMainMenu_data();
     void gradeClosesToMainMenu();
 
     // The whole road.
     void learnerTakesTestFromMainMenuToRecord();
+    void runKeepsToTheTestItStartedOn_data();
+    void runKeepsToTheTestItStartedOn();
     void windowsLeaveForeignTablesUnchanged();
 };

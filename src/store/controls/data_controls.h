@@ -24,6 +24,8 @@ class QToolButton;
 namespace store {
 
 inline const QString kDeleteRecordQuestion = QStringLiteral("Удалить запись?");
+// Shown in place of a stored value that is not a picture.
+inline const QString kUnreadablePicture = QStringLiteral("Картинка не может быть показана");
 
 // Passes the table's notifications on to the controls bound to it, and the controls' pending
 // input to the table before a record is saved.
@@ -138,7 +140,8 @@ class DBMemo : public QPlainTextEdit {
 };
 
 // The picture of a graphic field, stretched into the box or, centred, at its own size. The
-// background is the widget's palette colour.
+// background is the widget's palette colour; a value that is not a picture shows
+// kUnreadablePicture in its text colour.
 class DBImage : public QWidget {
     Q_OBJECT
 
@@ -147,6 +150,9 @@ class DBImage : public QWidget {
     void bind(DataSource* source, const QString& fieldName);
     void setCentred(bool centred);
     bool centred() const { return centred_; }
+    // A centred picture larger than the box is scaled down to fit it, keeping its shape; a
+    // smaller one keeps its own size.
+    void setScaledDown(bool scaledDown);
 
     // Reads any picture file the image loader knows, shows it and writes it into the field as a
     // bitmap (the table is put into edit state first, when it browses). A file that cannot be
@@ -160,11 +166,14 @@ class DBImage : public QWidget {
 
   private:
     void markStale();
+    QRect placeOf(const QSize& picture) const;
 
     FieldLink link_;
     bool centred_ = false;
+    bool scaledDown_ = false;
     mutable bool stale_ = true;
     mutable QImage picture_;
+    mutable bool unreadable_ = false;  // the field holds something that is not a picture
 };
 
 // A column of a grid: the field by name, its title and, when not -1, its width in pixels.

@@ -26,7 +26,9 @@ QImage readPicture(const QString& path) {
     std::optional<QByteArray> content = platform::readRegularFile(path);
     if (!content) return QImage();
     QBuffer buffer(&*content);
-    return QImageReader(&buffer, QFileInfo(path).suffix().toLatin1()).read();
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoTransform(true);  // a photograph stands the way it was taken
+    return reader.read();
 }
 
 }  // namespace
@@ -149,6 +151,11 @@ void DBImage::setCentred(bool centred) {
     update();
 }
 
+void DBImage::setScaledDown(bool scaledDown) {
+    scaledDown_ = scaledDown;
+    update();
+}
+
 // Pictures are decoded when painted or asked for, so that a hidden window does not decode the
 // picture of every record a scan passes.
 void DBImage::markStale() {
@@ -159,7 +166,9 @@ void DBImage::markStale() {
 QImage DBImage::picture() const {
     if (stale_) {
         stale_ = false;
-        picture_ = link_.openTable() ? pictureOf(link_.field().AsBytes()) : QImage();
+        const QByteArray stored = link_.openTable() ? link_.field().AsBytes() : QByteArray();
+        picture_ = pictureOf(stored);
+        unreadable_ = picture_.isNull() && !stored.isEmpty();
     }
     return picture_;
 }
@@ -184,14 +193,22 @@ void DBImage::paintEvent(QPaintEvent*) {
     } catch (const platform::Error&) {
         return;  // painting must not open an error box; the area stays empty
     }
-    if (shown.isNull()) return;
-    if (centred_) {
-        QRect target(QPoint(), shown.size());
-        target.moveCenter(rect().center());
-        painter.drawImage(target, shown);
-    } else {
-        painter.drawImage(rect(), shown);
+    if (unreadable_) {
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, kUnreadablePicture);
+        return;
     }
+    if (shown.isNull()) return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(centred_ ? placeOf(shown.size()) : rect(), shown);
+}
+
+QRect DBImage::placeOf(const QSize& picture) const {
+    const bool larger = picture.width() > width() || picture.height() > height();
+    QRect target(QPoint(),
+                 scaledDown_ && larger ? picture.scaled(size(), Qt::KeepAspectRatio) : picture);
+    target.moveCenter(rect().center());
+    return target;
 }
 
 }  // namespace store

@@ -1,0 +1,66 @@
+#include "testing/fitted_text.h"
+
+#include <QFontMetrics>
+#include <QRect>
+#include <QTextLayout>
+#include <QTextOption>
+#include <limits>
+
+namespace {
+
+constexpr double kPointsPerInch = 72.0;
+constexpr double kStepPoints = 0.5;
+
+int wrappedHeight(const QString& text, const QFont& font, int width) {
+    const QRect bounds = QFontMetrics(font).boundingRect(
+        QRect(0, 0, width, std::numeric_limits<int>::max() / 2), Qt::TextWordWrap, text);
+    return bounds.height();
+}
+
+QFont atPoints(QFont font, double points) {
+    font.setPointSizeF(points);
+    return font;
+}
+
+double pointsOf(const QFont& font, double dpi) {
+    return font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * kPointsPerInch / dpi;
+}
+
+}  // namespace
+
+std::optional<QFont> fittingFont(const QString& text, const QFont& font, const QSize& box,
+                                 double dpi) {
+    if (wrappedHeight(text, font, box.width()) <= box.height()) return font;
+    for (double points = pointsOf(font, dpi) - kStepPoints; points > kSmallestReadablePoints;
+         points -= kStepPoints) {
+        const QFont smaller = atPoints(font, points);
+        if (wrappedHeight(text, smaller, box.width()) <= box.height()) return smaller;
+    }
+    const QFont smallest = smallestReadable(font);
+    if (wrappedHeight(text, smallest, box.width()) <= box.height()) return smallest;
+    return std::nullopt;
+}
+
+QFont smallestReadable(const QFont& font) { return atPoints(font, kSmallestReadablePoints); }
+
+QString cutToBox(const QString& text, const QFont& font, const QSize& box) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const QFontMetrics metrics(font);
+    const int room = std::max(1, box.height() / metrics.lineSpacing());
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        if (int(lines.size()) + 1 == room) {
+            // The last line that fits takes the rest of the text, cut where the box ends.
+            lines << metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, box.width());
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
+}

@@ -5,6 +5,7 @@
 
 #include "bench_support.h"
 #include "store/controls/data_controls.h"
+#include "store/sqlite_file.h"
 #include "store/table.h"
 
 namespace {
@@ -109,8 +110,9 @@ qint64 plainGrid(const bench::Plain& plain, const QString& order, std::optional<
 void plain(benchmark::State& state) {
     generate();
     bench::Plain plain(file());
-    const QStringList columns = {QStringLiteral("Name"), QStringLiteral("DT"),
-                                 QStringLiteral("Ball"), QString()};
+    const QStringList columns = {
+        QStringLiteral("Name COLLATE ") + QLatin1String(store::kNameCollation),
+        QStringLiteral("DT"), QStringLiteral("Ball"), QString()};
     qint64 sum = 0;
     for (auto _ : state) {
         for (const QString& order : columns) {

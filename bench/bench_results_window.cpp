@@ -15,13 +15,16 @@
 #include "selection/sele.h"
 #include "shell/program.h"
 #include "store/controls/data_controls.h"
+#include "store/sqlite_file.h"
 
 namespace {
 
 constexpr int kResults = 1000000;
 const QString kTest = QStringLiteral("window");
-const QStringList kOrderFields = {QStringLiteral("Name"), QStringLiteral("DT"),
-                                  QStringLiteral("Ball")};
+// Names by the same alphabet as the table layer's.
+const QStringList kOrderFields = {
+    QStringLiteral("Name COLLATE ") + QLatin1String(store::kNameCollation), QStringLiteral("DT"),
+    QStringLiteral("Ball")};
 
 QString folder() { return bench::scratchFolder() + QLatin1Char('/') + kTest; }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "store/schema.h"
+#include "store/sqlite_file.h"
 #include "store/table.h"
 
 namespace bench {
@@ -82,6 +83,8 @@ Plain::Plain(const QString& path) {
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE,
                         nullptr) != SQLITE_OK)
         die("open", db_);
+    // Names go by the same alphabet as in the table layer, so that both do the same work.
+    store::sqlite::addNameCollation(db_);
 }
 
 Plain::~Plain() { sqlite3_close_v2(db_); }

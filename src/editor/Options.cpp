@@ -145,6 +145,11 @@ void TOption::createPages() {
     PageControl1->addTab(TabSheet2, QStringLiteral("&Оценки теста"));
     for (int tab = 0; tab < PageControl1->count(); ++tab)
         PageControl1->tabBar()->setTabTextColor(tab, kAqua);
+    // Tab faces in the window's black, where the aqua captions can be read.
+    QPalette tabs = PageControl1->tabBar()->palette();
+    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Window})
+        tabs.setColor(role, kBlack);
+    PageControl1->tabBar()->setPalette(tabs);
     createQuestionPage();
     createGradePage();
     // The grade page is on top at the first showing; afterwards the page the user chose last.
@@ -221,8 +226,7 @@ void TOption::createAnswerBox() {
 
 void TOption::createGradePage() {
     StaticText1 = staticText(TabSheet2, QStringLiteral("StaticText1"),
-                             QStringLiteral("Максимальная граница оценки."), {0, 8},
-                             QApplication::palette().color(QPalette::Button));
+                             QStringLiteral("Максимальная граница оценки."), {0, 8}, kBlack);
     ball = look::control<store::DBEdit>(TabSheet2, QStringLiteral("ball"), {176, 8, 209, 21},
                                         QString(), kDataLook);
     ball->bind(Ocenki, QStringLiteral("Ball"));

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <utility>
 
+#include "platform/classic_style.h"
 #include "platform/form.h"
 #include "platform/guarded.h"
 
@@ -45,6 +46,8 @@ Application::Application() {
     current = this;
     QApplication::setQuitOnLastWindowClosed(false);
     loadTranslations();
+    if (!qobject_cast<ClassicStyle*>(QApplication::style()))
+        QApplication::setStyle(new ClassicStyle);
 }
 
 Application::~Application() {

@@ -1,7 +1,6 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QInputDialog>
@@ -10,6 +9,7 @@
 #include <QStringList>
 
 #include "platform/application.h"
+#include "platform/file_dialog.h"
 
 namespace platform {
 namespace {
@@ -71,27 +71,18 @@ std::optional<QString> QtDialogs::password(const QString& prompt) {
 }
 
 std::optional<QString> QtDialogs::openFile(const QString& filter) {
-    const QString path =
-        QFileDialog::getOpenFileName(owner(), applicationTitle(), QString(), toQtFilter(filter));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    return pickFile(toQtFilter(filter), false);
 }
 
-std::optional<QString> QtDialogs::openPicture() {
-    const QString path =
-        QFileDialog::getOpenFileName(owner(), applicationTitle(), QString(), pictureFilter());
-    if (path.isEmpty()) return std::nullopt;
-    return path;
-}
+std::optional<QString> QtDialogs::openPicture() { return pickFile(pictureFilter(), true); }
 
 std::optional<QString> Dialogs::saveFile(const QString&, const QString&) { return std::nullopt; }
 
 std::optional<QString> QtDialogs::saveFile(const QString& filter, const QString& suggested) {
     QString chosen;
-    const QString path = QFileDialog::getSaveFileName(owner(), applicationTitle(), suggested,
-                                                      toQtFilter(filter), &chosen);
-    if (path.isEmpty()) return std::nullopt;
-    return withFilterExtension(path, chosen);
+    const std::optional<QString> path = pickSaveFile(toQtFilter(filter), suggested, chosen);
+    if (!path) return std::nullopt;
+    return withFilterExtension(*path, chosen);
 }
 
 QString toQtFilter(const QString& filter) {

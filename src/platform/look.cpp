@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPalette>
 #include <QWidget>
 
@@ -35,6 +36,13 @@ QFont serif(int pixelSize, bool bold) {
     if (!QFontDatabase::hasFamily(QStringLiteral("Liberation Serif")))
         chosen.setFamily(QStringLiteral("serif"));
     return chosen;
+}
+
+QFont fitted(QFont font, const QString& text, int width) {
+    constexpr int kSmallest = 8;
+    while (font.pixelSize() > kSmallest && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
 }
 
 void setBackground(QWidget* widget, const QColor& colour) {

@@ -25,6 +25,10 @@ QFont sans(int pixelSize, bool bold = false);
 // "Times New Roman" of the layouts, likewise with the serif.
 QFont serif(int pixelSize, bool bold = false);
 
+// The font, a pixel smaller at a time, until the text fits the width: the stand-in fonts run
+// wider than the ones the windows were laid out with, and the controls keep their places.
+QFont fitted(QFont font, const QString& text, int width);
+
 // A window or control that paints its own background in the colour.
 void setBackground(QWidget* widget, const QColor& colour);
 // The colour of a control's text (labels, buttons, edits), also while it is disabled.

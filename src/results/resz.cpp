@@ -34,12 +34,25 @@ using platform::look::setColours;
 // The desktop colour of the classic window scheme, which the sort box takes.
 const QColor kDesktop(0x00, 0x80, 0x80);
 
-// Controls drawn as buttons (the sort box, the grid's titles) take this face.
+// The sort box is drawn as a button and takes this face.
 void setFace(QWidget* widget, const QColor& background, const QColor& text) {
     setColours(widget, background, text);
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Button, background);
     widget->setPalette(palette);
+}
+
+// The fixed cells in one blue, titles aqua and never bold, in a font small enough for the
+// narrowest title ("Набранные баллы" in its 95 pixels).
+void setTitles(QHeaderView* header) {
+    header->setHighlightSections(false);
+    header->setStyleSheet(
+        QStringLiteral("QHeaderView { background: #0000FF; }"
+                       "QHeaderView::section { background: #0000FF; color: #00FFFF;"
+                       " border: none; border-right: 1px solid #000080;"
+                       " border-bottom: 1px solid #000080; padding: 0 2px; }"));
+    constexpr int kNarrowest = 95 - 2 * 3;
+    header->setFont(look::fitted(header->font(), QStringLiteral("Набранные баллы"), kNarrowest));
 }
 
 // Cells of every column: green with lime text, on the black of the grid.
@@ -90,7 +103,7 @@ void TRes::createGrid() {
     DBGrid1->bind(DataSource1, {{QStringLiteral("Name"), QStringLiteral("Имя тестируемого")},
                                 {QStringLiteral("DT"), QStringLiteral("Дата/Время")},
                                 {QStringLiteral("Ball"), QStringLiteral("Набранные баллы"), 95}});
-    setFace(DBGrid1->horizontalHeader(), kBlue, kAqua);
+    setTitles(DBGrid1->horizontalHeader());
     DBGrid1->setItemDelegate(new ColumnLook(DBGrid1));
     // One line of text per row, cut at the column's edge.
     DBGrid1->setWordWrap(false);
@@ -108,6 +121,7 @@ void TRes::createSelectionBox() {
     ComboBox1->addItems({QStringLiteral("Имени"), QStringLiteral("Дате/Времени"),
                          QStringLiteral("Набранным баллам")});
     setFace(ComboBox1, kDesktop, kAqua);
+    setColours(ComboBox1->view(), kDesktop, kAqua);
     Label2 = look::control<QLabel>(GroupBox1, QStringLiteral("Label2"), QPoint(256, 24),
                                    QStringLiteral("Баллов больше, чем "));
     Edit1 = look::control<QLineEdit>(GroupBox1, QStringLiteral("Edit1"), {368, 22, 161, 21},

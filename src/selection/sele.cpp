@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <QToolButton>
+#include <algorithm>
 #include <initializer_list>
 
 #include "editor/Options.h"
+#include "platform/core/collation.h"
 #include "platform/core/error.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
@@ -51,8 +54,24 @@ QToolButton* speedButton(QWidget* parent, const QString& name, const QString& ca
     auto* button = look::control<QToolButton>(parent, name, rectangle, caption);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
+    // Raised on hover in the window's black, so that the lime caption stays readable.
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, look::kBlack);
+    button->setPalette(palette);
     return button;
 }
+
+// Items show the focus only with the selection: a list that was just filled has nothing chosen.
+class NoFocusBandWithoutSelection : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!(option->state & QStyle::State_Selected)) option->state &= ~QStyle::State_HasFocus;
+    }
+};
 
 // The blue boxes with aqua text inside the group boxes.
 const look::Appearance kBoxContents{.background = look::kBlue, .text = look::kAqua};
@@ -82,6 +101,7 @@ Tpromt::Tpromt() : Form(u"promt"_s, u"Тест"_s) {
     Listtest->setSelectionMode(QAbstractItemView::SingleSelection);
     Listtest->setSortingEnabled(false);
     Listtest->setUniformItemSizes(true);
+    Listtest->setItemDelegate(new NoFocusBandWithoutSelection(Listtest));
 
     SpeedButton2 = speedButton(this, u"SpeedButton2"_s, u"Help"_s, {192, 128, 73, 25});
     SpeedButton1 = speedButton(this, u"SpeedButton1"_s, u"Далее>>"_s, {192, 160, 73, 25});
@@ -118,12 +138,18 @@ void Tpromt::FormShow() {
     listTests();
 }
 
-// The entries of the data root that are plain folders holding a question table, in the order
-// the folder listing gives them.
+// The entries of the data root that are plain folders holding a question table, in the
+// alphabetical order a Russian reader expects (the folder listing's own order means nothing to
+// the user).
 void Tpromt::listTests() {
-    for (const os::Entry& entry : os::listFolder(store::dataRoot())) {
-        if (!store::isListedTest(entry)) continue;
-        auto* item = new QListWidgetItem(entry.name, Listtest);
+    QStringList names;
+    for (const os::Entry& entry : os::listFolder(store::dataRoot()))
+        if (store::isListedTest(entry)) names << entry.name;
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return platform::compareNames(a, b) < 0;
+    });
+    for (const QString& name : names) {
+        auto* item = new QListWidgetItem(name, Listtest);
         item->setSizeHint({0, kItemHeight});
     }
 }

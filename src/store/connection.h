@@ -5,9 +5,21 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/error.h"
+
 namespace store {
 
 struct TableSchema;
+
+// The collation that orders text as names: by the Russian alphabet, letter case aside. Every
+// engine knows it by this name, but no table or index is made with it, so that the files stay
+// readable and writable by any tool of the engine; only the queries name it.
+inline constexpr char kNameCollation[] = "ru_RU";
+
+// A record refused because another one has the same key; the table layer says which.
+class EKeyViolation : public platform::EDatabaseError {
+    using EDatabaseError::EDatabaseError;
+};
 
 // One prepared statement of a storage engine. Binding is 1-based, columns 0-based.
 class Statement {
@@ -65,8 +77,8 @@ class Query {
 };
 
 // What the table layer needs of a storage engine that holds one table. Statements are written
-// in one dialect: "?" marks the parameters, and "rowid" names the key that orders equal values
-// and identifies a record.
+// in one dialect: "?" marks the parameters, "rowid" names the key that orders equal values
+// and identifies a record, and "COLLATE ru_RU" (kNameCollation) orders text as names.
 class Connection {
   public:
     virtual ~Connection() = default;

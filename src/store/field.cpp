@@ -80,8 +80,8 @@ QString storedText(QDate date, QTime time) {
 }
 
 // The stored form of a typed date and time: "YYYY-MM-DD HH:MM:SS" (seconds or the time may be
-// left out), else the locale's short form. Dates and times are taken as they stand, so that
-// writing one looks up no time zone.
+// left out), else the locale's short form. Dates and times are
+// taken as they stand, so that writing one looks up no time zone.
 QString storedDateTime(const QString& typed) {
     const QString text = typed.trimmed();
     const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));

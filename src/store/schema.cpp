@@ -88,4 +88,16 @@ std::optional<TableDefinition> testTable(const QString& fileName) {
     return std::nullopt;
 }
 
+QString duplicateKeyText(const QString& table,
+                         const std::vector<std::pair<QString, QVariant>>& key) {
+    const bool gradeBand =
+        QString(table + QStringLiteral(".db")).compare(kGradeTable, Qt::CaseInsensitive) == 0;
+    if (gradeBand && key.size() == 1)
+        return QStringLiteral("Оценка с границей %1 уже есть").arg(key.front().second.toString());
+    QStringList fields;
+    for (const auto& [name, value] : key)
+        fields << QStringLiteral("«%1» = %2").arg(name, value.toString());
+    return QStringLiteral("Запись, у которой %1, уже есть").arg(fields.join(QStringLiteral(", ")));
+}
+
 }  // namespace store

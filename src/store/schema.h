@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "store/table.h"
@@ -32,5 +34,10 @@ std::vector<TableDefinition> testTables();
 // The definition of the test's table of that file name (matched without regard to case), or
 // nothing for a file name that is not one of the four.
 std::optional<TableDefinition> testTable(const QString& fileName);
+
+// What the user did when a record of the table was refused for a key that another record has:
+// "Оценка с границей 10 уже есть" for grade bands. The key is given by field name and value.
+QString duplicateKeyText(const QString& table,
+                         const std::vector<std::pair<QString, QVariant>>& key);
 
 }  // namespace store

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <stdexcept>
 
+#include "platform/core/collation.h"
 #include "platform/core/error.h"
 #include "shell/os/os.h"
 #include "store/table_schema.h"
@@ -56,7 +57,16 @@ QString folderOf(const QString& file) {
     return folder.isEmpty() ? QStringLiteral(".") : folder;
 }
 
+int compareNames(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    return platform::compareNames(QByteArrayView(static_cast<const char*>(a), lengthA),
+                                  QByteArrayView(static_cast<const char*>(b), lengthB));
+}
+
 }  // namespace
+
+void addNameCollation(sqlite3* db) {
+    sqlite3_create_collation_v2(db, kNameCollation, SQLITE_UTF8, nullptr, compareNames, nullptr);
+}
 
 QString quoted(const QString& identifier) {
     QString text = identifier;
@@ -197,6 +207,7 @@ void Connection::close() noexcept {
 
 void Connection::configure() {
     sqlite3_extended_result_codes(db_, 1);
+    addNameCollation(db_);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     // Every post must survive a power cut; the rollback journal (the default) is kept because
     // it needs no companion files to read a table in a read-only folder.
@@ -276,7 +287,10 @@ void Connection::beginWrite() { run(QStringLiteral("BEGIN IMMEDIATE")); }
 void Connection::commit() { run(QStringLiteral("COMMIT")); }
 
 void Connection::fail(int code) const {
-    throw platform::EDatabaseError(describe(code, path_, sqlite3_errmsg(db_)));
+    const QString text = describe(code, path_, sqlite3_errmsg(db_));
+    if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE)
+        throw EKeyViolation(text);
+    throw platform::EDatabaseError(text);
 }
 
 void Connection::rollback() noexcept {

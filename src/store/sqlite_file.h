@@ -15,6 +15,9 @@ namespace store::sqlite {
 
 class Statement;
 
+// Teaches a connection the collation that orders names (kNameCollation).
+void addNameCollation(sqlite3* db);
+
 class Connection : public store::Connection {
   public:
     enum class Mode { Existing, Create };

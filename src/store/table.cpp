@@ -103,6 +103,15 @@ QStringList Table::Impl::orderFor(const QString& index) const {
     return columns;
 }
 
+// How the records are compared in a column of the order. Text goes by the alphabet that its
+// readers expect (the collation is named only here, never in the files).
+QString Table::Impl::orderTerm(qsizetype column) const {
+    const QString& name = order[column];
+    const int field = schema.fieldIndex(name);
+    if (field < 0 || fieldDef(field).type != FieldType::String) return quoted(name);
+    return quoted(name) + QStringLiteral(" COLLATE ") + QLatin1String(kNameCollation);
+}
+
 // An engine registered for the table serves it; otherwise its file does.
 std::unique_ptr<Connection> Table::Impl::connect() {
     if (std::unique_ptr<Connection> served = connectServed(databaseName, tableName)) return served;
@@ -199,7 +208,7 @@ Table::Impl::Continue Table::Impl::continueAfter(Selection& selection, int from)
                                     .arg(quoted(order.front()));
     } else {
         how = Continue::AfterValue;
-        selection.conditions << QStringLiteral("(%1, rowid) > (?, ?)").arg(quoted(order.front()));
+        selection.conditions << QStringLiteral("(%1, rowid) > (?, ?)").arg(orderTerm(0));
         selection.parameters.push_back(continuation->orderValue);
     }
     selection.parameters.push_back(QVariant(qlonglong(continuation->key)));
@@ -252,7 +261,7 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
         if (ordered) columns << quoted(order.front());
         for (int field : carried) columns << selectedValue(fieldDef(field));
         QStringList orderBy;
-        for (const QString& column : order) orderBy << quoted(column);
+        for (qsizetype column = 0; column < order.size(); ++column) orderBy << orderTerm(column);
         orderBy << QStringLiteral("rowid");
         return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?%5")
             .arg(columns.join(QStringLiteral(", ")), quoted(schema.table),
@@ -345,13 +354,14 @@ std::vector<Table::Impl::Selection> Table::Impl::precedingBranches(
     };
     for (size_t i = 0; i < values.size(); ++i) {
         const QString column = quoted(order[qsizetype(i)]);
+        const QString compared = orderTerm(qsizetype(i));
         if (values[i].isNull()) {
             equal.conditions << column + QStringLiteral(" IS NULL");
             continue;
         }
         branch(column + QStringLiteral(" IS NULL"), {});
-        branch(column + QStringLiteral(" < ?"), {values[i]});
-        equal.conditions << column + QStringLiteral(" = ?");
+        branch(compared + QStringLiteral(" < ?"), {values[i]});
+        equal.conditions << compared + QStringLiteral(" = ?");
         equal.parameters.push_back(values[i]);
     }
     branch(QStringLiteral("rowid < ?"), {QVariant(qlonglong(key))});
@@ -478,9 +488,23 @@ void Table::Impl::postRecord() {
 qint64 Table::Impl::writeRecord() {
     qint64 key = 0;
     const bool inserting = state == TableState::Insert;
-    db->writeTransaction([&] { key = inserting ? insertRow() : updateRow(); });
+    try {
+        db->writeTransaction([&] { key = inserting ? insertRow() : updateRow(); });
+    } catch (const EKeyViolation&) {
+        fail(duplicateKeyText(schema.table, keyValues()));
+    }
     if (!inserting) releaseFreePages();  // a picture replaced or cleared leaves its pages
     return key;
+}
+
+// The record's values in the fields of its primary key, by field name.
+std::vector<std::pair<QString, QVariant>> Table::Impl::keyValues() const {
+    QStringList names = schema.primaryOrder;
+    if (schema.rowidField >= 0) names.prepend(fieldDef(schema.rowidField).name);
+    std::vector<std::pair<QString, QVariant>> values;
+    for (const QString& name : names)
+        values.emplace_back(name, buffer[size_t(schema.fieldIndex(name))]);
+    return values;
 }
 
 qint64 Table::Impl::insertRow() {

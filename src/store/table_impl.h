@@ -88,6 +88,7 @@ struct Table::Impl {
     void requireTestTableFields() const;
     SqlCondition compiled(const FilterCondition& condition, const QString& text) const;
     QStringList orderFor(const QString& index) const;
+    QString orderTerm(qsizetype column) const;
     void closeFile();
 
     // The visible records.
@@ -164,6 +165,7 @@ struct Table::Impl {
     void requireRequiredFields();
     void postRecord();
     qint64 writeRecord();
+    std::vector<std::pair<QString, QVariant>> keyValues() const;
     qint64 insertRow();
     qint64 updateRow();
     void dropRecord();

@@ -112,6 +112,7 @@ bool Trezult::chooseBand(std::int32_t score) {
         ocenk->Next();
     }
     Ball->setText(QString::number(score));
+    Ball->setFont(look::fitted(look::sans(24), Ball->text(), width() - Ball->x()));
     Ball->adjustSize();
     if (best)
         ocenk->SetRecNo(chosen);

@@ -14,17 +14,25 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include "shell/os/os.h"
+
 namespace {
 
-// Only regular files and folders are handed to the engine: reading a pipe or a device that a
-// page names would wait for good, and the program could then not even end.
-class OnlyRegularFiles : public QWebEngineUrlRequestInterceptor {
+// What a page asks of local files. Theory pages written where file names ignore case refer to
+// "fig.PNG" for a file "Fig.png": every request for a local file is sent on to the file of that
+// name in any letter case. Only regular files and folders are handed to the engine: reading a
+// pipe or a device that a page names would wait for good, and the program could then not even
+// end.
+class LocalFiles : public QWebEngineUrlRequestInterceptor {
   public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        if (info.requestUrl().isLocalFile() && !mayOpen(info.requestUrl().toLocalFile()))
+        const QUrl found = caseBlindUrl(info.requestUrl());
+        if (found.isLocalFile() && !mayOpen(found.toLocalFile()))
             info.block(true);
+        else if (found != info.requestUrl())
+            info.redirect(found);
     }
 
     // Nothing at all is the engine's own "not found"; a file or a folder it reads at once.
@@ -48,7 +56,7 @@ constexpr int kDialogsPerPage = 3;
 class TheoryPage : public QWebEnginePage {
   public:
     TheoryPage(QWidget* view, QObject* parent) : QWebEnginePage(parent), view_(view) {
-        setUrlRequestInterceptor(new OnlyRegularFiles(this));
+        setUrlRequestInterceptor(new LocalFiles(this));
         view->installEventFilter(this);
         connect(this, &QWebEnginePage::loadStarted, this, [this] {
             endDialog();
@@ -115,6 +123,18 @@ class TheoryPage : public QWebEnginePage {
 
 }  // namespace
 
+QUrl caseBlindUrl(const QUrl& url) {
+    if (!url.isLocalFile()) return url;
+    const QString path = url.toLocalFile();
+    if (QFileInfo::exists(path)) return url;
+    const QString found = os::resolve(path);
+    if (found == path || !QFileInfo::exists(found)) return url;
+    QUrl redirected = QUrl::fromLocalFile(found);
+    redirected.setQuery(url.query());
+    redirected.setFragment(url.fragment());
+    return redirected;
+}
+
 WebPageView::WebPageView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -140,8 +160,9 @@ void WebPageView::navigate(const QString& path) {
     page_ = new TheoryPage(engine_, this);
     engine_->setPage(page_);
     // A missing page, and anything under its name that is no file, is told in the page's place.
-    if (QFileInfo(path).isFile())
-        page_->load(QUrl::fromLocalFile(path));
+    const QUrl page = caseBlindUrl(QUrl::fromLocalFile(path));
+    if (QFileInfo(page.toLocalFile()).isFile())
+        page_->load(page);
     else
         page_->setHtml(missingPage(path));
 }

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 class QWebEnginePage;
 class QWebEngineView;
+
+// The local file that a page's link, picture or style names, found without regard to the case
+// of its name; any other address, and a file that exists as written, stay as they are.
+QUrl caseBlindUrl(const QUrl& url);
 
 // Where the theory viewer shows its pages.
 class PageView {

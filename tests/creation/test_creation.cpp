@@ -195,6 +195,13 @@ class CreationTest : public QObject {
         QTest::newRow("the parent") << u"../outside"_s << u"outside"_s;
         QTest::newRow("dot-dot") << u".."_s << QString();
         QTest::newRow("dot") << u"."_s << QString();
+        // Names some file system cannot hold, or holds as another name.
+        QTest::newRow("trailing blank") << u"Новый "_s << u"Новый "_s;
+        QTest::newRow("trailing dot") << u"Новый."_s << u"Новый."_s;
+        QTest::newRow("a colon") << u"Тест: дроби"_s << u"Тест: дроби"_s;
+        QTest::newRow("a question mark") << u"Что?"_s << u"Что?"_s;
+        QTest::newRow("a reserved name") << u"con"_s << u"con"_s;
+        QTest::newRow("a reserved name with extension") << u"LPT1.txt"_s << u"LPT1.txt"_s;
     }
     void aFolderThatCannotBeMadeMakesNothing() {
         QFETCH(QString, name);
@@ -265,6 +272,19 @@ class CreationTest : public QObject {
         QVERIFY(description.open(QIODevice::ReadOnly));
         QVERIFY(description.readAll().startsWith("{\\rtf"));
         QCOMPARE(textOfRichFile(written), u"Автор: Иванов\nТема: дроби"_s);
+    }
+
+    // Tab goes on along the tab order instead of typing into c.rtf; Ctrl+Tab types a tab.
+    void tabLeavesTheDescriptionBox() {
+        Fixture fixture;
+        QApplication::setActiveWindow(Creator);
+        Creator->RECaption->setFocus();
+        QTest::keyClick(Creator->RECaption, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Creator->BitBtn1);
+        QCOMPARE(Creator->RECaption->toPlainText(), kStartingText);
+        Creator->RECaption->moveCursor(QTextCursor::Start);
+        QTest::keyClick(Creator->RECaption, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(Creator->RECaption->toPlainText(), u"\t"_s + kStartingText);
     }
 
     void aTypedPathOfNoFileChangesNothing() {

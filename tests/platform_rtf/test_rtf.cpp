@@ -470,15 +470,15 @@ void RtfTest::failsOnFilesItCannotUse_data() {
     QTest::addColumn<QString>("message");
 
     QTest::newRow("missing file") << false << "missing.rtf"
-                                  << "Не удаётся прочитать файл «%1»";
+                                  << "Не удаётся прочитать файл «%1»: файл или папка не найдены";
     QTest::newRow("folder") << false << "folder"
                             << "Не удаётся прочитать файл «%1»";
     QTest::newRow("unreadable file") << false << "locked.rtf"
-                                     << "Не удаётся прочитать файл «%1»";
+                                     << "Не удаётся прочитать файл «%1»: доступ запрещён";
     QTest::newRow("missing folder") << true << "missing/c.rtf"
-                                    << "Не удаётся записать файл «%1»";
+                                    << "Не удаётся записать файл «%1»: файл или папка не найдены";
     QTest::newRow("read-only file") << true << "locked.rtf"
-                                    << "Не удаётся записать файл «%1»";
+                                    << "Не удаётся записать файл «%1»: доступ запрещён";
 }
 
 void RtfTest::failsOnFilesItCannotUse() {

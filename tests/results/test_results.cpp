@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QLocale>
 
 #include "data_root.h"
 #include "program_world.h"
@@ -141,8 +140,7 @@ class ResultsTest : public QObject {
         QCOMPARE(titles,
                  (QStringList{u"Имя тестируемого"_s, u"Дата/Время"_s, u"Набранные баллы"_s}));
         QCOMPARE(Res->DBGrid1->columnWidth(2), 95);
-        QCOMPARE(cell(0, 1),
-                 QLocale().toString(storedTime(kResults[0].time), QLocale::ShortFormat));
+        QCOMPARE(cell(0, 1), u"02.03.2024 10:00:00"_s);
         QCOMPARE(cell(0, 2), u"5"_s);
     }
 

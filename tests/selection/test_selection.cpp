@@ -33,15 +33,6 @@ QStringList listed() {
     return names;
 }
 
-// The names of the data root's entries in the order the folder listing gives them, kept when
-// they are among the wanted ones.
-QStringList inListingOrder(const QStringList& wanted) {
-    QStringList names;
-    for (const os::Entry& entry : os::listFolder(os::currentDirectory()))
-        if (wanted.contains(entry.name)) names << entry.name;
-    return names;
-}
-
 void select(const QString& name) {
     const QList<QListWidgetItem*> items = promt->Listtest->findItems(name, Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
@@ -81,10 +72,21 @@ class SelectionTest : public QObject {
                               QFile::ReadOwner | QFile::ExeOwner);
         fixture.root.writeFile(u"plain file"_s);
         fixture.showIn(1);
-        QCOMPARE(listed(),
-                 inListingOrder({u"Геометрия"_s, u"no answers"_s, u"zeta"_s, u"alpha"_s}));
+        QCOMPARE(listed(), (QStringList{u"Геометрия"_s, u"alpha"_s, u"no answers"_s, u"zeta"_s}));
         QFile::setPermissions(fixture.root.file(u"read-only"_s),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // Whatever order the file system keeps them in: the Russian alphabet, letter case aside,
+    // Ё beside Е, numbers by their digits.
+    void listsTestsInAlphabeticalOrder() {
+        Fixture fixture;
+        for (const QString& name : {u"04"_s, u"10"_s, u"12"_s, u"02"_s, u"Ёлки"_s, u"ежи"_s,
+                                    u"Яблоко"_s, u"анатомия"_s, u"Ель"_s, u"Борис"_s})
+            fixture.makeListed(name);
+        fixture.showIn(1);
+        QCOMPARE(listed(), (QStringList{u"02"_s, u"04"_s, u"10"_s, u"12"_s, u"анатомия"_s,
+                                        u"Борис"_s, u"ежи"_s, u"Ёлки"_s, u"Ель"_s, u"Яблоко"_s}));
     }
 
     void listsTheDotEntriesByTheSameRule() {
@@ -125,7 +127,7 @@ class SelectionTest : public QObject {
         promt->Hide();
         fixture.makeListed(u"second"_s);
         fixture.showIn(1);
-        QCOMPARE(listed(), inListingOrder({u"first"_s, u"second"_s}));
+        QCOMPARE(listed(), (QStringList{u"first"_s, u"second"_s}));
         QVERIFY(promt->Listtest->selectedItems().isEmpty());
         QCOMPARE(promt->Text->toPlainText(), QString());
     }

@@ -96,8 +96,43 @@ class OsTest : public QObject {
         TemporaryDataRoot root;
         os::makeFolder(root.file("new"));
         QVERIFY(QDir(root.file("new")).exists());
-        QVERIFY_THROWS_EXCEPTION(platform::EInOutError, os::makeFolder(root.file("new")));
-        QVERIFY_THROWS_EXCEPTION(platform::EInOutError, os::makeFolder(root.file("a/b")));
+        // The causes in the user's words, whatever the system's language.
+        const auto refusal = [](const QString& path) {
+            try {
+                os::makeFolder(path);
+            } catch (const platform::EInOutError& error) {
+                return error.text();
+            }
+            return QString();
+        };
+        QCOMPARE(refusal(root.file("new")),
+                 QStringLiteral("Не удаётся создать папку «%1»: такой файл или папка уже есть")
+                     .arg(root.file("new")));
+        QCOMPARE(refusal(root.file("a/b")),
+                 QStringLiteral("Не удаётся создать папку «%1»: файл или папка не найдены")
+                     .arg(root.file("a/b")));
+    }
+
+    void portableNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("blank inside") << QStringLiteral("Мой тест") << true;
+        QTest::newRow("dot inside") << QStringLiteral("a.b") << true;
+        QTest::newRow("a device name's start") << QStringLiteral("CONSOLE") << true;
+        QTest::newRow("no such port") << QStringLiteral("COM10") << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("trailing blank") << QStringLiteral("x ") << false;
+        QTest::newRow("trailing dot") << QStringLiteral("x.") << false;
+        QTest::newRow("angle bracket") << QStringLiteral("a<b") << false;
+        QTest::newRow("pipe") << QStringLiteral("a|b") << false;
+        QTest::newRow("control character") << QStringLiteral("a\tb") << false;
+        QTest::newRow("device") << QStringLiteral("aux") << false;
+        QTest::newRow("device with extension") << QStringLiteral("Nul.txt") << false;
+    }
+    void portableNames() {
+        QFETCH(QString, name);
+        QFETCH(bool, portable);
+        QCOMPARE(os::isPortableName(name), portable);
     }
 
     void currentDirectoryIsReadAfresh() {

@@ -9,6 +9,7 @@
 
 #include "shell/os/os.h"
 #include "store/schema.h"
+#include "store/sqlite_file.h"
 #include "store/table.h"
 
 // Small helpers shared by the table-layer tests: test folders made the way the creation window
@@ -67,12 +68,14 @@ inline QStringList column(store::Table& table, const QString& field) {
     return values;
 }
 
-// Rows of a query run with plain SQLite, each row's columns joined by "|".
+// Rows of a query run with plain SQLite, each row's columns joined by "|". The query may order
+// by the table layer's name collation, which every connection of it knows.
 inline QStringList rawQuery(const QString& path, const QString& sql) {
     QStringList rows;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
         SQLITE_OK) {
+        store::sqlite::addNameCollation(db);
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) ==
             SQLITE_OK) {

@@ -1,5 +1,4 @@
 #include <QAbstractItemModelTester>
-#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -95,9 +94,7 @@ class ControlsTest : public QObject {
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Дата/Время"));
         QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Вера"));
-        QCOMPARE(
-            model.index(0, 1).data().toString(),
-            QLocale().toString(QDateTime(QDate(2024, 5, 1), QTime(10, 20)), QLocale::ShortFormat));
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("01.05.2024 10:20:00"));
         QCOMPARE(model.index(2, 2).data().toString(), QStringLiteral("3"));
         QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
 

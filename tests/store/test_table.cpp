@@ -808,14 +808,49 @@ class TableTest : public QObject {
         QCOMPARE(joined(fixture::column(results, QStringLiteral("ID"))), QStringLiteral("1,2,3,4"));
     }
 
+    // Names go by the Russian alphabet: letter case aside, Ё beside Е, equal names by the order
+    // in which they were recorded. The file stays writable by a tool that knows no collation.
+    void namesInRussianAlphabeticalOrder() {
+        Table results;
+        fixture::openTable(results, folder_, kResults);
+        for (const char* name :
+             {"Ёжиков", "Абрамов", "Борисов", "Ежов", "Яковлев", "анна", "ёлкин", "Анна", "Zorro"})
+            fixture::addResult(results, QString::fromUtf8(name), 1);
+        results.SetIndexName(QStringLiteral("Nam"));
+        QCOMPARE(fixture::column(results, QStringLiteral("Name")),
+                 list("Абрамов,анна,Анна,Борисов,Ёжиков,Ежов,ёлкин,Яковлев,Zorro"));
+        results.SetRecNo(1);
+        results.Next();
+        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsInteger(), 6);
+        results.Close();
+        const QString path = file(QStringLiteral("user.db"));
+        QVERIFY(fixture::rawExec(path, QStringLiteral("INSERT INTO user (Name) VALUES ('ёж')")));
+        QCOMPARE(fixture::rawQuery(path, QStringLiteral("PRAGMA integrity_check")), list("ok"));
+        results.Open();
+        QCOMPARE(fixture::column(results, QStringLiteral("Name")).at(4), QStringLiteral("ёж"));
+    }
+
+    void duplicateGradeBoundSaysWhatTheUserDid() {
+        Table grades;
+        fixture::openTable(grades, folder_, kGrades);
+        for (int round = 0; round < 2; ++round) {
+            grades.Insert();
+            grades.FieldByName(QStringLiteral("Ball")).SetAsInteger(10);
+            if (round == 0) grades.Post();
+        }
+        QCOMPARE(errorOf([&] { grades.Post(); }), QStringLiteral("Оценка с границей 10 уже есть"));
+        QCOMPARE(grades.State(), store::TableState::Insert);
+    }
+
     // Enough results that the keys are read in several chunks, with empty values among the keys
     // of every order; the table must visit exactly what plain SQL orders.
     void largeTableMatchesPlainOrder_data() {
         QTest::addColumn<QString>("index");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("filter");
-        for (const auto& [index, column] : {std::pair{"", "ID"}, std::pair{"Nam", "Name"},
-                                            std::pair{"DTA", "DT"}, std::pair{"Bal", "Ball"}}) {
+        for (const auto& [index, column] :
+             {std::pair{"", "ID"}, std::pair{"Nam", "Name COLLATE ru_RU"}, std::pair{"DTA", "DT"},
+              std::pair{"Bal", "Ball"}}) {
             QTest::newRow(qPrintable(QStringLiteral("%1, all").arg(QLatin1String(column))))
                 << QString::fromLatin1(index) << QString::fromLatin1(column) << QString();
             QTest::newRow(qPrintable(QStringLiteral("%1, filtered").arg(QLatin1String(column))))
@@ -831,7 +866,9 @@ class TableTest : public QObject {
         QVERIFY(fixture::rawExec(
             path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                  "WHERE i < 9000) INSERT INTO user (Name, DT, Ball) SELECT "
-                                 "'Имя ' || (i * 37 % 700), CASE WHEN i % 11 = 0 THEN NULL ELSE "
+                                 "CASE i % 6 WHEN 0 THEN 'Ёжиков' WHEN 1 THEN 'ежов' WHEN 2 THEN "
+                                 "'Абрамов' WHEN 3 THEN 'анна' WHEN 4 THEN 'ёлкин' ELSE 'Ежов' END "
+                                 "|| ' ' || (i * 37 % 100), CASE WHEN i % 11 = 0 THEN NULL ELSE "
                                  "'2024-01-01 00:00:' || (i * 13 % 60) END, CASE WHEN i % 7 = 0 "
                                  "THEN NULL ELSE i * 17 % 100 END FROM n")));
         const QString where = filter.isEmpty() ? QString() : QStringLiteral(" WHERE Ball >= 30");

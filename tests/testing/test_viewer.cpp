@@ -13,6 +13,7 @@
 #include "session.h"
 #include "shell/main.h"
 #include "testing/Teo.h"
+#include "testing/page_view.h"
 #include "testing/tes.h"
 #include "testing_test.h"
 
@@ -144,16 +145,39 @@ void TestingTest::viewerArrowsAndCloseBox() {
     if (runner) QCOMPARE(questionText(), QString("Вопрос"));
 }
 
-// The one test of the real engine: a theory page with a table and a picture is loaded and laid
-// out. The engine comes into being only with the first page.
+// Pages copied from a system whose file names ignore case: links, pictures and styles find
+// their files in any letter case; what exists as written, and other addresses, stay.
+void TestingTest::viewerFindsFilesInAnyCase() {
+    Session session;
+    session.root.writeFile("Алгебра/Глава 1/Fig.png", "png");
+    session.root.writeFile("Алгебра/index.html", "<html></html>");
+    const auto local = [&](const QString& file) {
+        return QUrl::fromLocalFile(session.root.file(file));
+    };
+    QCOMPARE(caseBlindUrl(local("алгебра/ГЛАВА 1/fig.PNG")), local("Алгебра/Глава 1/Fig.png"));
+    QUrl withPlace = local("Алгебра/INDEX.html");
+    withPlace.setFragment("part2");
+    QUrl found = local("Алгебра/index.html");
+    found.setFragment("part2");
+    QCOMPARE(caseBlindUrl(withPlace), found);
+    QCOMPARE(caseBlindUrl(local("Алгебра/index.html")), local("Алгебра/index.html"));
+    QCOMPARE(caseBlindUrl(local("Алгебра/missing.png")), local("Алгебра/missing.png"));
+    const QUrl web("https://example.org/Fig.png");
+    QCOMPARE(caseBlindUrl(web), web);
+}
+
+// The one test of the real engine: a theory page with a table, a style and a picture whose
+// names differ in case from their files is loaded and laid out. The engine comes into being
+// only with the first page.
 void TestingTest::viewerRendersRealPage() {
     Session session;
     Test->usePageView(nullptr);
-    session.root.writeFile(
-        "Алгебра/index.html",
-        "<html><head><meta charset='utf-8'><title>Теория алгебры</title></head><body>"
-        "<table><tr><td id='cell'>a+b</td></tr></table>"
-        "<img src='pic.png'></body></html>");
+    session.root.writeFile("Алгебра/index.html",
+                           "<html><head><meta charset='utf-8'><title>Теория алгебры</title>"
+                           "<link rel='stylesheet' href='STYLE.CSS'></head><body>"
+                           "<table><tr><td id='cell'>a+b</td></tr></table>"
+                           "<img src='PIC.png'></body></html>");
+    session.root.writeFile("Алгебра/Style.css", "#cell { color: rgb(1, 2, 3); }");
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::green);
     picture.save(session.root.file("Алгебра/pic.png"));
@@ -174,6 +198,10 @@ void TestingTest::viewerRendersRealPage() {
     engine->page()->runJavaScript("document.images[0].naturalWidth",
                                   [&width](const QVariant& result) { width = result; });
     QTRY_COMPARE_WITH_TIMEOUT(width.toInt(), 40, 120000);
+    QVariant colour;
+    engine->page()->runJavaScript("getComputedStyle(document.getElementById('cell')).color",
+                                  [&colour](const QVariant& result) { colour = result; });
+    QTRY_COMPARE_WITH_TIMEOUT(colour.toString(), QString("rgb(1, 2, 3)"), 120000);
 }
 
 namespace {

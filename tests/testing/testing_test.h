@@ -14,6 +14,7 @@ class TestingTest : public QObject {
     void viewerSizesBrowserBetweenArrows();
     void viewerArrowsAndCloseBox_data();
     void viewerArrowsAndCloseBox();
+    void viewerFindsFilesInAnyCase();
     void viewerRendersRealPage();
     void viewerNeverReadsAPipe();
     void viewerSilencesAPageThatKeepsAsking();

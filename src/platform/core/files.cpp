@@ -14,7 +14,9 @@ std::optional<QByteArray> readRegularFile(const QString& path) {
     if (descriptor < 0) return std::nullopt;
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int reason = S_ISREG(status.st_mode) ? errno : 0;
         ::close(descriptor);
+        errno = reason;
         return std::nullopt;
     }
     QFile file;

@@ -3,12 +3,14 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QTextDocument>
+#include <cerrno>
 
 #include "platform/core/codepages.h"
 #include "platform/core/error.h"
 #include "platform/core/files.h"
 #include "platform/core/rtf_reader.h"
 #include "platform/core/rtf_writer.h"
+#include "platform/core/system_error.h"
 
 namespace platform {
 namespace {
@@ -30,11 +32,19 @@ void readPlainText(const QByteArray& data, QTextDocument& document) {
     document.setUndoRedoEnabled(undo);
 }
 
+// The system's reason after a failed read or write, when it gave one.
+QString cause(int code) {
+    return code == 0 ? QString() : QStringLiteral(": ") + systemErrorText(code);
+}
+
 }  // namespace
 
 void loadRichText(QTextDocument& document, const QString& path) {
+    errno = 0;
     const std::optional<QByteArray> data = readRegularFile(path);
-    if (!data) throw EInOutError(QStringLiteral("Не удаётся прочитать файл «%1»").arg(path));
+    if (!data)
+        throw EInOutError(
+            QStringLiteral("Не удаётся прочитать файл «%1»%2").arg(path, cause(errno)));
     if (isRtf(*data))
         readRtf(*data, document);
     else
@@ -45,9 +55,12 @@ void loadRichText(QTextDocument& document, const QString& path) {
 void saveRichText(const QTextDocument& document, const QString& path) {
     const QByteArray rtf = writeRtf(document);
     QFile file(path);
+    errno = 0;
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                          file.write(rtf) == rtf.size() && file.flush();
-    if (!written) throw EInOutError(QStringLiteral("Не удаётся записать файл «%1»").arg(path));
+    if (!written)
+        throw EInOutError(
+            QStringLiteral("Не удаётся записать файл «%1»%2").arg(path, cause(errno)));
 }
 
 }  // namespace platform

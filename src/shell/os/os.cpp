@@ -8,11 +8,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/core/error.h"
+#include "platform/core/system_error.h"
 
 namespace os {
 namespace {
@@ -64,8 +65,9 @@ std::uint32_t attributeWord(bool directory, bool writable, const QString& name) 
 QString currentDirectory() { return QDir::toNativeSeparators(QDir::currentPath()); }
 
 void setCurrentDirectory(const QString& path) {
-    if (!QDir::setCurrent(path))
-        throw platform::EInOutError(QStringLiteral("Не удаётся перейти в папку «%1»").arg(path));
+    if (::chdir(native(path).constData()) != 0)
+        throw platform::EInOutError(QStringLiteral("Не удаётся перейти в папку «%1»: %2")
+                                        .arg(path, platform::systemErrorText(errno)));
 }
 
 QString join(const QString& folder, const QString& name) {
@@ -96,6 +98,17 @@ QString resolve(const QString& path) {
     return resolved;
 }
 
+bool isPortableName(const QString& name) {
+    static const QRegularExpression reserved(
+        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QString forbidden = QStringLiteral("<>:\"/\\|?*");
+    if (name.isEmpty() || name.endsWith(u' ') || name.endsWith(u'.')) return false;
+    for (const QChar character : name)
+        if (character.unicode() < 0x20 || forbidden.contains(character)) return false;
+    return !reserved.match(name).hasMatch();
+}
+
 bool fileExists(const QString& path) { return QFileInfo(resolve(path)).isFile(); }
 
 bool folderExists(const QString& path) { return QFileInfo(resolve(path)).isDir(); }
@@ -103,7 +116,7 @@ bool folderExists(const QString& path) { return QFileInfo(resolve(path)).isDir()
 void makeFolder(const QString& path) {
     if (::mkdir(native(path).constData(), 0777) != 0)
         throw platform::EInOutError(QStringLiteral("Не удаётся создать папку «%1»: %2")
-                                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                                        .arg(path, platform::systemErrorText(errno)));
 }
 
 std::vector<Entry> listFolder(const QString& folder) {

@@ -46,6 +46,12 @@ bool fileExists(const QString& path);
 // True for an existing folder, names matched without regard to case.
 bool folderExists(const QString& path);
 
+// True for a name that a folder can have on the file systems tests are copied between: not
+// empty, no character of <>:"/\|? * or below a blank, no blank or dot at its end, and none of
+// the reserved device names (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, also with an
+// extension) in any letter case. "." and ".." are no names of a folder of their own.
+bool isPortableName(const QString& name);
+
 // Makes one folder; throws EInOutError when it exists already or cannot be made.
 void makeFolder(const QString& path);
 

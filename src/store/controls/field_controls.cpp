@@ -7,6 +7,7 @@
 #include "platform/core/error.h"
 #include "platform/core/files.h"
 #include "platform/guarded.h"
+#include "platform/tab_keys.h"
 #include "shell/os/os.h"
 #include "store/controls/data_controls.h"
 #include "store/graphic.h"
@@ -91,6 +92,7 @@ void DBEdit::writeValue() {
 // --- DBMemo --------------------------------------------------------------------------------
 
 DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    platform::tabMovesFocus(this);
     connect(this, &QPlainTextEdit::textChanged, this, platform::guarded([this] { userChanged(); }));
 }
 

@@ -1,11 +1,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLocale>
 
 #include "platform/core/error.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "store/controls/data_controls.h"
+#include "store/date_time_text.h"
 
 // The grid of records and its model.
 namespace store {
@@ -99,8 +99,7 @@ QString RecordModel::cellText(int row, int column) const {
     switch (types_[size_t(column)]) {
         case FieldType::DateTime: {
             const QDateTime moment = QDateTime::fromString(value.toString(), kStoredDateTimeFormat);
-            return moment.isValid() ? QLocale().toString(moment, QLocale::ShortFormat)
-                                    : value.toString();
+            return moment.isValid() ? displayDateTime(moment) : value.toString();
         }
         case FieldType::Graphic:
             return QString();

@@ -15,6 +15,7 @@
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "platform/pictures.h"
+#include "platform/tab_keys.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "shell/os/os.h"
@@ -45,14 +46,10 @@ QLabel* instruction(QWidget* parent, const QString& name, const QRect& rectangle
 const look::Appearance kEditLook{.background = look::kBlue, .text = look::kLime};
 const look::Appearance kButtonLook{.text = look::kGreen};
 
-// A name that makes a folder directly below the data root, and nowhere else.
-bool isPlainFolderName(const QString& name) {
-    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0)) &&
-           name != u"."_s && name != u".."_s;
-}
-
 void makeTestFolder(const QString& folder, const QString& name) {
-    if (!isPlainFolderName(name))
+    // A test must survive a copy to any disk: a name that some file system cannot hold, or that
+    // looks the same as another one there ("Новый " and "Новый"), is refused.
+    if (!os::isPortableName(name))
         throw platform::EInOutError(
             u"Не удаётся создать папку «%1»: недопустимое имя папки"_s.arg(folder));
     os::makeFolder(folder);
@@ -74,6 +71,7 @@ void TCreator::makeLabels() {
     Labe = look::control<QLabel>(this, u"Labe"_s, {368, 160, 80, 13}, u"Создание теста"_s);
     Label3 = look::control<QLabel>(this, u"Label3"_s, {0, 184, 281, 13},
                                    u"Путь к файлу описания теста (файл будет скопирован )"_s);
+    Label3->setFont(look::fitted(font(), Label3->text(), Label3->width()));
     Label5 = look::control<QLabel>(this, u"Label5"_s, {0, 160, 216, 13},
                                    u"Имя папки, которая будет содержать тест"_s);
     Label6 = instruction(this, u"Label6"_s, {0, 248, 351, 19},
@@ -102,6 +100,7 @@ void TCreator::makeControls() {
     RECaption = look::control<QTextEdit>(
         GroupBox2, u"RECaption"_s, QRect(), QString(),
         {.font = look::sans(11), .background = look::kBlue, .text = look::kAqua});
+    platform::tabMovesFocus(RECaption);
     RECaption->setPlainText(
         u"Выводится при выборе теста.\n"
         u"Содержит ИМЯ автора, Название теста и т. д.\n"
@@ -111,6 +110,8 @@ void TCreator::makeControls() {
     ProgressBar1->setRange(0, 4);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    // The trough in the face colour of buttons, so that the empty bar shows on the black window.
+    look::setBackground(ProgressBar1, QApplication::palette().color(QPalette::Button));
 
     // The hints are kept but not shown: the window does not turn hint display on.
     BitBtn1 = look::control<QPushButton>(this, u"BitBtn1"_s, {368, 192, 81, 25}, u"&Create"_s,

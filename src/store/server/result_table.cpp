@@ -58,6 +58,10 @@ Parameter textOf(const QVariant& value) {
 
 }  // namespace
 
+// The server's collation that orders names as the table files do: the Russian alphabet,
+// letter case aside (made with the server's tables).
+const QString kServerNameCollation = QStringLiteral("ekzamenator.names");
+
 QString serverDialect(const QString& sql, const QString& key, int* parameterCount) {
     QString text;
     text.reserve(sql.size() + 16);
@@ -82,6 +86,8 @@ QString serverDialect(const QString& sql, const QString& key, int* parameterCoun
             const QStringView word = QStringView(sql).mid(i, end - i);
             if (word.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0)
                 text += key;
+            else if (word == QLatin1String(kNameCollation))
+                text += kServerNameCollation;
             else
                 text += word;
             i = end;

@@ -3,8 +3,9 @@
 namespace store::server {
 namespace {
 
-// Names compare as bytes, so that the server orders them exactly as user.db does; ties go by
-// the key, which grows in the order results arrive.
+// Names are kept and indexed as bytes; the queries order them by the collation "names", the
+// Russian alphabet letter case aside, exactly as user.db's queries do. Ties go by the key,
+// which grows in the order results arrive.
 const char* const kSetup = R"(
 CREATE SCHEMA IF NOT EXISTS ekzamenator;
 CREATE TABLE IF NOT EXISTS ekzamenator.results (
@@ -15,6 +16,8 @@ CREATE TABLE IF NOT EXISTS ekzamenator.results (
     "Name" varchar(40) COLLATE "C" NOT NULL,
     "DT" timestamp(0) NOT NULL,
     "Ball" integer NOT NULL);
+CREATE COLLATION IF NOT EXISTS ekzamenator.names
+    (provider = icu, locale = 'ru-RU-u-ks-level2', deterministic = false);
 CREATE INDEX IF NOT EXISTS results_by_name ON ekzamenator.results (test, "Name", "ID")
     INCLUDE ("Ball");
 CREATE INDEX IF NOT EXISTS results_by_time ON ekzamenator.results (test, "DT", "ID")

@@ -3,8 +3,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "platform/guarded.h"
 #include "platform/core/error.h"
+#include "platform/guarded.h"
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"

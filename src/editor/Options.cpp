@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "editor/question_bank_menu.h"
 #include "platform/core/error.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
@@ -152,6 +153,7 @@ void TOption::createPages() {
     PageControl1->tabBar()->setPalette(tabs);
     createQuestionPage();
     createGradePage();
+    BankMenu = new QuestionBankMenu(*this);
     // The grade page is on top at the first showing; afterwards the page the user chose last.
     PageControl1->setCurrentWidget(TabSheet2);
 }

@@ -3,6 +3,7 @@
 #include "platform/form.h"
 
 class QGroupBox;
+class QuestionBankMenu;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -62,6 +63,8 @@ class TOption : public platform::Form {
     QLabel* StaticText3;
     store::DBMemo* text;
     store::DBNavigator* DBNavigator3;
+
+    QuestionBankMenu* BankMenu;  // import and export of questions, on the question page
 
   protected:
     void FormShow() override;

@@ -21,6 +21,10 @@ std::unique_ptr<Dialogs>& installed() {
 
 QWidget* owner() { return QApplication::activeWindow(); }
 
+// A box taller than the screen would hide its button: a long text shows its first lines, and
+// the whole of it in the box's details, which scroll.
+constexpr int kMaxShownLines = 20;
+
 QString pictureFilter() {
     QStringList patterns;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
@@ -38,7 +42,16 @@ std::unique_ptr<Dialogs> Dialogs::install(std::unique_ptr<Dialogs> dialogs) {
 }
 
 void QtDialogs::message(const QString& text) {
-    QMessageBox::information(owner(), applicationTitle(), text, QMessageBox::Ok);
+    const QStringList lines = text.split(u'\n');
+    if (lines.size() <= kMaxShownLines) {
+        QMessageBox::information(owner(), applicationTitle(), text, QMessageBox::Ok);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, applicationTitle(),
+                    lines.first(kMaxShownLines).join(u'\n') + QStringLiteral("\n…"),
+                    QMessageBox::Ok, owner());
+    box.setDetailedText(text);
+    box.exec();
 }
 
 void QtDialogs::error(const QString& text) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "editor/bank/bank_commands.h"
 #include "results/export/export_command.h"
 #include "shell/lab_commands.h"
 #include "store/conversion/conversion.h"
@@ -59,6 +60,11 @@ const std::vector<Command>& commands() {
          initServerCommand},
         {u"--set-teacher-password"_s, QString(),
          u"задать пароль учителя (читается со стандартного ввода)"_s, setTeacherPasswordCommand},
+        {u"--import-questions"_s, u"ФАЙЛ ПАПКА [--format moodle|gift|aiken] [--points N]"_s,
+         u"добавить в тест вопросы из файла Moodle XML, GIFT или Aiken"_s,
+         bank::importQuestionsCommand},
+        {u"--export-questions"_s, u"ПАПКА ФАЙЛ [--format moodle|gift]"_s,
+         u"выгрузить вопросы теста в файл Moodle XML или GIFT"_s, bank::exportQuestionsCommand},
     };
     return all;
 }

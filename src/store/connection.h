@@ -97,9 +97,14 @@ class Connection {
     // `rowidsAreKeys`: each record's row id is its key, which a rebuild of the file keeps.
     virtual void releaseFreeSpace(bool /*rowidsAreKeys*/) {}
 
-    // Runs the work as one write transaction; everything is rolled back on failure.
+    // Runs the work as one write transaction; everything is rolled back on failure. Inside a
+    // held transaction the work joins it.
     template <class Work>
     void writeTransaction(Work&& work) {
+        if (held_) {
+            work();
+            return;
+        }
         beginWrite();
         try {
             work();
@@ -110,10 +115,29 @@ class Connection {
         }
     }
 
+    // A write transaction held open across several changes until it is committed or rolled
+    // back; one whose commit failed is still held, to be rolled back.
+    void holdWrite() {
+        beginWrite();
+        held_ = true;
+    }
+    void commitHeld() {
+        commit();
+        held_ = false;
+    }
+    void rollbackHeld() noexcept {
+        if (!held_) return;
+        rollback();
+        held_ = false;
+    }
+
   protected:
     virtual void beginWrite() = 0;
     virtual void commit() = 0;
     virtual void rollback() noexcept = 0;
+
+  private:
+    bool held_ = false;
 };
 
 }  // namespace store

@@ -158,9 +158,11 @@ void Table::Impl::closeFile() {
     cache.setColumns({});
     continuation.reset();
     statementTexts = StatementTexts();
+    insertText.clear();
     hot.clear();
     buffer.clear();
     modified = false;
+    postedKey = 0;
     state = TableState::Inactive;
 }
 
@@ -471,6 +473,7 @@ void Table::Impl::postRecord() {
     const std::optional<qint64> before = inserting ? std::nullopt : cursor.key();
     const bool changed = modified || inserting;
     const std::optional<qint64> key = changed ? std::optional(writeRecord()) : before;
+    if (key) postedKey = *key;
     buffer.clear();
     modified = false;
     setState(TableState::Browse);
@@ -508,23 +511,30 @@ std::vector<std::pair<QString, QVariant>> Table::Impl::keyValues() const {
 }
 
 qint64 Table::Impl::insertRow() {
+    std::vector<QVariant> values;
+    values.reserve(schema.fields.size());
+    for (size_t i = 0; i < schema.fields.size(); ++i)
+        if (schema.fields[i].type != FieldType::AutoInc) values.push_back(buffer[i]);
+    db->query(insertStatement()).bindAll(values).run();
+    return db->lastInsertRowid();
+}
+
+// Made once per opening: a bulk append posts thousands of records through the same text.
+const QString& Table::Impl::insertStatement() {
+    if (!insertText.isEmpty()) return insertText;
     QStringList columns;
     QStringList marks;
-    std::vector<QVariant> values;
-    for (size_t i = 0; i < schema.fields.size(); ++i) {
-        if (schema.fields[i].type == FieldType::AutoInc) continue;
-        columns << quoted(schema.fields[i].name);
+    for (const FieldDef& field : schema.fields) {
+        if (field.type == FieldType::AutoInc) continue;
+        columns << quoted(field.name);
         marks << QStringLiteral("?");
-        values.push_back(buffer[i]);
     }
-    const QString sql =
-        columns.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(schema.table))
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoted(schema.table), columns.join(QStringLiteral(", ")),
-                       marks.join(QStringLiteral(", ")));
-    db->query(sql).bindAll(values).run();
-    return db->lastInsertRowid();
+    insertText = columns.isEmpty()
+                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(schema.table))
+                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(quoted(schema.table), columns.join(QStringLiteral(", ")),
+                                marks.join(QStringLiteral(", ")));
+    return insertText;
 }
 
 qint64 Table::Impl::updateRow() {
@@ -865,6 +875,8 @@ void Table::Refresh() {
 
 bool Table::Modified() const { return d->editing() && d->modified; }
 
+qint64 Table::LastPostedKey() const { return d->postedKey; }
+
 bool Table::CanModify() const { return Active() && d->writable; }
 
 void Table::addRecordWriter(const QObject* owner, std::function<void()> write) {
@@ -873,6 +885,27 @@ void Table::addRecordWriter(const QObject* owner, std::function<void()> write) {
 
 void Table::removeRecordWriters(const QObject* owner) {
     std::erase_if(d->writers, [owner](const auto& writer) { return writer.first == owner; });
+}
+
+Transaction::Transaction(Table& table) : table_(table) {
+    table.d->requireActive();
+    table.d->requireWritable();
+    table.d->db->holdWrite();
+}
+
+Transaction::~Transaction() {
+    if (!open_ || !table_.d->db) return;
+    table_.d->db->rollbackHeld();
+    // The records read since the begin may be gone again.
+    if (table_.d->editing()) table_.d->dropRecord();
+    table_.d->resetKeeping(std::nullopt, 0);
+    table_.d->announceDataSet();
+}
+
+void Transaction::Commit() {
+    table_.d->requireActive();
+    table_.d->db->commitHeld();
+    open_ = false;
 }
 
 void Table::CreateTable(const std::vector<FieldDef>& fields, const std::vector<IndexDef>& indexes) {

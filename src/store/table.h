@@ -163,6 +163,9 @@ class Table : public QObject {
     void Refresh();
     // Whether the record being edited or inserted has been changed since Edit or Insert.
     bool Modified() const;
+    // The key (row id) of the record the last Post stored, known without finding its position
+    // among the visible records; 0 before the first Post since Open.
+    qint64 LastPostedKey() const;
     // Whether the open table may be changed (the file and its folder are writable).
     bool CanModify() const;
 
@@ -197,8 +200,26 @@ class Table : public QObject {
 
   private:
     friend class Field;
+    friend class Transaction;
     struct Impl;
     std::unique_ptr<Impl> d;
+};
+
+// Holds the posts and deletes of an open table in one write transaction of its file: none of
+// them is stored until Commit, and all are undone when the transaction ends uncommitted (an
+// error left the scope). Other programs wait to write the file while it lives.
+class Transaction {
+  public:
+    explicit Transaction(Table& table);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void Commit();
+
+  private:
+    Table& table_;
+    bool open_ = true;
 };
 
 }  // namespace store

@@ -56,6 +56,7 @@ struct Table::Impl {
     TableState state = TableState::Inactive;
     std::vector<QVariant> buffer;  // the record being edited or inserted
     bool modified = false;
+    qint64 postedKey = 0;
 
     // Names and errors.
     QString displayPath() const;
@@ -167,6 +168,8 @@ struct Table::Impl {
     qint64 writeRecord();
     std::vector<std::pair<QString, QVariant>> keyValues() const;
     qint64 insertRow();
+    const QString& insertStatement();
+    QString insertText;
     qint64 updateRow();
     void dropRecord();
     void releaseFreePages();

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 
 #include "data_root.h"
 #include "editor/Options.h"
+#include "editor/question_bank_menu.h"
 #include "platform/dialogs.h"
 #include "program_world.h"
 #include "results/resz.h"
@@ -87,6 +89,17 @@ class WanderingPictureDialog : public platform::QtDialogs {
   private:
     QString picture_;
 };
+
+const QString kBankImportFilter =
+    u"Вопросы Moodle XML, GIFT, Aiken|*.xml;*.gift;*.txt|Все файлы|*"_s;
+
+ScriptedDialogs::Box pointsBox(const QString& value) {
+    return {Kind::Input, u"Импорт вопросов"_s, u"Баллы за полностью верный ответ:"_s, value};
+}
+
+ScriptedDialogs::Box fileBox(Kind kind, const QString& filter) {
+    return {kind, u"Ekzamenator"_s, filter};
+}
 
 }  // namespace
 
@@ -645,6 +658,83 @@ class EditorTest : public QObject {
         QTest::keyClicks(Res->Edit1, u"4"_s);
         QCOMPARE(grid->rowCount(), 0);
         QCOMPARE(fixture.dialogs.takeBoxes().size(), std::size_t(0));
+    }
+
+    // The context menu of the question page: the points box starts at the file's scale, the
+    // editor then shows the first question added with its answers, and the summary names what
+    // was skipped.
+    void bankImportShowsTheImportedQuestions() {
+        Fixture fixture;
+        fixture.addQuestionWithAnswers();
+        fixture.show();
+        QCOMPARE(Option->TabSheet1->contextMenuPolicy(), Qt::CustomContextMenu);
+        QCOMPARE(Option->BankMenu->importAction()->text(), u"Импорт вопросов..."_s);
+        QCOMPARE(Option->BankMenu->exportAction()->text(), u"Экспорт вопросов..."_s);
+        fixture.dialogs.willOpenFile(testsupport::fixtureFile(u"banks/real_world.xml"_s));
+        fixture.dialogs.willInput(u"3"_s);
+        Option->BankMenu->importAction()->trigger();
+        QCOMPARE(fixture.dialogs.takeBoxes(),
+                 (std::vector<ScriptedDialogs::Box>{
+                     fileBox(Kind::OpenFile, kBankImportFilter), pointsBox(u"2"_s),
+                     messageBox(u"Импортировано вопросов: 3. Пропущено: 1\nСтрока 91: вопросы "
+                                "вида «shortanswer» не импортируются"_s)}));
+        QCOMPARE(fixture.test.column(store::kQuestionTable, u"Qid"_s).size(), std::size_t(4));
+        QCOMPARE(Option->Table1->RecNo(), 2);
+        QCOMPARE(Option->DBEdit3->text(), u"Чему равна сумма углов треугольника?"_s);
+        QCOMPARE(Option->DBEdit1->text(), u"2"_s);
+        QVERIFY(!Option->DBImage1->picture().isNull());
+        QCOMPARE(Option->Anse->RecordCount(), 3);
+        QCOMPARE(Option->DBEdit4->text(), u"180°"_s);
+        QCOMPARE(Option->DBEdit5->text(), u"3"_s);
+    }
+
+    // A points box answered wrongly asks again; Cancel there writes nothing, and so do a file
+    // that cannot be read and unsaved input in the editor.
+    void bankImportThatWritesNothing() {
+        Fixture fixture;
+        fixture.addQuestionWithAnswers();
+        fixture.show();
+        fixture.dialogs.willOpenFile(testsupport::fixtureFile(u"banks/real_world.xml"_s));
+        fixture.dialogs.willInput(u"много"_s);
+        fixture.dialogs.willInput(std::nullopt);
+        Option->BankMenu->importAction()->trigger();
+        QCOMPARE(fixture.dialogs.takeBoxes(),
+                 (std::vector<ScriptedDialogs::Box>{
+                     fileBox(Kind::OpenFile, kBankImportFilter), pointsBox(u"2"_s),
+                     messageBox(u"Введите целое число от 1 до 1000000"_s), pointsBox(u"много"_s)}));
+
+        fixture.dialogs.willOpenFile(testsupport::fixtureFile(u"banks/broken.gift"_s));
+        Option->BankMenu->importAction()->trigger();
+        QCOMPARE(
+            fixture.dialogs.takeBoxes(),
+            (std::vector<ScriptedDialogs::Box>{
+                fileBox(Kind::OpenFile, kBankImportFilter),
+                errorBox(u"Строка 3: нет закрывающей скобки «}». Ничего не импортировано."_s)}));
+
+        Option->Table1->Edit();
+        Option->Table1->FieldByName(u"Text"_s).SetAsString(u"Правка"_s);
+        Option->BankMenu->importAction()->trigger();
+        QCOMPARE(fixture.dialogs.takeTexts(),
+                 QStringList{u"Сначала сохраните или отмените изменения вопроса"_s});
+        QCOMPARE(Option->Table1->State(), TableState::Edit);
+        Option->Table1->Cancel();
+        QCOMPARE(fixture.test.column(store::kQuestionTable, u"Qid"_s).size(), std::size_t(1));
+    }
+
+    void bankExportWritesTheFileAndReports() {
+        Fixture fixture;
+        fixture.addQuestionWithAnswers();
+        fixture.show();
+        fixture.dialogs.willSaveFile(fixture.root.file(u"вопросы"_s));
+        Option->BankMenu->exportAction()->trigger();
+        QCOMPARE(fixture.dialogs.takeBoxes(),
+                 (std::vector<ScriptedDialogs::Box>{
+                     {Kind::SaveFile, u"Ekzamenator"_s, u"Moodle XML|*.xml|GIFT|*.gift"_s,
+                      u"Алгебра.xml"_s},
+                     messageBox(u"Выгружено вопросов: 1"_s)}));
+        QFile file(fixture.root.file(u"вопросы.xml"_s));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("<text>Сколько?</text>"));
     }
 };
 

@@ -636,6 +636,37 @@ class TableTest : public QObject {
                  }).isEmpty());
     }
 
+    // Posts inside a transaction reach the file only with its commit, all of them, and are undone
+    // together when it ends uncommitted; the table forgets the records it had read meanwhile.
+    void transactionGroupsPosts_data() {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("committed") << true;
+        QTest::newRow("left uncommitted") << false;
+    }
+
+    void transactionGroupsPosts() {
+        QFETCH(bool, commit);
+        Table questions(QStringLiteral("Question.db"));
+        questions.SetDatabaseName(folder_);
+        questions.Open();
+        const QString file = os::join(folder_, QStringLiteral("Question.db"));
+        const QString count = QStringLiteral("SELECT count(*) FROM Question");
+        {
+            store::Transaction transaction(questions);
+            fixture::addQuestion(questions, 1, QStringLiteral("a"));
+            fixture::addQuestion(questions, 2, QStringLiteral("b"));
+            QCOMPARE(questions.LastPostedKey(), 2);
+            QCOMPARE(questions.RecordCount(), 2);
+            QCOMPARE(fixture::rawQuery(file, count), QStringList{QStringLiteral("0")});
+            if (commit) transaction.Commit();
+        }
+        const QString stored = commit ? QStringLiteral("2") : QStringLiteral("0");
+        QCOMPARE(fixture::rawQuery(file, count), QStringList{stored});
+        QCOMPARE(questions.RecordCount(), commit ? 2 : 0);
+        fixture::addQuestion(questions, 3, QStringLiteral("c"));
+        QCOMPARE(fixture::rawQuery(file, count), QStringList{QString::number(stored.toInt() + 1)});
+    }
+
     void movesSaveChangedAndDropUnchanged() {
         Table questions;
         fillQuestions(questions);

@@ -1,0 +1,107 @@
+#include "editor/question_bank_menu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "editor/Options.h"
+#include "editor/bank/bank_tables.h"
+#include "platform/dialogs.h"
+#include "platform/guarded.h"
+#include "selection/sele.h"
+#include "store/layout.h"
+#include "store/table.h"
+
+namespace {
+
+const QString kImportFilter =
+    QStringLiteral("Вопросы Moodle XML, GIFT, Aiken|*.xml;*.gift;*.txt|Все файлы|*");
+const QString kExportFilter = QStringLiteral("Moodle XML|*.xml|GIFT|*.gift");
+const QString kSaveFirst = QStringLiteral("Сначала сохраните или отмените изменения вопроса");
+const QString kPointsTitle = QStringLiteral("Импорт вопросов");
+const QString kPointsPrompt = QStringLiteral("Баллы за полностью верный ответ:");
+
+bool editing(const store::Table& table) {
+    return table.State() == store::TableState::Edit || table.State() == store::TableState::Insert;
+}
+
+// The points of a fully correct answer, asked until they are a whole number in range; nothing
+// when the user cancels.
+std::optional<int> askPoints(int suggested) {
+    QString value = QString::number(suggested);
+    for (;;) {
+        const std::optional<QString> answer =
+            platform::Dialogs::current().input(kPointsTitle, kPointsPrompt, value);
+        if (!answer) return std::nullopt;
+        bool ok = false;
+        const int points = answer->trimmed().toInt(&ok);
+        if (ok && points >= 1 && points <= bank::kMaxPoints) return points;
+        platform::Dialogs::current().message(
+            QStringLiteral("Введите целое число от 1 до %1").arg(bank::kMaxPoints));
+        value = *answer;
+    }
+}
+
+}  // namespace
+
+QuestionBankMenu::QuestionBankMenu(TOption& editor)
+    : QObject(&editor),
+      editor_(editor),
+      import_(new QAction(QStringLiteral("Импорт вопросов..."), this)),
+      export_(new QAction(QStringLiteral("Экспорт вопросов..."), this)) {
+    QWidget* page = editor_.TabSheet1;
+    page->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(page, &QWidget::customContextMenuRequested, this, &QuestionBankMenu::showMenu);
+    connect(import_, &QAction::triggered, this, platform::guarded([this] { importQuestions(); }));
+    connect(export_, &QAction::triggered, this, platform::guarded([this] { exportQuestions(); }));
+}
+
+void QuestionBankMenu::showMenu(const QPoint& position) {
+    import_->setEnabled(editor_.Table1->CanModify());
+    export_->setEnabled(editor_.Table1->Active());
+    QMenu menu;
+    menu.addAction(import_);
+    menu.addAction(export_);
+    menu.exec(editor_.TabSheet1->mapToGlobal(position));
+}
+
+bool QuestionBankMenu::settled() const {
+    if (!editing(*editor_.Table1) && !editing(*editor_.Anse)) return true;
+    platform::Dialogs::current().message(kSaveFirst);
+    return false;
+}
+
+void QuestionBankMenu::importQuestions() {
+    if (!settled()) return;
+    const std::optional<QString> path = platform::Dialogs::current().openFile(kImportFilter);
+    if (!path) return;
+    const bank::FileBank file = bank::readBankFile(*path, std::nullopt);
+    std::optional<int> points = bank::suggestedPoints(file);
+    if (!file.questions().empty()) {
+        points = askPoints(*points);
+        if (!points) return;
+    }
+    const int recordsBefore = editor_.Table1->RecordCount();
+    const bank::ImportResult result = bank::appendToTest(file, store::testFolder(TestName), points);
+    showAppended(recordsBefore);
+    platform::Dialogs::current().message(bank::importSummary(result));
+}
+
+void QuestionBankMenu::showAppended(int recordsBefore) {
+    editor_.Table1->Refresh();
+    editor_.Anse->Refresh();
+    editor_.Table1->SetRecNo(recordsBefore + 1);
+}
+
+void QuestionBankMenu::exportQuestions() {
+    if (!settled()) return;
+    std::optional<QString> path =
+        platform::Dialogs::current().saveFile(kExportFilter, TestName + QStringLiteral(".xml"));
+    if (!path) return;
+    std::optional<bank::Format> format = bank::exportFormatOf(*path);
+    if (!format) {
+        *path += QStringLiteral(".xml");
+        format = bank::Format::MoodleXml;
+    }
+    const bank::ExportResult result = bank::exportTest(store::testFolder(TestName), *path, *format);
+    platform::Dialogs::current().message(bank::exportSummary(result));
+}

@@ -284,8 +284,19 @@ void TOption::FormShow() {
         platform::Abort();
     }
     Table1->Cancel();
-    Anse->Open();
-    Oce->Open();
+    openDetailTables();
+}
+
+// A failure leaves the window empty, as a question table that cannot be opened does, rather
+// than editing questions whose answers or grades are out of reach.
+void TOption::openDetailTables() {
+    try {
+        Anse->Open();
+        Oce->Open();
+    } catch (...) {
+        closeTables();
+        throw;
+    }
 }
 
 void TOption::FormClose() {

@@ -89,6 +89,7 @@ class TOption : public platform::Form {
     void BitBtn1Click();
     void BitBtn2Click();
 
+    void openDetailTables();
     void closeTables();
     // The question table in edit mode, unless it is already editing or inserting.
     void editQuestion();

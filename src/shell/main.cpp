@@ -1,6 +1,7 @@
 #include "shell/main.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <initializer_list>
 
 #include "platform/core/error.h"
+#include "platform/core/files.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "selection/sele.h"
@@ -73,10 +75,10 @@ Shape* makeZone(QWidget* parent, const QString& name, const QRect& geometry) {
 
 // The file as a JPEG picture, whatever its name says.
 QImage loadJpeg(const QString& name) {
-    const QString path = os::resolve(name);
-    if (!os::fileExists(path))
-        throw platform::EInOutError(u"Не удаётся открыть файл «%1»"_s.arg(name));
-    QImageReader reader(path, "jpeg");
+    std::optional<QByteArray> content = platform::readRegularFile(os::resolve(name));
+    if (!content) throw platform::EInOutError(u"Не удаётся открыть файл «%1»"_s.arg(name));
+    QBuffer buffer(&*content);
+    QImageReader reader(&buffer, "jpeg");
     reader.setAutoDetectImageFormat(false);
     const QImage picture = reader.read();
     if (picture.isNull())

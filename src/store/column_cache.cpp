@@ -52,7 +52,7 @@ void ColumnCache::setColumns(std::vector<Column> columns) {
     QStringList names;
     for (size_t i = 0; i < columns_.size(); ++i) {
         if (columns_[i].bulky) continue;
-        names << quoted(columns_[i].name);
+        names << columns_[i].selected;
         recordColumns_.push_back(i);
     }
     recordColumnList_ = names.join(QStringLiteral(", "));
@@ -129,7 +129,7 @@ std::vector<std::vector<QVariant>> ColumnCache::fetch(Connection& db, const QStr
                                                       const std::vector<size_t>& columns,
                                                       int blockSize) {
     QStringList names = {QStringLiteral("rowid")};
-    for (size_t column : columns) names << quoted(columns_[column].name);
+    for (size_t column : columns) names << columns_[column].selected;
     const QString list = names.join(QStringLiteral(", "));
     std::vector<std::vector<QVariant>> values(columns.size(), std::vector<QVariant>(keys.size()));
     if (keys.size() == 1) {

@@ -21,7 +21,7 @@ class Connection;
 class ColumnCache {
   public:
     struct Column {
-        QString name;
+        QString selected;  // what the statements select for it
         bool bulky = false;
     };
     void setColumns(std::vector<Column> columns);

@@ -1,4 +1,5 @@
 #include <QLocale>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -18,11 +19,30 @@ namespace {
 bool isInteger(FieldType type) { return type == FieldType::Integer || type == FieldType::AutoInc; }
 bool isText(FieldType type) { return type == FieldType::String || type == FieldType::Memo; }
 
+qsizetype characterCount(QStringView text) {
+    return text.size() - std::count_if(text.begin(), text.end(),
+                                       [](QChar unit) { return unit.isLowSurrogate(); });
+}
+
+}  // namespace
+
 QString cutToSize(const QString& text, int size) {
     if (size <= 0 || text.size() <= size) return text;
-    // A surrogate pair counts as one character: never cut it in half.
-    return text.left(text.at(size - 1).isHighSurrogate() ? size - 1 : size);
+    // The cut lies within twice the size in code units; the unit after it settles the last
+    // boundary, and the rest of a long text need not be looked at.
+    const QStringView head = QStringView(text).left(2 * qsizetype(size) + 2);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, head);
+    qsizetype kept = 0;
+    qsizetype count = 0;
+    for (qsizetype end = characters.toNextBoundary(); end > 0; end = characters.toNextBoundary()) {
+        count += characterCount(head.sliced(kept, end - kept));
+        if (count > size) break;
+        kept = end;
+    }
+    return text.left(kept);
 }
+
+namespace {
 
 QString withCrLf(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

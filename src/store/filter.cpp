@@ -22,6 +22,9 @@ using Node = std::shared_ptr<const FilterNode>;
 // cannot exhaust the stack.
 constexpr int kMaxNesting = 64;
 
+// Numbers are written in the digits 0 to 9; other scripts' digits would pass a digit test.
+bool isDecimalDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
 struct Token {
     enum class Kind { Name, Integer, Text, Comparison, Open, Close, End };
     Kind kind = Kind::End;
@@ -42,7 +45,7 @@ class Lexer {
         if (c == QLatin1Char(')')) return single(Token::Kind::Close);
         if (c.isLetter() || c == QLatin1Char('_')) return name();
         if (c.isDigit() || ((c == QLatin1Char('-') || c == QLatin1Char('+')) && digitFollows()))
-            return integer();
+            return integer();  // one in other digits is refused as no number
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) return quotedText(c);
         if (QStringLiteral("=<>").contains(c)) return comparison();
         throw reason(QStringLiteral("непонятный знак «%1»").arg(c));
@@ -76,8 +79,9 @@ class Lexer {
         bool ok = false;
         const qlonglong value = digits.toLongLong(&ok);
         if (!ok) {
-            for (qsizetype i = 1; i < digits.size(); ++i)
-                if (!digits[i].isDigit())
+            const qsizetype afterSign = digits[0].isDigit() ? 0 : 1;
+            for (qsizetype i = afterSign; i < digits.size(); ++i)
+                if (!isDecimalDigit(digits[i]))
                     throw reason(QStringLiteral("«%1» не является числом").arg(digits));
             throw reason(QStringLiteral("слишком большое число «%1»").arg(digits));
         }

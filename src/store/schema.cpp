@@ -82,6 +82,12 @@ std::vector<TableDefinition> testTables() {
             {kAnswerTable, answerFields(), answerIndexes()}};
 }
 
+std::optional<TableDefinition> testTable(const QString& fileName) {
+    for (TableDefinition& table : testTables())
+        if (table.fileName.compare(fileName, Qt::CaseInsensitive) == 0) return std::move(table);
+    return std::nullopt;
+}
+
 QString duplicateKeyText(const QString& table,
                          const std::vector<std::pair<QString, QVariant>>& key) {
     const bool gradeBand =

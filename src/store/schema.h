@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,10 @@ std::vector<IndexDef> answerIndexes();
 // The four tables in the order in which a new test is made: Verify.db, user.db, Question.db
 // and, last, Answer.db, whose presence marks a finished test.
 std::vector<TableDefinition> testTables();
+
+// The definition of the test's table of that file name (matched without regard to case), or
+// nothing for a file name that is not one of the four.
+std::optional<TableDefinition> testTable(const QString& fileName);
 
 // What the user did when a record of the table was refused for a key that another record has:
 // "Оценка с границей 10 уже есть" for grade bands. The key is given by field name and value.

@@ -71,6 +71,18 @@ QString Table::Impl::resolveFile() const {
     return file;
 }
 
+// A file that bears the name of one of the test's tables but lacks one of its fields (another
+// program's table, an older layout) is refused at once: opened, it would fail again at every
+// read of that field by every control bound to it.
+void Table::Impl::requireTestTableFields() const {
+    const std::optional<TableDefinition> expected = testTable(QFileInfo(tableName).fileName());
+    if (!expected) return;
+    for (const FieldDef& field : expected->fields)
+        if (schema.fieldIndex(field.name) < 0)
+            fail(QStringLiteral("Файл «%1» не подходит: в таблице нет поля «%2»")
+                     .arg(path, field.name));
+}
+
 SqlCondition Table::Impl::compiled(const FilterCondition& condition, const QString& text) const {
     return compileFilter(condition, text, [this](const QString& name) -> std::optional<QString> {
         const int field = schema.fieldIndex(name);
@@ -111,6 +123,7 @@ void Table::Impl::openFile() {
     path = db->name();
     try {
         schema = db->readSchema();
+        requireTestTableFields();
         order = orderFor(indexName);
         filterSql = compiled(filter, filterText);
         linkFields();
@@ -118,8 +131,8 @@ void Table::Impl::openFile() {
         cache.setColumns([this] {
             std::vector<ColumnCache::Column> columns;
             for (const FieldDef& field : schema.fields)
-                columns.push_back({field.name, field.type == FieldType::Graphic ||
-                                                   field.type == FieldType::Memo});
+                columns.push_back({selectedValue(field), field.type == FieldType::Graphic ||
+                                                             field.type == FieldType::Memo});
             return columns;
         }());
         state = TableState::Browse;
@@ -289,7 +302,7 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
     auto query = db->query(statementText(shape, [&] {
         QStringList columns = {QStringLiteral("rowid")};
         if (ordered) columns << quoted(order.front());
-        for (int field : carried) columns << quoted(fieldDef(field).name);
+        for (int field : carried) columns << selectedValue(fieldDef(field));
         const QString direction = backwards ? QStringLiteral(" DESC") : QString();
         QStringList orderBy;
         for (qsizetype column = 0; column < order.size(); ++column)
@@ -458,8 +471,10 @@ void Table::Impl::setValue(int field, const QVariant& stored) {
 }
 
 std::vector<QVariant> Table::Impl::readRecord(qint64 key) {
-    auto query =
-        db->query(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(schema.table)));
+    QStringList columns;
+    for (const FieldDef& field : schema.fields) columns << selectedValue(field);
+    auto query = db->query(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                               .arg(columns.join(QStringLiteral(", ")), quoted(schema.table)));
     if (!query.bind(1, key).next())
         fail(QStringLiteral("Запись таблицы «%1» удалена другой программой").arg(displayPath()));
     std::vector<QVariant> record;

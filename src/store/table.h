@@ -25,6 +25,10 @@ struct FieldDef {
     bool required = false;
 };
 
+// The whole characters of a text that fit a string field of that size in characters: a letter
+// keeps its accents, a surrogate pair stays together.
+QString cutToSize(const QString& text, int size);
+
 enum class IndexOption {
     None,
     Primary,

@@ -86,6 +86,7 @@ struct Table::Impl {
     QString resolveFile() const;
     std::unique_ptr<Connection> connect();
     void openFile();
+    void requireTestTableFields() const;
     SqlCondition compiled(const FilterCondition& condition, const QString& text) const;
     QStringList orderFor(const QString& index) const;
     QString orderTerm(qsizetype column) const;

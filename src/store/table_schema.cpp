@@ -210,6 +210,11 @@ const IndexInfo* TableSchema::index(const QString& name) const {
     return nullptr;
 }
 
+QString selectedValue(const FieldDef& field) {
+    if (field.type != FieldType::String || field.size <= 0) return quoted(field.name);
+    return QStringLiteral("substr(%1, 1, %2)").arg(quoted(field.name)).arg(field.size);
+}
+
 TableSchema readSchema(sqlite::Connection& db) {
     TableSchema schema;
     schema.table = onlyTable(db);

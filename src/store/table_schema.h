@@ -33,6 +33,10 @@ struct TableSchema {
     const IndexInfo* index(const QString& name) const;
 };
 
+// What a statement selects to read a field's value: a string is cut to its field's size in
+// characters, so that a longer one, as another program may write, never travels whole.
+QString selectedValue(const FieldDef& field);
+
 // Fails with EDatabaseError for a file that is not a table of this program.
 TableSchema readSchema(sqlite::Connection& db);
 

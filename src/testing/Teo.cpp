@@ -1,6 +1,8 @@
 #include "testing/Teo.h"
 
 #include <QImage>
+#include <QThread>
+#include <QTimer>
 
 #include "platform/guarded.h"
 #include "platform/look.h"
@@ -88,8 +90,19 @@ void TTest::rightClick() {
 }
 
 void TTest::FormClose() {
-    ownView_.reset();
+    releasePageView();
     Form1->Show();
+}
+
+// The page view and its engine go once the viewer is closed, from the outermost event loop: a
+// page's box may close the viewer from its own loop, which still runs inside the page.
+void TTest::releasePageView() {
+    constexpr int kRetryMs = 100;
+    QTimer::singleShot(QThread::currentThread()->loopLevel() > 1 ? kRetryMs : 0, this, [this] {
+        if (isVisible() || !ownView_) return;
+        if (QThread::currentThread()->loopLevel() > 1) return releasePageView();
+        ownView_.reset();
+    });
 }
 
 void TTest::resizeEvent(QResizeEvent* event) {

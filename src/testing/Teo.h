@@ -41,6 +41,7 @@ class TTest : public platform::Form {
     void connectHandlers();
     void alignArrows();
     PageView& pageView();
+    void releasePageView();
 
     PageView* substitute_ = nullptr;
     // The web engine's view and its processes live only while the window is open.

@@ -28,8 +28,6 @@ void ocenkStart() {
 
 namespace {
 
-constexpr int kNameLength = 40;
-
 // Closes a table on every way out of a scope.
 class ClosingTable {
   public:
@@ -129,11 +127,14 @@ bool Trezult::chooseBand(std::int32_t score) {
 
 namespace {
 
+constexpr int kNameLength = 40;
+
 // A lab's results go to its server; one that is away gets the result later.
 void recordOnServer(const store::server::ServerAddress& server, const QString& testName) {
     using store::server::Delivery;
-    const store::server::Result result = store::server::gradedResult(
-        testName, UserName.left(kNameLength), QDateTime::currentDateTime(), ResultBall);
+    const store::server::Result result =
+        store::server::gradedResult(testName, store::cutToSize(UserName, kNameLength),
+                                    QDateTime::currentDateTime(), ResultBall);
     if (store::server::deliver(server, result) == Delivery::Kept)
         platform::Dialogs::current().message(
             QStringLiteral("Результат сохранён на этом компьютере и будет отправлен позже"));
@@ -149,7 +150,8 @@ void Trezult::RecordResult() {
     const ClosingTable closing(Insert);
     Insert->Insert();
     Insert->FieldByName(QStringLiteral("Ball")).SetAsInteger(ResultBall);
-    Insert->FieldByName(QStringLiteral("Name")).SetAsString(UserName.left(kNameLength));
+    // The field keeps the whole characters that fit its size.
+    Insert->FieldByName(QStringLiteral("Name")).SetAsString(UserName);
     Insert->FieldByName(QStringLiteral("DT")).SetAsDateTime(QDateTime::currentDateTime());
     Insert->Post();
 }

@@ -1,6 +1,13 @@
 #include "testing/page_view.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QHideEvent>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -11,16 +18,107 @@
 
 namespace {
 
-// Theory pages written where file names ignore case refer to "fig.PNG" for a file "Fig.png";
-// every request for a local file is sent on to the file of that name in any letter case.
-class CaseBlindFiles : public QWebEngineUrlRequestInterceptor {
+// What a page asks of local files. Theory pages written where file names ignore case refer to
+// "fig.PNG" for a file "Fig.png": every request for a local file is sent on to the file of that
+// name in any letter case. Only regular files and folders are handed to the engine: reading a
+// pipe or a device that a page names would wait for good, and the program could then not even
+// end.
+class LocalFiles : public QWebEngineUrlRequestInterceptor {
   public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const QUrl found = caseBlindUrl(info.requestUrl());
-        if (found != info.requestUrl()) info.redirect(found);
+        if (found.isLocalFile() && !mayOpen(found.toLocalFile()))
+            info.block(true);
+        else if (found != info.requestUrl())
+            info.redirect(found);
     }
+
+    // Nothing at all is the engine's own "not found"; a file or a folder it reads at once.
+    static bool mayOpen(const QString& path) {
+        const QFileInfo file(path);
+        return !file.exists() || file.isFile() || file.isDir();
+    }
+};
+
+QString missingPage(const QString& path) {
+    return QStringLiteral("<html><body><p>Страница «%1» не найдена.</p></body></html>")
+        .arg(path.toHtmlEscaped());
+}
+
+// A page that keeps asking is silenced after this many boxes.
+constexpr int kDialogsPerPage = 3;
+
+// The boxes of a page's alert, confirm and prompt hold up only the page: they are not modal, so
+// the viewer's arrows and close box stay usable, and leaving the page or the viewer closes the
+// box as cancelled. A page that keeps asking gets no further box after its third.
+class TheoryPage : public QWebEnginePage {
+  public:
+    TheoryPage(QWidget* view, QObject* parent) : QWebEnginePage(parent), view_(view) {
+        setUrlRequestInterceptor(new LocalFiles(this));
+        view->installEventFilter(this);
+        connect(this, &QWebEnginePage::loadStarted, this, [this] {
+            endDialog();
+            dialogsShown_ = 0;
+        });
+    }
+
+  protected:
+    void javaScriptAlert(const QUrl&, const QString& message) override {
+        if (mayAsk()) ask(messageBox(message, QMessageBox::Ok));
+    }
+
+    bool javaScriptConfirm(const QUrl&, const QString& message) override {
+        return mayAsk() &&
+               ask(messageBox(message, QMessageBox::Ok | QMessageBox::Cancel)) == QMessageBox::Ok;
+    }
+
+    bool javaScriptPrompt(const QUrl&, const QString& message, const QString& value,
+                          QString* result) override {
+        if (!mayAsk()) return false;
+        auto* box = new QInputDialog(view_);
+        box->setLabelText(message);
+        box->setTextValue(value);
+        if (ask(box) != QDialog::Accepted) return false;
+        *result = box->textValue();
+        return true;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == view_ && event->type() == QEvent::Hide && !event->spontaneous()) endDialog();
+        return QWebEnginePage::eventFilter(watched, event);
+    }
+
+  private:
+    bool mayAsk() { return ++dialogsShown_ <= kDialogsPerPage; }
+
+    QMessageBox* messageBox(const QString& message, QMessageBox::StandardButtons buttons) {
+        return new QMessageBox(QMessageBox::NoIcon, QString(), message, buttons, view_);
+    }
+
+    // Shows the box and waits for it without blocking the other windows; the box's result: the
+    // button of a message box, accepted or rejected for the prompt.
+    int ask(QDialog* box) {
+        box->setWindowTitle(QCoreApplication::applicationName());
+        box->setWindowModality(Qt::NonModal);
+        QEventLoop answered;
+        connect(box, &QDialog::finished, &answered, &QEventLoop::quit);
+        open_ = box;
+        box->show();
+        answered.exec();
+        const int result = box->result();
+        box->deleteLater();
+        return result;
+    }
+
+    void endDialog() {
+        if (open_) open_->reject();
+    }
+
+    QWidget* view_;
+    QPointer<QDialog> open_;
+    int dialogsShown_ = 0;
 };
 
 }  // namespace
@@ -42,11 +140,29 @@ WebPageView::WebPageView(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
+// A page left behind stops with the viewer, whatever its scripts are still doing; a viewer
+// that is only minimised keeps it.
+void WebPageView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous()) return;
+    if (page_) page_->deleteLater();
+    page_ = nullptr;
+}
+
 void WebPageView::navigate(const QString& path) {
     if (!engine_) {
         engine_ = new QWebEngineView(this);
-        engine_->page()->setUrlRequestInterceptor(new CaseBlindFiles(engine_));
         layout()->addWidget(engine_);
     }
-    engine_->load(caseBlindUrl(QUrl::fromLocalFile(path)));
+    // Every page comes in a page object of its own: a page still busy with a script, such as
+    // one that keeps asking after it was silenced, would never let the next one in.
+    if (page_) page_->deleteLater();
+    page_ = new TheoryPage(engine_, this);
+    engine_->setPage(page_);
+    // A missing page, and anything under its name that is no file, is told in the page's place.
+    const QUrl page = caseBlindUrl(QUrl::fromLocalFile(path));
+    if (QFileInfo(page.toLocalFile()).isFile())
+        page_->load(page);
+    else
+        page_->setHtml(missingPage(path));
 }

@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class QWebEnginePage;
 class QWebEngineView;
 
 // The local file that a page's link, picture or style names, found without regard to the case
@@ -29,6 +30,10 @@ class WebPageView : public QWidget, public PageView {
     // The engine's view; none before the first navigation.
     QWebEngineView* engine() const { return engine_; }
 
+  protected:
+    void hideEvent(QHideEvent* event) override;
+
   private:
     QWebEngineView* engine_ = nullptr;
+    QWebEnginePage* page_ = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "store/controls/data_controls.h"
 #include "store/graphic.h"
 #include "store/layout.h"
+#include "store/schema.h"
 #include "store/table.h"
 #include "test_folder.h"
 #include "test_main.h"
@@ -163,6 +164,41 @@ class EditorTest : public QObject {
         QVERIFY(!Option->isVisible());
         QVERIFY(Form1->isVisible());
         fixture.test.makeWritable();
+    }
+
+    // A file that is not the test's table fails to open with one box, and the window is left
+    // empty, as when the question table cannot be opened at all.
+    void aTableOfAnotherLayoutLeavesTheWindowEmpty_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("missingField");  // empty: another program's table
+        QTest::newRow("questions of another program") << store::kQuestionTable << QString();
+        QTest::newRow("questions without Number") << store::kQuestionTable << u"Number"_s;
+        QTest::newRow("answers of another program") << store::kAnswerTable << QString();
+        QTest::newRow("grades without Text") << store::kGradeTable << u"Text"_s;
+    }
+    void aTableOfAnotherLayoutLeavesTheWindowEmpty() {
+        QFETCH(QString, table);
+        QFETCH(QString, missingField);
+        Fixture fixture;
+        fixture.addQuestionWithAnswers();
+        std::vector<store::FieldDef> fields = TestFolder::foreignFields();
+        if (!missingField.isEmpty()) {
+            fields = store::testTable(table)->fields;
+            std::erase_if(fields, [&](const auto& field) { return field.name == missingField; });
+        }
+        fixture.test.remakeTable(table, fields);
+
+        fixture.show();
+        QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::Error});
+        QVERIFY(Option->isVisible());
+        QVERIFY(!Option->Table1->Active());
+        QVERIFY(!Option->Anse->Active());
+        QVERIFY(!Option->Oce->Active());
+        QCOMPARE(Option->DBEdit3->text(), QString());
+
+        Option->Close();
+        QVERIFY(Form1->isVisible());
+        QVERIFY(fixture.dialogs.takeBoxes().empty());
     }
 
     void writeProbeWritesNothing_data() {
@@ -421,25 +457,30 @@ class EditorTest : public QObject {
     }
 
     void addCancelledOrUnreadableKeepsThePicture_data() {
-        QTest::addColumn<bool>("pick");
+        QTest::addColumn<QString>("picked");  // empty: the dialog is cancelled
         QTest::addColumn<TableState>("stateAfter");
-        QTest::newRow("dialog cancelled") << false << TableState::Browse;
-        QTest::newRow("file not a picture") << true << TableState::Edit;
+        QTest::newRow("dialog cancelled") << QString() << TableState::Browse;
+        QTest::newRow("file not a picture") << u"broken.jpg"_s << TableState::Edit;
+        QTest::newRow("pipe") << u"pipe.bmp"_s << TableState::Edit;
+        QTest::newRow("folder") << u"folder.bmp"_s << TableState::Edit;
     }
     void addCancelledOrUnreadableKeepsThePicture() {
-        QFETCH(bool, pick);
+        QFETCH(QString, picked);
         QFETCH(TableState, stateAfter);
         Fixture fixture;
         const QByteArray picture = store::graphicValue(QImage(QSize(6, 4), QImage::Format_RGB32));
         fixture.test.addQuestion(1, u"Что?"_s, std::nullopt, picture);
         fixture.root.writeFile(u"broken.jpg"_s, "not a picture");
+        fixture.root.makePipe(u"pipe.bmp"_s);
+        fixture.root.makeFolder(u"folder.bmp"_s);
         fixture.show();
 
-        fixture.dialogs.willOpenPicture(pick ? std::optional(fixture.root.file(u"broken.jpg"_s))
-                                             : std::nullopt);
+        fixture.dialogs.willOpenPicture(
+            picked.isEmpty() ? std::nullopt : std::optional(fixture.root.file(picked)));
         Option->BitBtn1->click();
-        const std::vector<Kind> expected =
-            pick ? std::vector{Kind::OpenPicture, Kind::Error} : std::vector{Kind::OpenPicture};
+        const std::vector<Kind> expected = picked.isEmpty()
+                                               ? std::vector{Kind::OpenPicture}
+                                               : std::vector{Kind::OpenPicture, Kind::Error};
         QCOMPARE(kinds(fixture.dialogs.takeBoxes()), expected);
         QCOMPARE(Option->Table1->State(), stateAfter);
         QCOMPARE(Option->Table1->FieldByName(u"Pict"_s).AsBytes(), picture);

@@ -1,5 +1,7 @@
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -103,6 +105,7 @@ class RtfTest : public QObject {
     void readsFormatting();
     void survivesBrokenInput_data();
     void survivesBrokenInput();
+    void readsManyRunsAsOneChange();
     void roundTripsFormattedCyrillic();
     void writesCodePageAndEscapes_data();
     void writesCodePageAndEscapes();
@@ -320,6 +323,25 @@ void RtfTest::survivesBrokenInput() {
     QFETCH(QByteArray, rtf);
     QFETCH(QString, text);
     QCOMPARE(readString(rtf), text);
+}
+
+// A document told of every run lays out its growing paragraph each time, which makes a long
+// paragraph of many runs take quadratic time; the whole read must be one change of it.
+void RtfTest::readsManyRunsAsOneChange() {
+    const auto changesFor = [](int runs) {
+        QByteArray rtf = "{\\rtf1\\ansi ";
+        for (int run = 0; run < runs; ++run) rtf += run % 2 ? "{\\b bold }" : "plain ";
+        rtf += "}";
+        QTextDocument document;
+        document.documentLayout();  // as in a shown box: only a laid-out document hears changes
+        QSignalSpy changes(&document, &QTextDocument::contentsChange);
+        platform::readRtf(rtf, document);
+        return std::pair(changes.count(), document.toPlainText().size());
+    };
+    const auto [few, fewLength] = changesFor(2);
+    const auto [many, manyLength] = changesFor(400);
+    QCOMPARE(manyLength, 200 * fewLength);
+    QCOMPARE(many, few);
 }
 
 void RtfTest::roundTripsFormattedCyrillic() {

@@ -14,6 +14,7 @@
 #include "store/controls/data_controls.h"
 #include "store/layout.h"
 #include "store/schema.h"
+#include "store/sqlite_file.h"
 #include "store/table.h"
 #include "test_main.h"
 
@@ -261,6 +262,25 @@ class ResultsTest : public QObject {
         for (int item : {2, 1, 0}) pick(item);
         typeFilter(u"5"_s);
         QCOMPARE(Res->DBGrid1->model()->rowCount(), 0);
+    }
+
+    // A name far beyond the field's size, as another program may write one, is shown cut to
+    // the size, so that showing and filtering stay quick.
+    void anOversizedNameIsShownCutToTheFieldsSize() {
+        Fixture fixture;
+        {
+            store::sqlite::Connection db(fixture.root.file(u"Физика/user.db"_s),
+                                         store::sqlite::Connection::Mode::Existing);
+            db.run(
+                u"UPDATE user SET Name = replace(hex(zeroblob(5000000)), '00', 'Щ') "
+                "WHERE Name = 'Андреев'"_s);
+        }
+        fixture.show();
+        QCOMPARE(cell(1, 0), QString(40, u'Щ'));
+        typeFilter(u"5"_s);
+        QCOMPARE(cell(1, 0), QString(40, u'Щ'));
+        Res->Table1->SetRecNo(2);
+        QCOMPARE(Res->Table1->FieldByName(u"Name"_s).AsString(), QString(40, u'Щ'));
     }
 
     void missingResultTableShowsAnEmptyGrid() {

@@ -157,6 +157,35 @@ class SelectionTest : public QObject {
         QCOMPARE(promt->Text->toPlainText(), u"About "_s + listed().at(1));
     }
 
+    // A pipe, a device or a folder in the place of a description counts as no description.
+    void aDescriptionThatIsNoFileCountsAsMissing_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"pipe", "device", "folder"}) QTest::newRow(kind) << kind;
+    }
+    void aDescriptionThatIsNoFileCountsAsMissing() {
+        QFETCH(QString, kind);
+        Fixture fixture;
+        fixture.makeListed(u"odd"_s);
+        const auto makeOdd = [&](const QString& relative) {
+            if (kind == u"pipe"_s) fixture.root.makePipe(relative);
+            if (kind == u"device"_s) fixture.root.makeDeviceLink(relative);
+            if (kind == u"folder"_s) fixture.root.makeFolder(relative);
+        };
+        makeOdd(u"odd/c.rtf"_s);
+        fixture.root.writeFile(u"c.rtf"_s, rtf("Shared"));
+        fixture.showIn(1);
+        select(u"odd"_s);
+        QCOMPARE(promt->Text->toPlainText(), u"Shared"_s);
+
+        QFile::remove(fixture.root.file(u"c.rtf"_s));
+        makeOdd(u"c.rtf"_s);
+        promt->Listtest->clearSelection();
+        select(u"odd"_s);
+        QCOMPARE(fixture.dialogs.takeBoxes(),
+                 std::vector{messageBox(u"Файл описания не найдён"_s)});
+        QCOMPARE(promt->Text->toPlainText(), u"Shared"_s);
+    }
+
     void withoutAnyDescriptionThePreviewStays() {
         Fixture fixture;
         fixture.makeListed(u"described"_s);

@@ -225,22 +225,29 @@ class MainMenuTest : public QObject {
     }
 
     void unreadableMenuPicture_data() {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("error");
-        QTest::newRow("missing") << QByteArray() << u"Не удаётся открыть файл «menu.jpg»"_s;
-        QTest::newRow("not a picture")
-            << QByteArray("no picture here") << u"Файл «menu.jpg» не является рисунком JPEG"_s;
+        const QString cannotOpen = u"Не удаётся открыть файл «menu.jpg»"_s;
+        const QString notJpeg = u"Файл «menu.jpg» не является рисунком JPEG"_s;
+        QTest::newRow("missing") << u"missing"_s << QByteArray() << cannotOpen;
+        QTest::newRow("pipe") << u"pipe"_s << QByteArray() << cannotOpen;
+        QTest::newRow("folder") << u"folder"_s << QByteArray() << cannotOpen;
+        QTest::newRow("not a picture") << u"file"_s << QByteArray("no picture here") << notJpeg;
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         gradient(0).save(&buffer, "PNG");
-        QTest::newRow("a PNG picture") << png << u"Файл «menu.jpg» не является рисунком JPEG"_s;
+        QTest::newRow("a PNG picture") << u"file"_s << png << notJpeg;
     }
     void unreadableMenuPicture() {
+        QFETCH(QString, kind);
         QFETCH(QByteArray, content);
         QFETCH(QString, error);
         Fixture fixture;
-        if (!content.isEmpty()) fixture.root.writeFile(u"menu.jpg"_s, content);
+        if (kind == u"file"_s) fixture.root.writeFile(u"menu.jpg"_s, content);
+        if (kind == u"pipe"_s) fixture.root.makePipe(u"menu.jpg"_s);
+        if (kind == u"folder"_s) fixture.root.makeFolder(u"menu.jpg"_s);
         Form1->Timer1->stop();
         Form1->Timer1Timer();
         const QPoint testAt = Form1->Test->pos();

@@ -77,14 +77,19 @@ class OsTest : public QObject {
         QCOMPARE(os::resolve(root.path() + "/" + asked), root.path() + "/" + found);
     }
 
-    void fileExistsIsFalseForFolders() {
+    // Only a regular file exists as a file: reading anything else could wait for good.
+    void fileExistsOnlyForRegularFiles() {
         TemporaryDataRoot root;
         root.writeFile("Тест/index.html/page.html");
         root.writeFile("Тест/c.rtf");
+        root.makePipe("Тест/pipe.rtf");
+        root.makeDeviceLink("Тест/device.rtf");
         QVERIFY(os::fileExists("тест/C.RTF"));
         QVERIFY(!os::fileExists("Тест/index.html"));
         QVERIFY(os::folderExists("Тест/index.html"));
         QVERIFY(!os::fileExists("Тест/missing"));
+        QVERIFY(!os::fileExists("Тест/PIPE.rtf"));
+        QVERIFY(!os::fileExists("Тест/device.rtf"));
     }
 
     void makeFolderRefusesExistingAndImpossibleFolders() {

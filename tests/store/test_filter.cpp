@@ -4,6 +4,8 @@
 #include "store/filter.h"
 #include "test_main.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The table knows the fields Number and Text.
@@ -64,6 +66,27 @@ class FilterTest : public QObject {
             QCOMPARE(
                 error.text(),
                 QStringLiteral("Неверное условие отбора «Ball >=5»: в таблице нет поля «Ball»"));
+        }
+    }
+
+    void refusalsSayWhy_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("letter after digits") << u"5x"_s << u"«5x» не является числом"_s;
+        QTest::newRow("Arabic-Indic digit") << u"٣"_s << u"«٣» не является числом"_s;
+        QTest::newRow("signed Arabic-Indic digits") << u"-٣٤"_s << u"«-٣٤» не является числом"_s;
+        QTest::newRow("digits beyond 64 bits")
+            << u"99999999999999999999"_s << u"слишком большое число «99999999999999999999»"_s;
+    }
+    void refusalsSayWhy() {
+        QFETCH(QString, typed);
+        QFETCH(QString, why);
+        const QString text = u"Number >="_s + typed;
+        try {
+            store::parseFilter(text);
+            QFAIL("no error");
+        } catch (const platform::EDatabaseError& error) {
+            QCOMPARE(error.text(), u"Неверное условие отбора «%1»: %2"_s.arg(text, why));
         }
     }
 

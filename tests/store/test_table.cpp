@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -191,7 +193,8 @@ class TableTest : public QObject {
         QTest::addColumn<QString>("kind");
         for (const char* kind :
              {"missing folder", "missing file", "random bytes", "empty file", "text file",
-              "truncated table", "two tables", "no table", "without row ids"})
+              "truncated table", "two tables", "no table", "without row ids",
+              "another program's table", "question table without Number", "pipe"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
     void openFailsClearly() {
@@ -225,6 +228,15 @@ class TableTest : public QObject {
         } else if (kind == QLatin1String("without row ids")) {
             QVERIFY(fixture::rawExec(
                 path, QStringLiteral("CREATE TABLE q (x PRIMARY KEY) WITHOUT ROWID;")));
+        } else if (kind == QLatin1String("another program's table")) {
+            QVERIFY(fixture::rawExec(path, QStringLiteral("CREATE TABLE pupils (name, age);")));
+        } else if (kind == QLatin1String("question table without Number")) {
+            QVERIFY(fixture::rawExec(
+                path, QStringLiteral("CREATE TABLE Question (Qid INTEGER PRIMARY KEY "
+                                     "AUTOINCREMENT, Text VARCHAR(255), SecForAnsw INTEGER, "
+                                     "Pict BLOB);")));
+        } else if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
         }
         Table questions;
         questions.SetDatabaseName(folder);
@@ -877,6 +889,32 @@ class TableTest : public QObject {
         QCOMPARE(questions.FieldByName(QStringLiteral("SecForAnsw")).AsInteger(), 0);
         QCOMPARE(store::pictureOf(questions.FieldByName(QStringLiteral("Pict")).AsBytes()).size(),
                  QSize(4, 3));
+    }
+
+    // A string keeps the whole characters that fit its size: a surrogate pair counts as one
+    // and is never halved, a letter keeps its accents.
+    void stringsAreCutToWholeCharacters_data() {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("stored");
+        const QString emoji = QStringLiteral("\U0001F600");
+        const QString shortI = QStringLiteral("\u0438\u0306");  // и and a combining breve
+        QTest::newRow("Cyrillic") << QString(50, QChar(0x0416)) << QString(40, QChar(0x0416));
+        QTest::newRow("emoji that fit") << "a" + emoji.repeated(39) << "a" + emoji.repeated(39);
+        QTest::newRow("emoji beyond") << "a" + emoji.repeated(40) << "a" + emoji.repeated(39);
+        QTest::newRow("accent at the cut")
+            << QString(39, QLatin1Char('a')) + shortI << QString(39, QLatin1Char('a'));
+    }
+    void stringsAreCutToWholeCharacters() {
+        QFETCH(QString, written);
+        QFETCH(QString, stored);
+        Table results;
+        fixture::openTable(results, folder_, kResults);
+        results.Insert();
+        results.FieldByName(QStringLiteral("Name")).SetAsString(written);
+        results.Post();
+        results.Close();
+        results.Open();
+        QCOMPARE(results.FieldByName(QStringLiteral("Name")).AsString(), stored);
     }
 
     void indexOrdersWithStableTies() {

@@ -1,5 +1,7 @@
 #include "data_root.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +27,18 @@ void TemporaryDataRoot::writeFile(const QString& relative, const QByteArray& con
     QDir().mkpath(QFileInfo(path).path());
     QFile out(path);
     if (out.open(QIODevice::WriteOnly)) out.write(content);
+}
+
+void TemporaryDataRoot::makePipe(const QString& relative) const {
+    const QString path = file(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    ::mkfifo(QFile::encodeName(path).constData(), 0666);
+}
+
+void TemporaryDataRoot::makeDeviceLink(const QString& relative) const {
+    const QString path = file(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::link(QStringLiteral("/dev/null"), path);
 }
 
 ShellOpenRecorder::ShellOpenRecorder()

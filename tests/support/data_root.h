@@ -20,6 +20,10 @@ class TemporaryDataRoot {
     void makeFolder(const QString& relative) const;
     // Writes a file below the data root, making its folder.
     void writeFile(const QString& relative, const QByteArray& content = {}) const;
+    // Entries that bear a file's name but are no regular file, making their folder: a named
+    // pipe, whose reading waits for a writer, and a link to the null device.
+    void makePipe(const QString& relative) const;
+    void makeDeviceLink(const QString& relative) const;
 
   private:
     QString previous_;

@@ -42,6 +42,18 @@ TestFolder::TestFolder(const QString& name) : name_(name) {
     }
 }
 
+void TestFolder::remakeTable(const QString& table,
+                             const std::vector<store::FieldDef>& fields) const {
+    store::Table creator(table);
+    creator.SetDatabaseName(store::testFolder(name_));
+    creator.CreateTable(fields, {});
+}
+
+std::vector<store::FieldDef> TestFolder::foreignFields() {
+    return {{QStringLiteral("Pupil"), store::FieldType::String, 40},
+            {QStringLiteral("Grade"), store::FieldType::Integer}};
+}
+
 int TestFolder::addQuestion(int number, const QString& text, std::optional<int> seconds,
                             const QByteArray& picture) {
     OpenTable table(name_, store::kQuestionTable);

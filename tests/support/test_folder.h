@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "store/table.h"
+
 // A test folder made in the current data root with the four empty tables, filled by the test.
 class TestFolder {
   public:
@@ -35,6 +37,12 @@ class TestFolder {
     // program may: beyond what the table layer lets through.
     void overwrite(const QString& table, const QString& field, qint64 value,
                    const QString& keyField, qint64 key) const;
+
+    // Makes one table anew, empty, with other fields: another program's table, or one of an
+    // older layout.
+    void remakeTable(const QString& table, const std::vector<store::FieldDef>& fields) const;
+    // The fields of a table of another program.
+    static std::vector<store::FieldDef> foreignFields();
 
     // The folder and its files become read-only, as on read-only media.
     void makeReadOnly() const;

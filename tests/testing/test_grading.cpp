@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "platform/core/error.h"
+#include "platform/guarded.h"
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"
@@ -127,6 +128,19 @@ void TestingTest::gradeRecordsScoreOutsideEveryBand() {
     QCOMPARE(low.results().size(), std::size_t{1});
 }
 
+// The name is cut once, to whole characters: a character beyond the 16 bits of one code unit
+// counts as one and is never halved.
+void TestingTest::gradeRecordsNameOfWideCharacters() {
+    Session session;
+    TestFolder test = testWithBands({10});
+    const QString emoji = QStringLiteral("\U0001F600");
+    UserName = "a" + emoji.repeated(45);
+
+    rezult->GradeRun(7, test.name());
+
+    QCOMPARE(test.results().front().name, "a" + emoji.repeated(39));
+}
+
 // A record the table refuses shows nothing and leaves no table open; the next one goes in.
 void TestingTest::gradeRejectedRecordLeavesTableUsable() {
     Session session;
@@ -152,6 +166,21 @@ void TestingTest::gradeRejectedRecordLeavesTableUsable() {
 
     QCOMPARE(test.results().size(), std::size_t{1});
     QCOMPARE(test.results().front().name, QString("Оля"));
+}
+
+// A grade table of another program is one failure: one box, and no band shown from it.
+void TestingTest::gradeTableOfAnotherProgramFailsOnce() {
+    Session session;
+    TestFolder test = testWithBands({10});
+    test.remakeTable(store::kGradeTable, TestFolder::foreignFields());
+
+    QVERIFY(!platform::dispatch([&test] { rezult->ChooseGrade(5, test.name()); }));
+
+    const Boxes boxes = session.dialogs.takeBoxes();
+    QCOMPARE(boxes.size(), std::size_t{1});
+    QCOMPARE(boxes.front().kind, ScriptedDialogs::Kind::Error);
+    QVERIFY(!rezult->ocenk->Active());
+    QCOMPARE(rezult->DBMemo1->toPlainText(), QString());
 }
 
 // A finished run is over: when its result cannot be graded or recorded the learner is told it

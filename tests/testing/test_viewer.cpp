@@ -1,7 +1,13 @@
+#include <QApplication>
 #include <QDir>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineView>
+#include <functional>
+#include <set>
 
 #include "selection/sele.h"
 #include "session.h"
@@ -11,8 +17,50 @@
 #include "testing/tes.h"
 #include "testing_test.h"
 
+namespace {
+
+// Watches for the boxes of a page's alert, confirm and prompt as they come, notes whether one
+// of them blocked the other windows and does with each what the test says. A box waits in a
+// loop of its own, so whatever the test does while it is open must come as an event too. A
+// modal box is answered at once, so that a page that makes one cannot hold the test up.
+class PageBoxes {
+  public:
+    explicit PageBoxes(std::function<void(QDialog*)> action) : action_(std::move(action)) {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { look(); });
+        poll_.start(20);
+    }
+    int seen() const { return int(seen_.size()); }
+    bool blocked() const { return blocked_; }
+    static QDialog* open() {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if ((qobject_cast<QMessageBox*>(window) || qobject_cast<QInputDialog*>(window)) &&
+                window->isVisible())
+                return static_cast<QDialog*>(window);
+        return nullptr;
+    }
+
+  private:
+    void look() {
+        QDialog* box = open();
+        if (!box || !seen_.insert(box).second) return;
+        const bool modal = QApplication::activeModalWidget() != nullptr;
+        blocked_ = blocked_ || modal;
+        if (modal)
+            box->accept();
+        else
+            action_(box);
+    }
+
+    std::function<void(QDialog*)> action_;
+    QTimer poll_;
+    std::set<QDialog*> seen_;
+    bool blocked_ = false;
+};
+
+}  // namespace
+
 void TestingTest::viewerChoosesPage_data() {
-    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("files");  // a folder ends in "/", a pipe in "|"
     QTest::addColumn<QString>("expected");
 
     const QString help = QStringLiteral("HtmlHelp/index.html");
@@ -21,6 +69,7 @@ void TestingTest::viewerChoosesPage_data() {
         << QStringList{help, "Алгебра/INDEX.HTML"} << "Алгебра/INDEX.HTML";
     QTest::newRow("no theory: help page") << QStringList{help} << help;
     QTest::newRow("folder named index.html") << QStringList{help, "Алгебра/index.html/"} << help;
+    QTest::newRow("pipe named index.html") << QStringList{help, "Алгебра/index.html|"} << help;
     // The engine shows its own page for a missing file; the viewer says nothing.
     QTest::newRow("no page at all") << QStringList{} << "HTMLHelp/index.html";
 }
@@ -33,6 +82,8 @@ void TestingTest::viewerChoosesPage() {
     for (const QString& file : files) {
         if (file.endsWith('/'))
             session.root.makeFolder(file);
+        else if (file.endsWith('|'))
+            session.root.makePipe(file.chopped(1));
         else
             session.root.writeFile(file, "<html></html>");
     }
@@ -153,5 +204,105 @@ void TestingTest::viewerRendersRealPage() {
     QTRY_COMPARE_WITH_TIMEOUT(colour.toString(), QString("rgb(1, 2, 3)"), 120000);
 
     Test->Close();
-    QVERIFY(!Test->WebBrowser1->findChild<QWebEngineView*>());
+    QTRY_VERIFY(!Test->WebBrowser1->findChild<QWebEngineView*>());
+}
+
+namespace {
+
+QString shownText(QWebEngineView* engine) {
+    QString text;
+    bool done = false;
+    engine->page()->runJavaScript("document.body.innerText", [&](const QVariant& result) {
+        text = result.toString();
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 120000)) return "no answer";
+    return text;
+}
+
+}  // namespace
+
+// A pipe is never read, neither as a picture of a page nor as the page itself, which is then
+// told missing in the page's place.
+void TestingTest::viewerNeverReadsAPipe() {
+    Session session;
+    Test->usePageView(nullptr);
+    session.root.writeFile("Алгебра/index.html", "<p>Теория</p><img src='pipe.png'>");
+    session.root.makePipe("Алгебра/pipe.png");
+    session.root.makePipe("HtmlHelp/index.html");
+    TestName = "Алгебра";
+    Test->Show();
+    QWebEngineView* engine = Test->WebBrowser1->findChild<QWebEngineView*>();
+    QSignalSpy loaded(engine, &QWebEngineView::loadFinished);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 120000);
+    QCOMPARE(shownText(engine), QString("Теория"));
+
+    Test->Close();
+    QFile::remove(session.root.file("Алгебра/index.html"));
+    Test->Show();
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 120000);
+    QCOMPARE(shownText(engine),
+             "Страница «" + session.root.file("HtmlHelp/index.html") + "» не найдена.");
+}
+
+// A page that asks without end gets three boxes and no more; none of them holds up the viewer,
+// whose arrow leads on, and a new showing gives the page its three boxes again.
+void TestingTest::viewerSilencesAPageThatKeepsAsking() {
+    Session session;
+    Test->usePageView(nullptr);
+    session.root.writeFile("Алгебра/index.html",
+                           "<script>for (let i = 0;; ++i) alert('Ловушка ' + i);</script>");
+    TestName = "Алгебра";
+    PageBoxes boxes([](QDialog* box) { box->accept(); });
+
+    Test->Show();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.seen(), 3, 120000);
+    QTest::qWait(1000);
+    QCOMPARE(boxes.seen(), 3);
+    QVERIFY(!boxes.blocked());
+
+    QTest::mouseClick(Test->left, Qt::LeftButton);
+    QVERIFY(!Test->isVisible());
+    QVERIFY(Form1->isVisible());
+    Test->Show();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.seen(), 6, 120000);
+    QVERIFY(!boxes.blocked());
+}
+
+// A box of the page stays open while the learner leaves the viewer by an arrow or its close
+// box; leaving closes it.
+void TestingTest::viewerLeavesAPageWhileItAsks_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("script");
+    QTest::newRow("left arrow over an alert") << "left"
+                                              << "alert('Читайте внимательно')";
+    QTest::newRow("close box over a confirm") << "close"
+                                              << "confirm('Дальше?')";
+    QTest::newRow("right arrow over a prompt") << "right"
+                                               << "prompt('Ваше имя?', 'Аноним')";
+}
+
+void TestingTest::viewerLeavesAPageWhileItAsks() {
+    QFETCH(QString, how);
+    QFETCH(QString, script);
+    Session session;
+    Test->usePageView(nullptr);
+    TestFolder test("Алгебра");
+    test.addAnswer(test.addQuestion(1, "Вопрос"), "Ответ", 1);
+    session.root.writeFile("Алгебра/index.html", ("<script>" + script + "</script>").toUtf8());
+    TestName = test.name();
+    PageBoxes boxes([how](QDialog*) {
+        if (how == "close")
+            Test->close();
+        else
+            QTest::mouseClick(Test->findChild<QWidget*>(how), Qt::LeftButton);
+    });
+
+    Test->Show();
+    QTRY_VERIFY_WITH_TIMEOUT(!Test->isVisible(), 120000);
+    QVERIFY(!boxes.blocked());
+    QVERIFY(Form1->isVisible());
+    QCOMPARE(tester->isVisible(), how == "right");
+    QTRY_VERIFY(!PageBoxes::open());
+    QCOMPARE(boxes.seen(), 1);
 }

@@ -16,6 +16,10 @@ class TestingTest : public QObject {
     void viewerArrowsAndCloseBox();
     void viewerFindsFilesInAnyCase();
     void viewerRendersRealPage();
+    void viewerNeverReadsAPipe();
+    void viewerSilencesAPageThatKeepsAsking();
+    void viewerLeavesAPageWhileItAsks_data();
+    void viewerLeavesAPageWhileItAsks();
 
     // Test runner.
     void runnerWalksNumbersWithGaps_data();
@@ -54,7 +58,9 @@ class TestingTest : public QObject {
     void gradeChoosesSmallestBoundNotBelowScore();
     void gradeRecordsResult();
     void gradeRecordsScoreOutsideEveryBand();
+    void gradeRecordsNameOfWideCharacters();
     void gradeRejectedRecordLeavesTableUsable();
+    void gradeTableOfAnotherProgramFailsOnce();
     void gradeFailureSaysResultNotSaved_data();
     void gradeFailureSaysResultNotSaved();
     void gradeClosesToMainMenu_data();

@@ -7,6 +7,7 @@
 
 #include "platform/core/codepages.h"
 #include "platform/core/error.h"
+#include "platform/core/files.h"
 #include "platform/core/rtf_reader.h"
 #include "platform/core/rtf_writer.h"
 #include "platform/core/system_error.h"
@@ -39,17 +40,15 @@ QString cause(int code) {
 }  // namespace
 
 void loadRichText(QTextDocument& document, const QString& path) {
-    QFile file(path);
-    QByteArray data;
     errno = 0;
-    if (file.open(QIODevice::ReadOnly)) data = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+    const std::optional<QByteArray> data = readRegularFile(path);
+    if (!data)
         throw EInOutError(
             QStringLiteral("Не удаётся прочитать файл «%1»%2").arg(path, cause(errno)));
-    if (isRtf(data))
-        readRtf(data, document);
+    if (isRtf(*data))
+        readRtf(*data, document);
     else
-        readPlainText(data, document);
+        readPlainText(*data, document);
     document.setModified(false);
 }
 

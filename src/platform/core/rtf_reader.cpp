@@ -254,9 +254,13 @@ class Reader {
   public:
     Reader(QByteArrayView input, QTextDocument& document) : in_(input), cursor_(&document) {}
 
+    // One edit block around the whole read: outside one, every run inserted would lay out its
+    // growing paragraph again, which makes a long paragraph of many runs take quadratic time.
     void read() {
+        cursor_.beginEditBlock();
         while (pos_ < in_.size() && !finished_) step();
         if (!finished_) finish();
+        cursor_.endEditBlock();
     }
 
   private:

@@ -109,10 +109,7 @@ bool isPortableName(const QString& name) {
     return !reserved.match(name).hasMatch();
 }
 
-bool fileExists(const QString& path) {
-    const QFileInfo info(resolve(path));
-    return info.exists() && !info.isDir();
-}
+bool fileExists(const QString& path) { return QFileInfo(resolve(path)).isFile(); }
 
 bool folderExists(const QString& path) { return QFileInfo(resolve(path)).isDir(); }
 

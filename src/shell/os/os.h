@@ -40,7 +40,8 @@ QString join(const QString& folder, const QString& name);
 // found stay as written. Relative paths resolve against the current directory and stay relative.
 QString resolve(const QString& path);
 
-// True only for an existing file, names matched without regard to case; a folder is absent.
+// True only for an existing regular file, names matched without regard to case: a folder, a
+// pipe or a device is absent, since reading one could wait for good.
 bool fileExists(const QString& path);
 // True for an existing folder, names matched without regard to case.
 bool folderExists(const QString& path);

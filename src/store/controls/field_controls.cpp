@@ -1,8 +1,11 @@
+#include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QScopedValueRollback>
 
 #include "platform/core/error.h"
+#include "platform/core/files.h"
 #include "platform/guarded.h"
 #include "platform/tab_keys.h"
 #include "shell/os/os.h"
@@ -16,6 +19,17 @@ namespace {
 QString shownMemo(const QString& stored) {
     QString text = stored;
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// The picture in a regular file: of the kind its extension names, else of the kind its content
+// shows; a null image for anything else.
+QImage readPicture(const QString& path) {
+    std::optional<QByteArray> content = platform::readRegularFile(path);
+    if (!content) return QImage();
+    QBuffer buffer(&*content);
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoTransform(true);  // a photograph stands the way it was taken
+    return reader.read();
 }
 
 }  // namespace
@@ -162,9 +176,7 @@ QImage DBImage::picture() const {
 }
 
 void DBImage::LoadPicture(const QString& path) {
-    QImageReader reader(os::resolve(path));
-    reader.setAutoTransform(true);  // a photograph stands the way it was taken
-    const QImage loaded = reader.read();
+    const QImage loaded = readPicture(os::resolve(path));
     if (loaded.isNull())
         throw platform::EInvalidGraphic(
             QStringLiteral("Не удаётся прочитать картинку «%1»").arg(path));

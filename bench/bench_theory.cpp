@@ -8,6 +8,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 #include "bench_support.h"
 #include "platform/application.h"
@@ -106,6 +108,10 @@ const Measures& measures() {
         }
         Test->rightClick();
         wait(2000);  // the engine's processes end when they learn that their pages are gone
+        if (!Test->WebBrowser1->findChildren<QWidget*>().isEmpty()) {
+            std::fprintf(stderr, "the page view outlived the closed viewer\n");
+            std::abort();
+        }
         result.afterTheory = familyBytes();
         return result;
     }();

@@ -26,11 +26,11 @@ QString freshTable(const QString& name) {
 
 void appendThroughLayer(store::Table& results, int first) {
     for (int i = first; i < first + kBlock; ++i) {
-        results.Insert();
-        results.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Аноним"));
-        results.FieldByName(QStringLiteral("DT")).SetAsString(QString::fromLatin1(kWhen));
-        results.FieldByName(QStringLiteral("Ball")).SetAsInteger(i % 101);
-        results.Post();
+        results.insert();
+        results.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Аноним"));
+        results.fieldByName(QStringLiteral("DT")).setAsString(QString::fromLatin1(kWhen));
+        results.fieldByName(QStringLiteral("Ball")).setAsInteger(i % 101);
+        results.post();
     }
 }
 
@@ -59,7 +59,7 @@ const Seconds& takingTurns() {
         Seconds total;
         store::Table results(QStringLiteral("USER.DB"));
         results.SetDatabaseName(freshTable(QStringLiteral("appends-layer")));
-        results.Open();
+        results.open();
         bench::Plain plain(freshTable(QStringLiteral("appends-plain")) +
                            QStringLiteral("/user.db"));
         plain.exec("PRAGMA synchronous=FULL");

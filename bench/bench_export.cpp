@@ -53,7 +53,7 @@ void layerExport(const char* file) {
     store::Table table(QStringLiteral("USER.DB"));
     table.SetDatabaseName(folder());
     table.SetIndexName(QStringLiteral("Nam"));
-    table.Open();
+    table.open();
     const results::ShownResults shown(table, results::GradeBands::read(folder()),
                                       QStringLiteral("Экзамен"));
     results::exportResults(shown, output(file));

@@ -55,29 +55,29 @@ void layer(benchmark::State& state) {
         auto start = Clock::now();
         store::Table questions(QStringLiteral("QUESTION.DB"));
         questions.SetDatabaseName(folder());
-        questions.Open();
+        questions.open();
         openSeconds += since(start);
         start = Clock::now();
         int largest = 0;
-        for (questions.First(); !questions.Eof(); questions.Next())
+        for (questions.first(); !questions.eof(); questions.next())
             largest =
-                std::max(largest, questions.FieldByName(QStringLiteral("Number")).AsInteger());
-        questions.First();
+                std::max(largest, questions.fieldByName(QStringLiteral("Number")).asInteger());
+        questions.first();
         scanSeconds += since(start);
         start = Clock::now();
         qint64 sum = 0;
         for (int number = 1; number <= largest; ++number) {
             questions.SetFilter(QStringLiteral("Number = ") + QString::number(number));
             questions.SetFiltered(true);
-            const int count = questions.RecordCount();
-            questions.SetRecNo(drawn(number, count));
-            sum += questions.FieldByName(QStringLiteral("SecForAnsw")).AsInteger() +
-                   questions.FieldByName(QStringLiteral("Text")).AsString().size();
+            const int count = questions.recordCount();
+            questions.setRecordNumber(drawn(number, count));
+            sum += questions.fieldByName(QStringLiteral("SecForAnsw")).asInteger() +
+                   questions.fieldByName(QStringLiteral("Text")).asString().size();
         }
         stepSeconds += since(start);
         steps += largest;
         benchmark::DoNotOptimize(sum);
-        questions.Close();
+        questions.close();
     }
     const double runs = double(state.iterations());
     state.counters["open_ms"] = openSeconds / runs * 1e3;

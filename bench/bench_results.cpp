@@ -41,11 +41,11 @@ double keyListBytesPerRecord(store::Table& results) {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     results.SetIndexName(QStringLiteral("Bal"));
     const size_t before = mallinfo2().hblkhd;
-    for (results.First(); !results.Eof(); results.Next()) {
+    for (results.first(); !results.eof(); results.next()) {
     }
-    const double bytes = double(mallinfo2().hblkhd - before) / results.RecordCount();
+    const double bytes = double(mallinfo2().hblkhd - before) / results.recordCount();
     results.SetIndexName(QString());
-    results.First();
+    results.first();
     return bytes;
 }
 
@@ -59,7 +59,7 @@ void layer(benchmark::State& state) {
                       {QStringLiteral("DT"), QStringLiteral("Дата/Время")},
                       {QStringLiteral("Ball"), QStringLiteral("Набранные баллы"), 95}});
     model.setSource(&source);
-    results.Open();
+    results.open();
     qint64 sum = 0;
     for (auto _ : state) {
         for (const QString& index : kIndexes) {

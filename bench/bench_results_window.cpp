@@ -183,7 +183,7 @@ void keystrokePlain(benchmark::State& state) {
 // around the place it moved to.
 void sortLayer(benchmark::State& state) {
     Window window;
-    Res->Table1->SetRecNo(kResults / 3);
+    Res->Table1->setRecordNumber(kResults / 3);
     qint64 sum = 0;
     for (auto _ : state) {
         for (int item = 0; item < 3; ++item) {

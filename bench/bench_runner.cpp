@@ -72,7 +72,7 @@ void generate(int questions) {
         plain.exec("COMMIT");
         store::Table opened(QString::fromLatin1(table));
         opened.SetDatabaseName(folder(questions));
-        opened.Open();
+        opened.open();
     }
 }
 

@@ -210,7 +210,7 @@ void browseStep(store::Table& table, int step) {
     table.SetFiltered(false);
     table.SetFilter(QStringLiteral("Ball >=") + QString::number(step * 3 % 100));
     table.SetFiltered(true);
-    for (int row = 0; row < kScreenRows && row < table.RecordCount(); ++row)
+    for (int row = 0; row < kScreenRows && row < table.recordCount(); ++row)
         for (int field = 1; field < 4; ++field) table.valueAt(row, field);
 }
 
@@ -260,7 +260,7 @@ const Seconds& browseTurns() {
         });
         store::Table table(QStringLiteral("USER.DB"));
         table.SetDatabaseName(bench::scratchFolder());
-        table.Open();
+        table.open();
         ServerLink link(teacher);
         PlainReplay plain(link);
         std::vector<Asked> asked;

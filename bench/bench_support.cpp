@@ -100,7 +100,7 @@ void createTable(const QString& folder, const QString& fileName) {
         store::Table creator;
         creator.SetDatabaseName(folder);
         creator.SetTableName(definition.fileName);
-        creator.CreateTable(definition.fields, definition.indexes);
+        creator.createTable(definition.fields, definition.indexes);
     }
 }
 

@@ -274,16 +274,16 @@ void TOption::FormShow() {
     Table1->SetDatabaseName(folder);
     Anse->SetDatabaseName(folder);
     Oce->SetDatabaseName(folder);
-    Table1->Open();
+    Table1->open();
     // Whether the test may be changed is learnt by trying: edit, or insert on an empty table.
     try {
-        Table1->Edit();
+        Table1->edit();
     } catch (const std::exception&) {
-        Table1->Close();
+        Table1->close();
         platform::Dialogs::current().message(kNoRights);
         platform::Abort();
     }
-    Table1->Cancel();
+    Table1->cancel();
     openDetailTables();
 }
 
@@ -291,8 +291,8 @@ void TOption::FormShow() {
 // than editing questions whose answers or grades are out of reach.
 void TOption::openDetailTables() {
     try {
-        Anse->Open();
-        Oce->Open();
+        Anse->open();
+        Oce->open();
     } catch (...) {
         closeTables();
         throw;
@@ -300,42 +300,42 @@ void TOption::openDetailTables() {
 }
 
 void TOption::FormClose() {
-    if (Table1->Active()) closeTables();
+    if (Table1->isActive()) closeTables();
     Form1->Show();
 }
 
 void TOption::FormHide() {
-    if (!Table1->Active()) return;
+    if (!Table1->isActive()) return;
     closeTables();
     Form1->Show();
 }
 
 void TOption::closeTables() {
-    Table1->Close();
-    Anse->Close();
-    Oce->Close();
+    Table1->close();
+    Anse->close();
+    Oce->close();
 }
 
 // A question that is being inserted has no key yet, so no answer can belong to it.
 void TOption::AnseBeforeEdit() {
-    if (Table1->State() != store::TableState::Insert) return;
+    if (Table1->state() != store::TableState::Insert) return;
     platform::Dialogs::current().message(kSaveQuestionFirst);
     platform::Abort();
 }
 
 void TOption::AnseBeforePost() {
-    if (Anse->FieldByName(QStringLiteral("Text")).IsNull()) refuseEmpty(DBEdit4);
-    if (Anse->FieldByName(QStringLiteral("Value")).IsNull()) refuseEmpty(DBEdit5);
+    if (Anse->fieldByName(QStringLiteral("Text")).isNull()) refuseEmpty(DBEdit4);
+    if (Anse->fieldByName(QStringLiteral("Value")).isNull()) refuseEmpty(DBEdit5);
 }
 
 void TOption::Table1BeforePost() {
-    if (Table1->FieldByName(QStringLiteral("Number")).IsNull()) refuseEmpty(DBEdit1);
-    if (Table1->FieldByName(QStringLiteral("Text")).IsNull()) refuseEmpty(DBEdit3);
+    if (Table1->fieldByName(QStringLiteral("Number")).isNull()) refuseEmpty(DBEdit1);
+    if (Table1->fieldByName(QStringLiteral("Text")).isNull()) refuseEmpty(DBEdit3);
 }
 
 void TOption::editQuestion() {
-    const store::TableState state = Table1->State();
-    if (state != store::TableState::Edit && state != store::TableState::Insert) Table1->Edit();
+    const store::TableState state = Table1->state();
+    if (state != store::TableState::Edit && state != store::TableState::Insert) Table1->edit();
 }
 
 // The picked picture is stored as a bitmap whatever its kind; picking never moves the data root.
@@ -350,5 +350,5 @@ void TOption::BitBtn1Click() {
 
 void TOption::BitBtn2Click() {
     editQuestion();
-    Table1->FieldByName(QStringLiteral("Pict")).Clear();
+    Table1->fieldByName(QStringLiteral("Pict")).clear();
 }

@@ -21,7 +21,7 @@ const QString kPointsTitle = QStringLiteral("Импорт вопросов");
 const QString kPointsPrompt = QStringLiteral("Баллы за полностью верный ответ:");
 
 bool editing(const store::Table& table) {
-    return table.State() == store::TableState::Edit || table.State() == store::TableState::Insert;
+    return table.state() == store::TableState::Edit || table.state() == store::TableState::Insert;
 }
 
 // The points of a fully correct answer, asked until they are a whole number in range; nothing
@@ -56,8 +56,8 @@ QuestionBankMenu::QuestionBankMenu(TOption& editor)
 }
 
 void QuestionBankMenu::showMenu(const QPoint& position) {
-    import_->setEnabled(editor_.Table1->CanModify());
-    export_->setEnabled(editor_.Table1->Active());
+    import_->setEnabled(editor_.Table1->canModify());
+    export_->setEnabled(editor_.Table1->isActive());
     QMenu menu;
     menu.addAction(import_);
     menu.addAction(export_);
@@ -80,16 +80,16 @@ void QuestionBankMenu::importQuestions() {
         points = askPoints(*points);
         if (!points) return;
     }
-    const int recordsBefore = editor_.Table1->RecordCount();
+    const int recordsBefore = editor_.Table1->recordCount();
     const bank::ImportResult result = bank::appendToTest(file, store::testFolder(TestName), points);
     showAppended(recordsBefore);
     platform::Dialogs::current().message(bank::importSummary(result));
 }
 
 void QuestionBankMenu::showAppended(int recordsBefore) {
-    editor_.Table1->Refresh();
-    editor_.Anse->Refresh();
-    editor_.Table1->SetRecNo(recordsBefore + 1);
+    editor_.Table1->refresh();
+    editor_.Anse->refresh();
+    editor_.Table1->setRecordNumber(recordsBefore + 1);
 }
 
 void QuestionBankMenu::exportQuestions() {

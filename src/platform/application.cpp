@@ -51,7 +51,7 @@ Application::Application() {
 }
 
 Application::~Application() {
-    DestroyForms();
+    destroyForms();
     current = nullptr;
 }
 
@@ -69,21 +69,21 @@ void Application::adopt(Form* form, std::function<void()> forget) {
     forms_.push_back({form, std::move(forget)});
 }
 
-int Application::Run() {
+int Application::run() {
     installQuitRequests();
     terminated_ = false;
     if (Form* main = mainForm()) main->Show();
     if (!terminated_) QApplication::exec();
-    DestroyForms();
+    destroyForms();
     return 0;
 }
 
-void Application::Terminate() {
+void Application::terminate() {
     terminated_ = true;
     QCoreApplication::exit(0);
 }
 
-void Application::DestroyForms() {
+void Application::destroyForms() {
     while (!forms_.empty()) {
         Created last = std::move(forms_.back());
         forms_.pop_back();

@@ -30,7 +30,7 @@ class Application {
 
     // Creates a window, hidden, and keeps it until the ending.
     template <class T>
-    void CreateForm(T*& reference) {
+    void createForm(T*& reference) {
         T* form = new T();
         reference = form;
         adopt(form, [&reference] { reference = nullptr; });
@@ -42,13 +42,13 @@ class Application {
 
     // Shows the main window, runs the event loop until the main window is closed, then ends:
     // returns the exit code, 0.
-    int Run();
+    int run();
     // Stops the event loop; ending the program is what closing the main window does.
-    void Terminate();
+    void terminate();
     bool terminated() const { return terminated_; }
     // Destroys the windows, the last created first; each one still visible is hidden first, so
     // its hide handler runs. No close handler runs.
-    void DestroyForms();
+    void destroyForms();
 
   private:
     struct Created {

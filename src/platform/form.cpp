@@ -23,7 +23,7 @@ void Form::Hide() { setVisible(false); }
 
 void Form::Close() {
     if (isMainForm()) {
-        Application::instance().Terminate();
+        Application::instance().terminate();
         return;
     }
     FormClose();

@@ -137,13 +137,13 @@ void TRes::connectHandlers() {
 
 void TRes::FormShow() {
     Table1->SetDatabaseName(store::testFolder(TestName));
-    Table1->Open();
+    Table1->open();
     // The order the table already has stays until the user picks one.
     ComboBox1->setCurrentIndex(0);
 }
 
 void TRes::FormHide() {
-    Table1->Close();
+    Table1->close();
     Form1->Show();
 }
 

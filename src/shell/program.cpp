@@ -27,15 +27,15 @@ void startModules() {
 }
 
 void createWindows(platform::Application& application) {
-    application.CreateForm(Form1);
-    application.CreateForm(promt);
-    application.CreateForm(Option);
-    application.CreateForm(Test);
-    application.CreateForm(tester);
-    application.CreateForm(rezult);
-    application.CreateForm(Res);
-    application.CreateForm(FImage);
-    application.CreateForm(Creator);
+    application.createForm(Form1);
+    application.createForm(promt);
+    application.createForm(Option);
+    application.createForm(Test);
+    application.createForm(tester);
+    application.createForm(rezult);
+    application.createForm(Res);
+    application.createForm(FImage);
+    application.createForm(Creator);
 }
 
 }  // namespace
@@ -51,13 +51,13 @@ Program::Program() {
 
 Program::~Program() = default;
 
-int Program::Run() { return application_->Run(); }
+int Program::run() { return application_->run(); }
 
 platform::Application& Program::application() { return *application_; }
 
 int run() {
     Program program;
-    return program.Run();
+    return program.run();
 }
 
 }  // namespace shell

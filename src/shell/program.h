@@ -15,7 +15,7 @@ class Program {
   public:
     Program();
     ~Program();
-    int Run();
+    int run();
     platform::Application& application();
 
   private:

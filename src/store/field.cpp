@@ -122,9 +122,9 @@ FieldType Field::type() const { return table_->d->fieldDef(index_).type; }
 int Field::size() const { return table_->d->fieldDef(index_).size; }
 bool Field::required() const { return table_->d->fieldDef(index_).required; }
 
-bool Field::IsNull() const { return table_->d->currentValue(index_).isNull(); }
+bool Field::isNull() const { return table_->d->currentValue(index_).isNull(); }
 
-qint32 Field::AsInteger() const {
+qint32 Field::asInteger() const {
     if (const std::optional<qint64>* number = table_->d->currentWholeNumber(index_))
         return nearest32(number->value_or(0));
     const QVariant& stored = table_->d->currentValue(index_);
@@ -138,14 +138,14 @@ qint32 Field::AsInteger() const {
     cannotRead(field, QStringLiteral("целое число"));
 }
 
-QString Field::AsString() const {
+QString Field::asString() const {
     const QVariant& stored = table_->d->currentValue(index_);
     if (stored.isNull()) return QString();
     if (type() == FieldType::Graphic) return QString::fromLatin1(stored.toByteArray());
     return stored.toString();
 }
 
-QDateTime Field::AsDateTime() const {
+QDateTime Field::asDateTime() const {
     const QVariant& stored = table_->d->currentValue(index_);
     const FieldDef& field = table_->d->fieldDef(index_);
     if (stored.isNull()) return QDateTime();
@@ -156,30 +156,30 @@ QDateTime Field::AsDateTime() const {
     return value;
 }
 
-QByteArray Field::AsBytes() const {
+QByteArray Field::asBytes() const {
     const QVariant& stored = table_->d->currentValue(index_);
     if (stored.typeId() == QMetaType::QByteArray) return stored.toByteArray();
     return stored.isNull() ? QByteArray() : stored.toString().toUtf8();
 }
 
-int Field::PictureSize() const { return int(AsBytes().size()); }
+int Field::pictureSize() const { return int(asBytes().size()); }
 
 QVariant Field::value() const {
-    if (IsNull()) return QVariant();
+    if (isNull()) return QVariant();
     switch (type()) {
         case FieldType::Integer:
         case FieldType::AutoInc:
-            return QVariant(AsInteger());
+            return QVariant(asInteger());
         case FieldType::DateTime:
-            return QVariant(AsDateTime());
+            return QVariant(asDateTime());
         case FieldType::Graphic:
-            return QVariant(AsBytes());
+            return QVariant(asBytes());
         default:
-            return QVariant(AsString());
+            return QVariant(asString());
     }
 }
 
-void Field::SetAsInteger(qint32 value) {
+void Field::setAsInteger(qint32 value) {
     const FieldDef& field = table_->d->fieldDef(index_);
     if (isInteger(field.type))
         table_->d->setValue(index_, QVariant(qlonglong(value)));
@@ -189,9 +189,9 @@ void Field::SetAsInteger(qint32 value) {
         cannotHold(field);
 }
 
-void Field::SetAsString(const QString& value) {
+void Field::setAsString(const QString& value) {
     const FieldDef& field = table_->d->fieldDef(index_);
-    if (value.isEmpty()) return Clear();
+    if (value.isEmpty()) return clear();
     switch (field.type) {
         case FieldType::Integer:
         case FieldType::AutoInc:
@@ -208,13 +208,13 @@ void Field::SetAsString(const QString& value) {
             return table_->d->setValue(index_, stored);
         }
         case FieldType::Graphic:
-            return SetAsBytes(value.toLatin1());
+            return setAsBytes(value.toLatin1());
     }
 }
 
-void Field::SetAsDateTime(const QDateTime& value) {
+void Field::setAsDateTime(const QDateTime& value) {
     const FieldDef& field = table_->d->fieldDef(index_);
-    if (!value.isValid()) return Clear();
+    if (!value.isValid()) return clear();
     if (field.type == FieldType::DateTime)
         table_->d->setValue(index_, storedDateTime(value));
     else if (field.type == FieldType::String)
@@ -223,38 +223,38 @@ void Field::SetAsDateTime(const QDateTime& value) {
         cannotHold(field);
 }
 
-void Field::SetAsBytes(const QByteArray& value) {
+void Field::setAsBytes(const QByteArray& value) {
     const FieldDef& field = table_->d->fieldDef(index_);
-    if (value.isEmpty()) return Clear();
+    if (value.isEmpty()) return clear();
     if (field.type == FieldType::Graphic)
         table_->d->setValue(index_, QVariant(value));
     else if (isText(field.type))
-        SetAsString(QString::fromUtf8(value));
+        setAsString(QString::fromUtf8(value));
     else
         cannotHold(field);
 }
 
-void Field::SetValue(const QVariant& value) {
-    if (value.isNull()) return Clear();
+void Field::setValue(const QVariant& value) {
+    if (value.isNull()) return clear();
     switch (value.typeId()) {
         case QMetaType::QString:
-            return SetAsString(value.toString());
+            return setAsString(value.toString());
         case QMetaType::QDateTime:
-            return SetAsDateTime(value.toDateTime());
+            return setAsDateTime(value.toDateTime());
         case QMetaType::QByteArray:
-            return SetAsBytes(value.toByteArray());
+            return setAsBytes(value.toByteArray());
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::UInt:
         case QMetaType::ULongLong:
         case QMetaType::Short:
         case QMetaType::UShort:
-            return SetAsString(QString::number(value.toLongLong()));
+            return setAsString(QString::number(value.toLongLong()));
         default:
-            return SetAsString(value.toString());
+            return setAsString(value.toString());
     }
 }
 
-void Field::Clear() { table_->d->setValue(index_, QVariant()); }
+void Field::clear() { table_->d->setValue(index_, QVariant()); }
 
 }  // namespace store

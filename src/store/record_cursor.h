@@ -63,7 +63,7 @@ class RecordCursor {
     // The keys read so far.
     KeyWindow window() const { return {first_, keys_}; }
 
-    // Set by moves that found no further record, as a loop `while (!Eof()) Next();` expects.
+    // Set by moves that found no further record, as a loop `while (!eof()) next();` expects.
     bool bof() {
         place();
         return bof_;

@@ -168,7 +168,7 @@ void Table::Impl::closeFile() {
 
 // --- the visible records -------------------------------------------------------------------
 
-bool Table::Impl::linked() const { return master && master->Active() && !masterFields.isEmpty(); }
+bool Table::Impl::linked() const { return master && master->isActive() && !masterFields.isEmpty(); }
 
 std::vector<std::pair<int, int>> Table::Impl::linkFields() const {
     std::vector<std::pair<int, int>> fields;
@@ -502,7 +502,7 @@ void Table::Impl::saveOrDrop() {
 
 void Table::Impl::settleDetails() {
     for (Table* detail : details)
-        if (detail->Active()) detail->d->settle();
+        if (detail->isActive()) detail->d->settle();
 }
 
 void Table::Impl::requireRequiredFields() {
@@ -714,7 +714,7 @@ QString Table::DatabaseName() const { return d->databaseName; }
 
 void Table::SetDatabaseName(const QString& folder) {
     if (folder == d->databaseName) return;
-    if (Active())
+    if (isActive())
         d->fail(QStringLiteral("Нельзя сменить папку открытой таблицы «%1»").arg(d->displayPath()));
     d->databaseName = folder;
 }
@@ -723,19 +723,19 @@ QString Table::TableName() const { return d->tableName; }
 
 void Table::SetTableName(const QString& fileName) {
     if (fileName == d->tableName) return;
-    if (Active())
+    if (isActive())
         d->fail(QStringLiteral("Нельзя сменить файл открытой таблицы «%1»").arg(d->displayPath()));
     d->tableName = fileName;
 }
 
-TableType Table::tableType() const { return d->tableType; }
+TableFormat Table::TableType() const { return d->tableType; }
 
-void Table::SetTableType(TableType type) { d->tableType = type; }
+void Table::SetTableType(TableFormat type) { d->tableType = type; }
 
 QString Table::IndexName() const { return d->indexName; }
 
 void Table::SetIndexName(const QString& indexName) {
-    if (!Active()) {
+    if (!isActive()) {
         d->indexName = indexName;
         return;
     }
@@ -752,7 +752,7 @@ QString Table::Filter() const { return d->filterText; }
 
 void Table::SetFilter(const QString& condition) {
     const FilterCondition parsed = parseFilter(condition);
-    if (!Active()) {
+    if (!isActive()) {
         d->filterText = condition;
         d->filter = parsed;
         return;
@@ -771,36 +771,36 @@ bool Table::Filtered() const { return d->filtered; }
 
 void Table::SetFiltered(bool filtered) {
     if (filtered == d->filtered) return;
-    if (Active()) d->settle();
+    if (isActive()) d->settle();
     d->filtered = filtered;
-    if (!Active()) return;
+    if (!isActive()) return;
     d->resetToFirst();
     d->announceDataSet();
 }
 
 void Table::SetMasterSource(Table* master, const QString& masterFields) {
     if (master == d->master && masterFields == d->masterFields) return;
-    if (Active()) d->settle();
+    if (isActive()) d->settle();
     if (d->master) std::erase(d->master->d->details, this);
     d->master = master;
     d->masterFields = masterFields;
     if (master) master->d->details.push_back(this);
-    if (Active()) d->masterChanged();
+    if (isActive()) d->masterChanged();
 }
 
 Table* Table::MasterSource() const { return d->master; }
 
 QString Table::MasterFields() const { return d->masterFields; }
 
-void Table::Open() {
-    if (Active()) return;
+void Table::open() {
+    if (isActive()) return;
     d->openFile();
     Q_EMIT stateChanged();
     d->announceDataSet();
 }
 
-void Table::Close() {
-    if (!Active()) return;
+void Table::close() {
+    if (!isActive()) return;
     d->closeFile();
     Q_EMIT stateChanged();
     if (!d->telling()) return;
@@ -808,11 +808,11 @@ void Table::Close() {
     Q_EMIT recordChanged();
 }
 
-bool Table::Active() const { return d->db != nullptr; }
+bool Table::isActive() const { return d->db != nullptr; }
 
 void Table::disableControls() {
     if (d->controlsDisabled++ > 0) return;
-    d->keyBeforeScan = Active() ? d->cursor.key() : std::nullopt;
+    d->keyBeforeScan = isActive() ? d->cursor.key() : std::nullopt;
 }
 
 void Table::enableControls() {
@@ -822,42 +822,42 @@ void Table::enableControls() {
 
 bool Table::controlsDisabled() const { return d->controlsDisabled > 0; }
 
-TableState Table::State() const { return d->state; }
+TableState Table::state() const { return d->state; }
 
-int Table::RecordCount() const { return Active() ? d->cursor.count() : 0; }
+int Table::recordCount() const { return isActive() ? d->cursor.count() : 0; }
 
-void Table::First() {
+void Table::first() {
     d->move([this] { d->cursor.first(); });
 }
 
-void Table::Next() {
+void Table::next() {
     d->move([this] { d->cursor.next(); });
 }
 
-void Table::Prior() {
+void Table::prior() {
     d->move([this] { d->cursor.prior(); });
 }
 
-void Table::Last() {
+void Table::last() {
     d->move([this] { d->cursor.last(); });
 }
 
-bool Table::Bof() const { return !Active() || d->cursor.bof(); }
+bool Table::bof() const { return !isActive() || d->cursor.bof(); }
 
-bool Table::Eof() const { return !Active() || d->cursor.eof(); }
+bool Table::eof() const { return !isActive() || d->cursor.eof(); }
 
-int Table::RecNo() const {
-    if (!Active() || d->state == TableState::Insert) return 0;
+int Table::recordNumber() const {
+    if (!isActive() || d->state == TableState::Insert) return 0;
     return d->cursor.position() + 1;
 }
 
-void Table::SetRecNo(int recordNumber) {
+void Table::setRecordNumber(int number) {
     d->requireActive();
-    if (recordNumber < 1 || recordNumber > RecordCount() || recordNumber == RecNo()) return;
-    d->move([&] { d->cursor.moveTo(recordNumber - 1); });
+    if (number < 1 || number > recordCount() || number == recordNumber()) return;
+    d->move([&] { d->cursor.moveTo(number - 1); });
 }
 
-Field Table::FieldByName(const QString& name) { return Field(*this, d->fieldIndex(name)); }
+Field Table::fieldByName(const QString& name) { return Field(*this, d->fieldIndex(name)); }
 
 int Table::fieldIndex(const QString& name) const { return d->fieldIndex(name); }
 
@@ -886,13 +886,13 @@ QVariant Table::maximumValue(const QString& field, const QVariant& above) const 
     return d->aggregate(QStringLiteral("max"), d->fieldIndex(field), above);
 }
 
-void Table::Insert() {
+void Table::insert() {
     d->requireActive();
     d->saveOrDrop();
     d->beginInsert();
 }
 
-void Table::Edit() {
+void Table::edit() {
     d->requireActive();
     if (d->editing()) return;
     if (!d->cursor.key()) {
@@ -907,19 +907,19 @@ void Table::Edit() {
     d->tellRecord();
 }
 
-void Table::Post() {
+void Table::post() {
     d->requireActive();
     if (!d->editing()) return;
     d->writeControls();
     d->postRecord();
 }
 
-void Table::Cancel() {
-    if (!Active() || !d->editing()) return;
+void Table::cancel() {
+    if (!isActive() || !d->editing()) return;
     d->dropRecord();
 }
 
-void Table::Delete() {
+void Table::remove() {
     d->requireActive();
     if (d->state == TableState::Insert) {
         d->dropRecord();
@@ -944,7 +944,7 @@ void Table::Delete() {
     d->announceDataSet();
 }
 
-void Table::Refresh() {
+void Table::refresh() {
     d->requireActive();
     d->settle();
     const std::optional<qint64> current = d->cursor.key();
@@ -952,11 +952,11 @@ void Table::Refresh() {
     d->announceKept(current);
 }
 
-bool Table::Modified() const { return d->editing() && d->modified; }
+bool Table::isModified() const { return d->editing() && d->modified; }
 
-qint64 Table::LastPostedKey() const { return d->postedKey; }
+qint64 Table::lastPostedKey() const { return d->postedKey; }
 
-bool Table::CanModify() const { return Active() && d->writable; }
+bool Table::canModify() const { return isActive() && d->writable; }
 
 void Table::addRecordWriter(const QObject* owner, std::function<void()> write) {
     d->writers.emplace_back(owner, std::move(write));
@@ -981,14 +981,14 @@ Transaction::~Transaction() {
     table_.d->announceDataSet();
 }
 
-void Transaction::Commit() {
+void Transaction::commit() {
     table_.d->requireActive();
     table_.d->db->commitHeld();
     open_ = false;
 }
 
-void Table::CreateTable(const std::vector<FieldDef>& fields, const std::vector<IndexDef>& indexes) {
-    if (Active()) d->fail(QStringLiteral("Таблица «%1» открыта").arg(d->displayPath()));
+void Table::createTable(const std::vector<FieldDef>& fields, const std::vector<IndexDef>& indexes) {
+    if (isActive()) d->fail(QStringLiteral("Таблица «%1» открыта").arg(d->displayPath()));
     if (!d->databaseName.isEmpty() && !os::folderExists(d->databaseName))
         d->fail(QStringLiteral("Папка «%1» не найдена").arg(d->databaseName));
     const QString target = os::resolve(os::join(d->databaseName, d->tableName));

@@ -43,7 +43,7 @@ struct IndexDef {
     IndexOption options = IndexOption::None;
 };
 
-enum class TableType { Default, Paradox };
+enum class TableFormat { Default, Paradox };
 
 enum class TableState { Inactive, Browse, Edit, Insert };
 
@@ -57,21 +57,21 @@ class Field {
     int size() const;
     bool required() const;
 
-    bool IsNull() const;
-    qint32 AsInteger() const;  // empty reads 0
-    QString AsString() const;  // empty reads ""; date-time as "YYYY-MM-DD HH:MM:SS"
-    QDateTime AsDateTime() const;
-    QByteArray AsBytes() const;  // graphic and memo values as stored
-    int PictureSize() const;     // bytes held by a graphic field; 0 when empty
+    bool isNull() const;
+    qint32 asInteger() const;  // empty reads 0
+    QString asString() const;  // empty reads ""; date-time as "YYYY-MM-DD HH:MM:SS"
+    QDateTime asDateTime() const;
+    QByteArray asBytes() const;  // graphic and memo values as stored
+    int pictureSize() const;     // bytes held by a graphic field; 0 when empty
     QVariant value() const;      // the typed value, or a null QVariant when empty
 
     // Writing needs the table in edit or insert state; otherwise EDatabaseError.
-    void SetAsInteger(qint32 value);
-    void SetAsString(const QString& value);  // strings are cut to their size in characters
-    void SetAsDateTime(const QDateTime& value);
-    void SetAsBytes(const QByteArray& value);
-    void SetValue(const QVariant& value);  // a null QVariant clears
-    void Clear();
+    void setAsInteger(qint32 value);
+    void setAsString(const QString& value);  // strings are cut to their size in characters
+    void setAsDateTime(const QDateTime& value);
+    void setAsBytes(const QByteArray& value);
+    void setValue(const QVariant& value);  // a null QVariant clears
+    void clear();
 
   private:
     friend class Table;
@@ -87,14 +87,14 @@ class Table : public QObject {
     explicit Table(const QString& tableName = QString(), QObject* parent = nullptr);
     ~Table() override;
 
-    // Settings; they survive Close and Open.
+    // Settings; they survive close and open.
     QString DatabaseName() const;
     // Fails with EDatabaseError on an open table, unless the value is the one it holds.
     void SetDatabaseName(const QString& folder);
     QString TableName() const;
     void SetTableName(const QString& fileName);
-    TableType tableType() const;
-    void SetTableType(TableType type);
+    TableFormat TableType() const;
+    void SetTableType(TableFormat type);
     QString IndexName() const;
     // Orders by a secondary index of the table (name matched without regard to case); empty
     // means primary-key order; a name the table lacks fails with EDatabaseError.
@@ -120,34 +120,34 @@ class Table : public QObject {
     std::function<void()> BeforePost;
 
     // Operations.
-    void Open();
-    void Close();
-    bool Active() const;
+    void open();
+    void close();
+    bool isActive() const;
     // A scan disables the controls, so that the records it passes are told neither to the
     // bound controls nor to the details; enabling them again (as often as they were disabled)
     // tells them the record the scan ended on, once.
     void disableControls();
     void enableControls();
     bool controlsDisabled() const;
-    TableState State() const;
-    int RecordCount() const;
-    bool IsEmpty() const { return RecordCount() == 0; }
-    // Moves save a changed record being edited or inserted (Post) and drop an unchanged one
-    // (Cancel) before they move.
-    void First();
-    void Next();
-    void Prior();
-    void Last();
-    // Bof: First, or a Prior that found no earlier record; Eof: Last, or a Next that found no
-    // further record; both with no visible record. So `First(); while (!Eof()) { ...; Next(); }`
+    TableState state() const;
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    // Moves save a changed record being edited or inserted (post) and drop an unchanged one
+    // (cancel) before they move.
+    void first();
+    void next();
+    void prior();
+    void last();
+    // bof: first, or a prior that found no earlier record; eof: last, or a next that found no
+    // further record; both with no visible record. So `first(); while (!eof()) { ...; next(); }`
     // visits every record.
-    bool Bof() const;
-    bool Eof() const;
-    int RecNo() const;  // 1-based; 0 when there is no visible record and while inserting
-    // A number equal to the current one or outside 1..RecordCount() changes nothing.
-    void SetRecNo(int recordNumber);
+    bool bof() const;
+    bool eof() const;
+    int recordNumber() const;  // 1-based; 0 when there is no visible record and while inserting
+    // A number equal to the current one or outside 1..recordCount() changes nothing.
+    void setRecordNumber(int number);
     // Fields are known while the table is open; a name the table lacks fails with EDatabaseError.
-    Field FieldByName(const QString& name);
+    Field fieldByName(const QString& name);
     int fieldIndex(const QString& name) const;
     std::vector<FieldDef> fieldDefs() const;
     QStringList indexNames() const;
@@ -163,32 +163,32 @@ class Table : public QObject {
     QVariant minimumValue(const QString& field, const QVariant& above = QVariant()) const;
     QVariant maximumValue(const QString& field, const QVariant& above = QVariant()) const;
 
-    void Insert();
-    void Edit();
-    void Post();
-    void Cancel();
+    void insert();
+    void edit();
+    void post();
+    void cancel();
     // Removes the current record; the pages it took are given back to the file system.
-    void Delete();
-    void Refresh();
-    // Whether the record being edited or inserted has been changed since Edit or Insert.
-    bool Modified() const;
-    // The key (row id) of the record the last Post stored, known without finding its position
-    // among the visible records; 0 before the first Post since Open.
-    qint64 LastPostedKey() const;
+    void remove();
+    void refresh();
+    // Whether the record being edited or inserted has been changed since edit or insert.
+    bool isModified() const;
+    // The key (row id) of the record the last post stored, known without finding its position
+    // among the visible records; 0 before the first post since open.
+    qint64 lastPostedKey() const;
     // Whether the open table may be changed (the file and its folder are writable).
-    bool CanModify() const;
+    bool canModify() const;
 
     // Bound controls hand their pending input to the record through these before it is saved
-    // (Post, and moves that save); an error a writer throws stops the save.
+    // (post, and moves that save); an error a writer throws stops the save.
     void addRecordWriter(const QObject* owner, std::function<void()> write);
     void removeRecordWriters(const QObject* owner);
 
     // Makes an empty table file at DatabaseName() + TableName(), replacing one of that name
     // (matched without regard to case); the folder must exist.
-    void CreateTable(const std::vector<FieldDef>& fields, const std::vector<IndexDef>& indexes);
+    void createTable(const std::vector<FieldDef>& fields, const std::vector<IndexDef>& indexes);
 
   Q_SIGNALS:
-    // Another record became current, or the set of visible records changed (also Open, Close).
+    // Another record became current, or the set of visible records changed (also open, close).
     void recordChanged();
     // The set of visible records or their stored values changed: open, close, filter, index,
     // master record, post, delete, refresh. Emitted before the matching recordChanged.
@@ -197,9 +197,9 @@ class Table : public QObject {
     void stateChanged();
     // A field of the record being edited changed value (field name as the file spells it).
     void fieldChanged(const QString& field);
-    // Post and the moves that save a record ask bound controls to write their values now.
+    // post and the moves that save a record ask bound controls to write their values now.
     void updateRecord();
-    // Post refused a required field: the control bound to it takes the focus.
+    // post refused a required field: the control bound to it takes the focus.
     void focusField(const QString& field);
 
   protected:
@@ -236,7 +236,7 @@ class Transaction {
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    void Commit();
+    void commit();
 
   private:
     Table& table_;

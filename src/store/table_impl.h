@@ -23,7 +23,7 @@ struct Table::Impl {
     Table& q;
     QString databaseName;
     QString tableName;
-    TableType tableType = TableType::Default;
+    TableFormat tableType = TableFormat::Default;
     QString indexName;
     QString filterText;
     FilterCondition filter;

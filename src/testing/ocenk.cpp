@@ -32,7 +32,7 @@ namespace {
 class ClosingTable {
   public:
     explicit ClosingTable(store::Table* table) : table_(table) {}
-    ~ClosingTable() { table_->Close(); }
+    ~ClosingTable() { table_->close(); }
     ClosingTable(const ClosingTable&) = delete;
     ClosingTable& operator=(const ClosingTable&) = delete;
 
@@ -87,13 +87,13 @@ bool Trezult::ChooseGrade(std::int32_t score, const QString& testName) {
     const QString folder = store::testFolder(testName);
     testName_ = testName;
     Insert->SetDatabaseName(folder);
-    ocenk->Close();  // the bands of a grading still on screen give way to these
+    ocenk->close();  // the bands of a grading still on screen give way to these
     ocenk->SetDatabaseName(folder);
-    ocenk->Open();
+    ocenk->open();
     try {
         return chooseBand(score);
     } catch (...) {
-        ocenk->Close();
+        ocenk->close();
         throw;
     }
 }
@@ -105,23 +105,23 @@ bool Trezult::chooseBand(std::int32_t score) {
     {
         // The bands passed are told to no control; the one chosen is shown below.
         const store::ControlsDisabled scan(*ocenk);
-        ocenk->First();
-        for (int band = 1; band <= ocenk->RecordCount(); ++band) {
-            const std::int32_t bound = ocenk->FieldByName(QStringLiteral("ball")).AsInteger();
+        ocenk->first();
+        for (int band = 1; band <= ocenk->recordCount(); ++band) {
+            const std::int32_t bound = ocenk->fieldByName(QStringLiteral("ball")).asInteger();
             if (bound >= score && (!best || bound < *best)) {
                 best = bound;
-                chosen = ocenk->RecNo();
+                chosen = ocenk->recordNumber();
             }
-            ocenk->Next();
+            ocenk->next();
         }
     }
     Ball->setText(QString::number(score));
     Ball->setFont(look::fitted(look::sans(24), Ball->text(), width() - Ball->x()));
     Ball->adjustSize();
     if (best)
-        ocenk->SetRecNo(chosen);
+        ocenk->setRecordNumber(chosen);
     else
-        ocenk->Close();
+        ocenk->close();
     return best.has_value();
 }
 
@@ -145,15 +145,15 @@ void recordOnServer(const store::server::ServerAddress& server, const QString& t
 void Trezult::RecordResult() {
     if (const auto server = store::server::resultServer())
         return recordOnServer(*server, testName_);
-    Insert->Open();
+    Insert->open();
     // A record the table refuses is dropped with the close, so later results still go in.
     const ClosingTable closing(Insert);
-    Insert->Insert();
-    Insert->FieldByName(QStringLiteral("Ball")).SetAsInteger(ResultBall);
+    Insert->insert();
+    Insert->fieldByName(QStringLiteral("Ball")).setAsInteger(ResultBall);
     // The field keeps the whole characters that fit its size.
-    Insert->FieldByName(QStringLiteral("Name")).SetAsString(UserName);
-    Insert->FieldByName(QStringLiteral("DT")).SetAsDateTime(QDateTime::currentDateTime());
-    Insert->Post();
+    Insert->fieldByName(QStringLiteral("Name")).setAsString(UserName);
+    Insert->fieldByName(QStringLiteral("DT")).setAsDateTime(QDateTime::currentDateTime());
+    Insert->post();
 }
 
 void Trezult::GradeRun(std::int32_t score, const QString& testName) {
@@ -162,7 +162,7 @@ void Trezult::GradeRun(std::int32_t score, const QString& testName) {
     try {
         RecordResult();
     } catch (...) {
-        ocenk->Close();
+        ocenk->close();
         throw;
     }
     Show();
@@ -171,11 +171,11 @@ void Trezult::GradeRun(std::int32_t score, const QString& testName) {
 void Trezult::SpeedButton1Click() { Close(); }
 
 void Trezult::FormClose() {
-    ocenk->Close();
+    ocenk->close();
     Form1->Show();
 }
 
 void Trezult::FormHide() {
-    ocenk->Close();
+    ocenk->close();
     Form1->Show();
 }

@@ -231,10 +231,10 @@ void Ttester::startRun() {
     // A run sees every question, whatever number the last run stopped at.
     Table1->SetFiltered(false);
     Table1->SetDatabaseName(folder);
-    Table1->Open();
-    Table2->Close();
+    Table1->open();
+    Table2->close();
     Table2->SetDatabaseName(folder);
-    Table2->Open();
+    Table2->open();
     FindMaxNumber();
     QuestionNo = 1;
     ShowQuestion();
@@ -266,11 +266,11 @@ void Ttester::ShowQuestion() {
         count = questionsNumbered(QuestionNo);
     }
     std::uniform_int_distribution<int> draw(1, count);
-    Table1->SetRecNo(draw(RandomGenerator()));
-    SecLeft = Table1->FieldByName(QStringLiteral("SecForAnsw")).AsInteger();
+    Table1->setRecordNumber(draw(RandomGenerator()));
+    SecLeft = Table1->fieldByName(QStringLiteral("SecForAnsw")).asInteger();
     LoadAnswers();
     fitQuestionText();
-    ImaButton->setVisible(Table1->FieldByName(QStringLiteral("pict")).PictureSize() > 0);
+    ImaButton->setVisible(Table1->fieldByName(QStringLiteral("pict")).pictureSize() > 0);
     if (SecLeft == 0) {
         Timer1->stop();
         Counter->clear();
@@ -286,7 +286,7 @@ void Ttester::ShowQuestion() {
 int Ttester::questionsNumbered(std::int32_t number) {
     Table1->SetFilter(QStringLiteral("Number = ") + QString::number(number));
     Table1->SetFiltered(true);
-    return Table1->RecordCount();
+    return Table1->recordCount();
 }
 
 std::optional<std::int32_t> Ttester::numberAfter(std::int32_t number) {
@@ -314,13 +314,13 @@ void Ttester::fitQuestionText() {
 }
 
 void Ttester::LoadAnswers() {
-    const int count = std::min(Table2->RecordCount(), kAnswerSlots);
+    const int count = std::min(Table2->recordCount(), kAnswerSlots);
     const store::ControlsDisabled scan(*Table2);
-    Table2->First();
+    Table2->first();
     for (int k = 0; k < count; ++k) {
-        Answers[k].Text = Table2->FieldByName(QStringLiteral("text")).AsString();
-        Answers[k].Value = Table2->FieldByName(QStringLiteral("value")).AsInteger();
-        Table2->Next();
+        Answers[k].Text = Table2->fieldByName(QStringLiteral("text")).asString();
+        Answers[k].Value = Table2->fieldByName(QStringLiteral("value")).asInteger();
+        Table2->next();
     }
     ShowAnswers(count);
 }
@@ -407,6 +407,6 @@ void Ttester::paintEvent(QPaintEvent* event) {
 }
 
 void Ttester::closeTables() {
-    Table1->Close();
-    Table2->Close();
+    Table1->close();
+    Table2->close();
 }

@@ -75,11 +75,11 @@ std::vector<QVariantList> rows(const QString& folder, const QString& table,
                                const QStringList& fields) {
     store::Table t(table);
     t.SetDatabaseName(folder);
-    t.Open();
+    t.open();
     std::vector<QVariantList> result;
-    for (t.First(); !t.Eof(); t.Next()) {
+    for (t.first(); !t.eof(); t.next()) {
         QVariantList row;
-        for (const QString& field : fields) row << t.FieldByName(field).value();
+        for (const QString& field : fields) row << t.fieldByName(field).value();
         result.push_back(row);
     }
     return result;
@@ -90,11 +90,11 @@ int insertRecord(const QString& folder, const QString& table, const QString& req
                  const QString& key) {
     store::Table t(table);
     t.SetDatabaseName(folder);
-    t.Open();
-    t.Insert();
-    t.FieldByName(required).SetAsString("1");
-    t.Post();
-    return t.FieldByName(key).AsInteger();
+    t.open();
+    t.insert();
+    t.fieldByName(required).setAsString("1");
+    t.post();
+    return t.fieldByName(key).asInteger();
 }
 
 QString conversionError(const QString& folder) {

@@ -101,10 +101,10 @@ class OldTestSelectionTest : public QObject {
                      {ScriptedDialogs::Kind::Confirm, "Ekzamenator", kQuestion}}));
         QVERIFY(Option->isVisible());
         QVERIFY(!promt->isVisible());
-        QCOMPARE(Option->Table1->RecordCount(), 1);
-        QCOMPARE(Option->Table1->FieldByName("Qid").AsInteger(), 4);
-        QCOMPARE(Option->Table1->FieldByName("Pict").AsBytes(), picture());
-        QCOMPARE(Option->Anse->RecordCount(), 2);
+        QCOMPARE(Option->Table1->recordCount(), 1);
+        QCOMPARE(Option->Table1->fieldByName("Qid").asInteger(), 4);
+        QCOMPARE(Option->Table1->fieldByName("Pict").asBytes(), picture());
+        QCOMPARE(Option->Anse->recordCount(), 2);
         QVERIFY(QFile::exists(fixture.folder + "/Paradox/Question.db"));
     }
 
@@ -151,12 +151,12 @@ class OldTestSelectionTest : public QObject {
         QVERIFY(rezult->isVisible());
         store::Table results("user.db");
         results.SetDatabaseName(fixture.folder);
-        results.Open();
-        QCOMPARE(results.RecordCount(), 2);
-        results.Last();
-        QCOMPARE(results.FieldByName("ID").AsInteger(), 3);
-        QCOMPARE(results.FieldByName("Name").AsString(), QString("Анна"));
-        QCOMPARE(results.FieldByName("Ball").AsInteger(), 3);
+        results.open();
+        QCOMPARE(results.recordCount(), 2);
+        results.last();
+        QCOMPARE(results.fieldByName("ID").asInteger(), 3);
+        QCOMPARE(results.fieldByName("Name").asString(), QString("Анна"));
+        QCOMPARE(results.fieldByName("Ball").asInteger(), 3);
     }
 };
 

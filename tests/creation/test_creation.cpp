@@ -244,8 +244,8 @@ class CreationTest : public QObject {
         store::Table results;
         results.SetDatabaseName(folder);
         results.SetTableName(u"USER.DB"_s);
-        results.Open();
-        QCOMPARE(results.RecordCount(), 0);
+        results.open();
+        QCOMPARE(results.recordCount(), 0);
         for (const QString& index : {u"Nam"_s, u"DTA"_s, u"Bal"_s})
             QVERIFY(results.indexNames().contains(index, Qt::CaseInsensitive));
         results.SetIndexName(u"Nam"_s);

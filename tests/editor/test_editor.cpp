@@ -150,9 +150,9 @@ class EditorTest : public QObject {
         else
             QCOMPARE(boxes[0], messageBox(kNoRights));
         QVERIFY(Option->isVisible());
-        QVERIFY(!Option->Table1->Active());
-        QVERIFY(!Option->Anse->Active());
-        QVERIFY(!Option->Oce->Active());
+        QVERIFY(!Option->Table1->isActive());
+        QVERIFY(!Option->Anse->isActive());
+        QVERIFY(!Option->Oce->isActive());
         QCOMPARE(Option->DBEdit3->text(), QString());
         QVERIFY(!Option->DBNavigator1->button(NavigatorButton::Insert)->isEnabled());
 
@@ -191,9 +191,9 @@ class EditorTest : public QObject {
         fixture.show();
         QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::Error});
         QVERIFY(Option->isVisible());
-        QVERIFY(!Option->Table1->Active());
-        QVERIFY(!Option->Anse->Active());
-        QVERIFY(!Option->Oce->Active());
+        QVERIFY(!Option->Table1->isActive());
+        QVERIFY(!Option->Anse->isActive());
+        QVERIFY(!Option->Oce->isActive());
         QCOMPARE(Option->DBEdit3->text(), QString());
 
         Option->Close();
@@ -214,10 +214,10 @@ class EditorTest : public QObject {
 
         fixture.show();
         QCOMPARE(fixture.dialogs.takeBoxes().size(), std::size_t(0));
-        QCOMPARE(Option->Table1->State(), TableState::Browse);
-        QCOMPARE(Option->Table1->RecordCount(), withQuestion ? 1 : 0);
-        QVERIFY(Option->Anse->Active());
-        QVERIFY(Option->Oce->Active());
+        QCOMPARE(Option->Table1->state(), TableState::Browse);
+        QCOMPARE(Option->Table1->recordCount(), withQuestion ? 1 : 0);
+        QVERIFY(Option->Anse->isActive());
+        QVERIFY(Option->Oce->isActive());
         QVERIFY(Option->DBNavigator1->button(NavigatorButton::Insert)->isEnabled());
         Option->Close();
         QCOMPARE(fixture.test.fileBytes(store::kQuestionTable), before);
@@ -237,7 +237,7 @@ class EditorTest : public QObject {
         fixture.addQuestionWithAnswers();
         fixture.show();
         press(Option->DBNavigator1, NavigatorButton::Insert);
-        QCOMPARE(Option->Table1->State(), TableState::Insert);
+        QCOMPARE(Option->Table1->state(), TableState::Insert);
 
         switch (action) {
             case 0:
@@ -256,8 +256,8 @@ class EditorTest : public QObject {
         const QStringList expected =
             action == 2 ? QStringList(4, kSaveQuestionFirst) : QStringList{kSaveQuestionFirst};
         QCOMPARE(fixture.dialogs.takeTexts(), expected);
-        QCOMPARE(Option->Anse->State(), TableState::Browse);
-        QCOMPARE(Option->Table1->State(), TableState::Insert);
+        QCOMPARE(Option->Anse->state(), TableState::Browse);
+        QCOMPARE(Option->Table1->state(), TableState::Insert);
         QCOMPARE(Option->DBEdit4->text(), QString());
         QCOMPARE(Option->DBEdit5->text(), QString());
     }
@@ -280,9 +280,9 @@ class EditorTest : public QObject {
             press(Option->DBNavigator1, NavigatorButton::Post);
         } else {
             type(Option->DBEdit3, u" Ещё раз."_s);
-            QCOMPARE(Option->Table1->State(), TableState::Edit);
+            QCOMPARE(Option->Table1->state(), TableState::Edit);
         }
-        const int qid = Option->Table1->FieldByName(u"Qid"_s).AsInteger();
+        const int qid = Option->Table1->fieldByName(u"Qid"_s).asInteger();
         QCOMPARE(qid, newQuestion ? first + 1 : first);
         QCOMPARE(Option->DBText1->text(), QString::number(qid));
 
@@ -291,8 +291,8 @@ class EditorTest : public QObject {
         type(Option->DBEdit5, u"-1"_s);
         press(Option->DBNavigator2, NavigatorButton::Post);
         QCOMPARE(fixture.dialogs.takeBoxes().size(), std::size_t(0));
-        QCOMPARE(Option->Table1->State(), newQuestion ? TableState::Browse : TableState::Edit);
-        QCOMPARE(Option->Anse->RecordCount(), newQuestion ? 1 : 3);
+        QCOMPARE(Option->Table1->state(), newQuestion ? TableState::Browse : TableState::Edit);
+        QCOMPARE(Option->Anse->recordCount(), newQuestion ? 1 : 3);
         QCOMPARE(fixture.test.column(store::kAnswerTable, u"Qid"_s).back().toInt(), qid);
         QCOMPARE(fixture.test.column(store::kAnswerTable, u"Value"_s).back().toInt(), -1);
     }
@@ -349,7 +349,7 @@ class EditorTest : public QObject {
         press(target.navigator, NavigatorButton::Post);
         QCOMPARE(fixture.dialogs.takeBoxes(), std::vector{box});
         QCOMPARE(focused(), focus);
-        QCOMPARE(target.table->State(), TableState::Insert);
+        QCOMPARE(target.table->state(), TableState::Insert);
     }
 
     void movingSavesAChangedRecordAndDropsAnUnchangedOne_data() {
@@ -385,8 +385,8 @@ class EditorTest : public QObject {
         press(Option->DBNavigator1, NavigatorButton::Next);
 
         QCOMPARE(fixture.dialogs.takeTexts(), messages);
-        QCOMPARE(Option->Table1->RecNo(), recordAfter);
-        QCOMPARE(Option->Table1->State(), stateAfter);
+        QCOMPARE(Option->Table1->recordNumber(), recordAfter);
+        QCOMPARE(Option->Table1->state(), stateAfter);
         if (change == 2) QCOMPARE(focused(), u"DBEdit3"_s);
         Option->Close();
         QCOMPARE(fixture.test.column(store::kQuestionTable, u"Text"_s).front().toString(),
@@ -426,8 +426,8 @@ class EditorTest : public QObject {
         fixture.dialogs.willOpenPicture(path);
         Option->BitBtn1->click();
         QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::OpenPicture});
-        QCOMPARE(Option->Table1->State(), TableState::Insert);
-        QVERIFY(Option->Table1->Modified());
+        QCOMPARE(Option->Table1->state(), TableState::Insert);
+        QVERIFY(Option->Table1->isModified());
         QCOMPARE(Option->DBImage1->picture().size(), stored);
 
         type(Option->DBEdit1, u"1"_s);
@@ -482,8 +482,8 @@ class EditorTest : public QObject {
                                                ? std::vector{Kind::OpenPicture}
                                                : std::vector{Kind::OpenPicture, Kind::Error};
         QCOMPARE(kinds(fixture.dialogs.takeBoxes()), expected);
-        QCOMPARE(Option->Table1->State(), stateAfter);
-        QCOMPARE(Option->Table1->FieldByName(u"Pict"_s).AsBytes(), picture);
+        QCOMPARE(Option->Table1->state(), stateAfter);
+        QCOMPARE(Option->Table1->fieldByName(u"Pict"_s).asBytes(), picture);
         QCOMPARE(Option->DBImage1->picture().size(), QSize(6, 4));
     }
 
@@ -503,8 +503,8 @@ class EditorTest : public QObject {
 
         Option->BitBtn2->click();
         QCOMPARE(fixture.dialogs.takeBoxes().size(), std::size_t(0));
-        QCOMPARE(Option->Table1->State(), TableState::Edit);
-        QVERIFY(Option->Table1->FieldByName(u"Pict"_s).IsNull());
+        QCOMPARE(Option->Table1->state(), TableState::Edit);
+        QVERIFY(Option->Table1->fieldByName(u"Pict"_s).isNull());
         QVERIFY(Option->DBImage1->picture().isNull());
 
         press(Option->DBNavigator1, then);
@@ -527,7 +527,7 @@ class EditorTest : public QObject {
         fixture.dialogs.willConfirm(ok);
         press(Option->DBNavigator1, NavigatorButton::Delete);
         QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::Confirm});
-        QCOMPARE(Option->Table1->RecordCount(), ok ? 0 : 1);
+        QCOMPARE(Option->Table1->recordCount(), ok ? 0 : 1);
         Option->Close();
         QCOMPARE(fixture.test.column(store::kAnswerTable, u"Text"_s).size(), std::size_t(2));
     }
@@ -602,7 +602,7 @@ class EditorTest : public QObject {
             Option->Hide();
         QVERIFY(Form1->isVisible());
         for (store::Table* table : {Option->Table1, Option->Anse, Option->Oce})
-            QVERIFY(!table->Active());
+            QVERIFY(!table->isActive());
         QCOMPARE(fixture.test.column(store::kQuestionTable, u"Text"_s).front().toString(),
                  u"Сколько?"_s);
         QCOMPARE(fixture.test.column(store::kAnswerTable, u"Text"_s).front().toString(), u"Два"_s);
@@ -679,11 +679,11 @@ class EditorTest : public QObject {
                      messageBox(u"Импортировано вопросов: 3. Пропущено: 1\nСтрока 91: вопросы "
                                 "вида «shortanswer» не импортируются"_s)}));
         QCOMPARE(fixture.test.column(store::kQuestionTable, u"Qid"_s).size(), std::size_t(4));
-        QCOMPARE(Option->Table1->RecNo(), 2);
+        QCOMPARE(Option->Table1->recordNumber(), 2);
         QCOMPARE(Option->DBEdit3->text(), u"Чему равна сумма углов треугольника?"_s);
         QCOMPARE(Option->DBEdit1->text(), u"2"_s);
         QVERIFY(!Option->DBImage1->picture().isNull());
-        QCOMPARE(Option->Anse->RecordCount(), 3);
+        QCOMPARE(Option->Anse->recordCount(), 3);
         QCOMPARE(Option->DBEdit4->text(), u"180°"_s);
         QCOMPARE(Option->DBEdit5->text(), u"3"_s);
     }
@@ -711,13 +711,13 @@ class EditorTest : public QObject {
                 fileBox(Kind::OpenFile, kBankImportFilter),
                 errorBox(u"Строка 3: нет закрывающей скобки «}». Ничего не импортировано."_s)}));
 
-        Option->Table1->Edit();
-        Option->Table1->FieldByName(u"Text"_s).SetAsString(u"Правка"_s);
+        Option->Table1->edit();
+        Option->Table1->fieldByName(u"Text"_s).setAsString(u"Правка"_s);
         Option->BankMenu->importAction()->trigger();
         QCOMPARE(fixture.dialogs.takeTexts(),
                  QStringList{u"Сначала сохраните или отмените изменения вопроса"_s});
-        QCOMPARE(Option->Table1->State(), TableState::Edit);
-        Option->Table1->Cancel();
+        QCOMPARE(Option->Table1->state(), TableState::Edit);
+        Option->Table1->cancel();
         QCOMPARE(fixture.test.column(store::kQuestionTable, u"Qid"_s).size(), std::size_t(1));
     }
 

@@ -38,13 +38,13 @@ QDateTime moment(const QString& text) {
 void recordLocally(const QString& test) {
     store::Table table(u"USER.DB"_s);
     table.SetDatabaseName(store::testFolder(test));
-    table.Open();
+    table.open();
     for (const Graded& result : kResults) {
-        table.Insert();
-        table.FieldByName(u"Name"_s).SetAsString(result.name);
-        table.FieldByName(u"DT"_s).SetAsDateTime(moment(result.time));
-        table.FieldByName(u"Ball"_s).SetAsInteger(result.ball);
-        table.Post();
+        table.insert();
+        table.fieldByName(u"Name"_s).setAsString(result.name);
+        table.fieldByName(u"DT"_s).setAsDateTime(moment(result.time));
+        table.fieldByName(u"Ball"_s).setAsInteger(result.ball);
+        table.post();
     }
 }
 
@@ -52,16 +52,16 @@ void makeResultTable(const QString& test) {
     QDir().mkpath(store::testFolder(test));
     store::Table maker(store::kResultTable);
     maker.SetDatabaseName(store::testFolder(test));
-    maker.CreateTable(store::resultFields(), store::resultIndexes());
+    maker.createTable(store::resultFields(), store::resultIndexes());
 }
 
 // The rows as the results window's grid sees them, and where the current record is.
 QStringList rowsOf(store::Table& table) {
     QStringList rows;
-    for (table.First(); !table.Eof(); table.Next())
-        rows << table.FieldByName(u"Name"_s).AsString() + u'|' +
-                    table.FieldByName(u"DT"_s).AsString() + u'|' +
-                    table.FieldByName(u"Ball"_s).AsString();
+    for (table.first(); !table.eof(); table.next())
+        rows << table.fieldByName(u"Name"_s).asString() + u'|' +
+                    table.fieldByName(u"DT"_s).asString() + u'|' +
+                    table.fieldByName(u"Ball"_s).asString();
     return rows;
 }
 
@@ -74,17 +74,17 @@ struct Browsed {
 Browsed browse(const QString& test, const QString& index, const QString& filter) {
     store::Table table(u"USER.DB"_s);
     table.SetDatabaseName(store::testFolder(test));
-    table.Open();
+    table.open();
     if (!filter.isEmpty()) {
         table.SetFilter(filter);
         table.SetFiltered(true);
     }
     table.SetIndexName(index);
-    Browsed browsed{rowsOf(table), table.RecordCount(), {}};
-    table.SetRecNo(2);
+    Browsed browsed{rowsOf(table), table.recordCount(), {}};
+    table.setRecordNumber(2);
     table.SetIndexName(index == u"Bal"_s ? u"Nam"_s : u"Bal"_s);
     browsed.keptAfterReorder =
-        QString::number(table.RecNo()) + u':' + table.FieldByName(u"Name"_s).AsString();
+        QString::number(table.recordNumber()) + u':' + table.fieldByName(u"Name"_s).asString();
     return browsed;
 }
 
@@ -146,9 +146,9 @@ class ResultServerTest : public QObject {
         lab.use();
         store::Table table(u"USER.DB"_s);
         table.SetDatabaseName(store::testFolder(u"Физика"_s));
-        table.Open();
-        table.SetRecNo(2);
-        table.Delete();
+        table.open();
+        table.setRecordNumber(2);
+        table.remove();
         QCOMPARE(rowsOf(table).size(), 2);
         QCOMPARE(lab.stored(), 2);
     }
@@ -160,21 +160,21 @@ class ResultServerTest : public QObject {
         store::server::useResultServer(lab.learner(), u"guarded"_s);
         store::Table table(u"USER.DB"_s);
         table.SetDatabaseName(store::testFolder(u"Физика"_s));
-        QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError, table.Open());
+        QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError, table.open());
         store::server::setTeacherPassword(u"ученик"_s);
-        QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError, table.Open());
+        QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError, table.open());
         store::server::setTeacherPassword(u"учитель"_s);
-        table.Open();
-        QVERIFY(table.Active());
-        table.Close();
+        table.open();
+        QVERIFY(table.isActive());
+        table.close();
 
         root.writeFile(u"pgpass"_s, "*:*:*:guarded:учитель\n");
         QFile::setPermissions(root.file(u"pgpass"_s), QFile::ReadOwner | QFile::WriteOwner);
         qputenv("PGPASSFILE", QFile::encodeName(root.file(u"pgpass"_s)));
         store::server::useResultServer(lab.learner(), u"guarded"_s);
-        table.Open();
+        table.open();
         qunsetenv("PGPASSFILE");
-        QVERIFY(table.Active());
+        QVERIFY(table.isActive());
     }
 
     void aLearnerMayOnlyAddResults_data() {

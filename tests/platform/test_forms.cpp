@@ -208,16 +208,16 @@ class EndingTest : public QObject {
         int exitCode = -1;
         {
             platform::Application application;
-            application.CreateForm(windows::first);
-            application.CreateForm(windows::second);
-            application.CreateForm(windows::third);
+            application.createForm(windows::first);
+            application.createForm(windows::second);
+            application.createForm(windows::third);
             QCOMPARE(application.mainForm(), windows::first);
             QTimer::singleShot(0, [] {
                 windows::second->Show();
                 windows::third->Show();
                 windows::first->Close();
             });
-            exitCode = application.Run();
+            exitCode = application.run();
             QVERIFY(!windows::first);
             QVERIFY(!windows::third);
         }
@@ -229,14 +229,14 @@ class EndingTest : public QObject {
     void aQuitRequestClosesTheHiddenMainWindow() {
         ScriptedDialogs dialogs;
         platform::Application application;
-        application.CreateForm(windows::first);
-        application.CreateForm(windows::second);
+        application.createForm(windows::first);
+        application.createForm(windows::second);
         QTimer::singleShot(0, [] {
             windows::first->Hide();
             windows::second->Show();
             ::raise(SIGTERM);
         });
-        QCOMPARE(application.Run(), 0);
+        QCOMPARE(application.run(), 0);
         QCOMPARE(windows::log,
                  (QStringList{"first:show", "first:hide", "second:show", "second:hide"}));
     }
@@ -244,8 +244,8 @@ class EndingTest : public QObject {
 
 FormTest::Fixture::Fixture() {
     application.setTitle(QStringLiteral("Ekzamenator"));
-    application.CreateForm(windows::first);
-    application.CreateForm(windows::second);
+    application.createForm(windows::first);
+    application.createForm(windows::second);
     main = windows::first;
     second = windows::second;
 }

@@ -18,13 +18,13 @@ struct RecordedResult {
 inline void recordResults(const QString& testName, const std::vector<RecordedResult>& results) {
     store::Table table(store::kResultTable);
     table.SetDatabaseName(store::testFolder(testName));
-    table.Open();
+    table.open();
     for (const RecordedResult& result : results) {
-        table.Insert();
-        table.FieldByName(QStringLiteral("Name")).SetAsString(result.name);
-        table.FieldByName(QStringLiteral("DT"))
-            .SetAsDateTime(QDateTime::fromString(result.time, store::kStoredDateTimeFormat));
-        if (result.ball) table.FieldByName(QStringLiteral("Ball")).SetAsInteger(*result.ball);
-        table.Post();
+        table.insert();
+        table.fieldByName(QStringLiteral("Name")).setAsString(result.name);
+        table.fieldByName(QStringLiteral("DT"))
+            .setAsDateTime(QDateTime::fromString(result.time, store::kStoredDateTimeFormat));
+        if (result.ball) table.fieldByName(QStringLiteral("Ball")).setAsInteger(*result.ball);
+        table.post();
     }
 }

@@ -49,7 +49,7 @@ struct OpenResults {
             table.SetFilter(filter);
             table.SetFiltered(true);
         }
-        table.Open();
+        table.open();
     }
     ShownResults shown() {
         return ShownResults(table, GradeBands::read(store::testFolder(kTest)), kTest);

@@ -120,7 +120,7 @@ class OutputTest : public QObject {
         Fixture fixture;
         fixture.sortByBallFromFour();
         Res->DBGrid1->setCurrentIndex(Res->DBGrid1->model()->index(1, 0));
-        const int current = Res->Table1->RecNo();
+        const int current = Res->Table1->recordNumber();
         const QString file = fixture.root.file(u"итоги.csv"_s);
         fixture.dialogs.willSaveFile(file);
         fixture.press(menu()->saveAction());
@@ -137,7 +137,7 @@ class OutputTest : public QObject {
                  "Петров;02.03.2026 10:00:00;5;Хорошо\r\n"
                  "Борисов;04.03.2026 08:30:00;7;Хорошо\r\n"
                  "Андреев;03.03.2026 09:00:00;9;\r\n"_ba);
-        QCOMPARE(Res->Table1->RecNo(), current);
+        QCOMPARE(Res->Table1->recordNumber(), current);
     }
 
     void typedNameTakesTheChosenKindsExtension_data() {

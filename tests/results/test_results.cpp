@@ -55,26 +55,26 @@ class ResultTable : public store::Table {
 void makeTest(const QString& name, const std::vector<Result>& results, bool indexed = true) {
     QDir().mkpath(name);
     ResultTable table(name);
-    table.SetTableType(store::TableType::Paradox);
+    table.SetTableType(store::TableFormat::Paradox);
     std::vector<store::IndexDef> indexes = store::resultIndexes();
     if (!indexed) indexes.resize(1);
-    table.CreateTable(store::resultFields(), indexes);
-    table.Open();
+    table.createTable(store::resultFields(), indexes);
+    table.open();
     for (const Result& result : results) {
-        table.Insert();
-        table.FieldByName(u"Name"_s).SetAsString(result.name);
-        table.FieldByName(u"DT"_s).SetAsDateTime(storedTime(result.time));
-        table.FieldByName(u"Ball"_s).SetAsInteger(result.ball);
-        table.Post();
+        table.insert();
+        table.fieldByName(u"Name"_s).setAsString(result.name);
+        table.fieldByName(u"DT"_s).setAsDateTime(storedTime(result.time));
+        table.fieldByName(u"Ball"_s).setAsInteger(result.ball);
+        table.post();
     }
 }
 
 QStringList storedNames(const QString& testName) {
     ResultTable table(testName);
-    table.Open();
+    table.open();
     QStringList names;
-    for (table.First(); !table.Eof(); table.Next())
-        names << table.FieldByName(u"Name"_s).AsString();
+    for (table.first(); !table.eof(); table.next())
+        names << table.fieldByName(u"Name"_s).asString();
     return names;
 }
 
@@ -153,7 +153,7 @@ class ResultsTest : public QObject {
         QTest::keyClick(Res->DBGrid1, Qt::Key_Insert);
         QTest::keyClick(Res->DBGrid1, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(Res->DBGrid1, Qt::Key_Down);
-        QCOMPARE(Res->Table1->State(), store::TableState::Browse);
+        QCOMPARE(Res->Table1->state(), store::TableState::Browse);
         QCOMPARE(shownNames(), kRecorded);
         QVERIFY(!(model->flags(model->index(1, 0)) & Qt::ItemIsEditable));
     }
@@ -173,11 +173,11 @@ class ResultsTest : public QObject {
         QFETCH(QStringList, names);
         Fixture fixture;
         fixture.show();
-        Res->Table1->SetRecNo(4);
+        Res->Table1->setRecordNumber(4);
         pick(item);
         QCOMPARE(shownNames(), names);
         QCOMPARE(Res->Table1->IndexName(), IndexNames.at(std::size_t(item)));
-        QCOMPARE(Res->Table1->FieldByName(u"Name"_s).AsString(), u"Борисов"_s);
+        QCOMPARE(Res->Table1->fieldByName(u"Name"_s).asString(), u"Борисов"_s);
     }
 
     void missingIndexKeepsTheOrder() {
@@ -228,7 +228,7 @@ class ResultsTest : public QObject {
         QCOMPARE(Res->Table1->Filter(), u"Ball >=5"_s);
         Res->Close();
         QVERIFY(Form1->isVisible());
-        QVERIFY(!Res->Table1->Active());
+        QVERIFY(!Res->Table1->isActive());
 
         fixture.show(u"Химия"_s);
         QCOMPARE(Res->ComboBox1->currentText(), u"Имени"_s);
@@ -279,8 +279,8 @@ class ResultsTest : public QObject {
         QCOMPARE(cell(1, 0), QString(40, u'Щ'));
         typeFilter(u"5"_s);
         QCOMPARE(cell(1, 0), QString(40, u'Щ'));
-        Res->Table1->SetRecNo(2);
-        QCOMPARE(Res->Table1->FieldByName(u"Name"_s).AsString(), QString(40, u'Щ'));
+        Res->Table1->setRecordNumber(2);
+        QCOMPARE(Res->Table1->fieldByName(u"Name"_s).asString(), QString(40, u'Щ'));
     }
 
     void missingResultTableShowsAnEmptyGrid() {

@@ -53,7 +53,7 @@ class ProgramTest : public QObject {
             seen = visibleWindows();
             Form1->Close();
         });
-        QCOMPARE(program.Run(), 0);
+        QCOMPARE(program.run(), 0);
         QCOMPARE(seen, QStringList{"Form1"});
         QVERIFY(!Form1);
         QVERIFY(!promt);
@@ -67,7 +67,7 @@ class ProgramTest : public QObject {
             promt->Show();
             ::raise(SIGTERM);
         });
-        QCOMPARE(program.Run(), 0);
+        QCOMPARE(program.run(), 0);
         QVERIFY(!promt);
     }
 };

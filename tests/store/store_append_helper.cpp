@@ -18,15 +18,15 @@ int main(int argc, char** argv) {
     try {
         store::Table results(QStringLiteral("USER.DB"));
         results.SetDatabaseName(folder);
-        results.Open();
+        results.open();
         for (int i = 0; i < count; ++i) {
-            results.Insert();
-            results.FieldByName(QStringLiteral("Name"))
-                .SetAsString(QStringLiteral("Процесс %1").arg(::getpid()));
-            results.FieldByName(QStringLiteral("DT")).SetAsDateTime(QDateTime::currentDateTime());
-            results.FieldByName(QStringLiteral("Ball")).SetAsInteger(i);
-            results.Post();
-            std::printf("%d\n", results.FieldByName(QStringLiteral("ID")).AsInteger());
+            results.insert();
+            results.fieldByName(QStringLiteral("Name"))
+                .setAsString(QStringLiteral("Процесс %1").arg(::getpid()));
+            results.fieldByName(QStringLiteral("DT")).setAsDateTime(QDateTime::currentDateTime());
+            results.fieldByName(QStringLiteral("Ball")).setAsInteger(i);
+            results.post();
+            std::printf("%d\n", results.fieldByName(QStringLiteral("ID")).asInteger());
             std::fflush(stdout);
         }
     } catch (const platform::Error& error) {

@@ -23,10 +23,10 @@ inline QString makeTest(const QString& name = QStringLiteral("T")) {
     QDir().mkpath(name);
     store::Table creator;
     creator.SetDatabaseName(testFolder(name));
-    creator.SetTableType(store::TableType::Paradox);
+    creator.SetTableType(store::TableFormat::Paradox);
     for (const store::TableDefinition& table : store::testTables()) {
         creator.SetTableName(table.fileName);
-        creator.CreateTable(table.fields, table.indexes);
+        creator.createTable(table.fields, table.indexes);
     }
     return testFolder(name);
 }
@@ -34,37 +34,37 @@ inline QString makeTest(const QString& name = QStringLiteral("T")) {
 inline void openTable(store::Table& table, const QString& folder, const QString& file) {
     table.SetDatabaseName(folder);
     table.SetTableName(file);
-    table.Open();
+    table.open();
 }
 
 inline void addQuestion(store::Table& questions, int number, const QString& text = QString()) {
-    questions.Insert();
-    questions.FieldByName(QStringLiteral("Number")).SetAsInteger(number);
-    if (!text.isEmpty()) questions.FieldByName(QStringLiteral("Text")).SetAsString(text);
-    questions.Post();
+    questions.insert();
+    questions.fieldByName(QStringLiteral("Number")).setAsInteger(number);
+    if (!text.isEmpty()) questions.fieldByName(QStringLiteral("Text")).setAsString(text);
+    questions.post();
 }
 
 inline void addAnswer(store::Table& answers, int qid, const QString& text, int value = 0) {
-    answers.Insert();
-    answers.FieldByName(QStringLiteral("Qid")).SetAsInteger(qid);
-    answers.FieldByName(QStringLiteral("Text")).SetAsString(text);
-    answers.FieldByName(QStringLiteral("Value")).SetAsInteger(value);
-    answers.Post();
+    answers.insert();
+    answers.fieldByName(QStringLiteral("Qid")).setAsInteger(qid);
+    answers.fieldByName(QStringLiteral("Text")).setAsString(text);
+    answers.fieldByName(QStringLiteral("Value")).setAsInteger(value);
+    answers.post();
 }
 
 inline void addResult(store::Table& results, const QString& name, int ball,
                       const QString& when = QStringLiteral("2024-05-01 10:00:00")) {
-    results.Insert();
-    results.FieldByName(QStringLiteral("Name")).SetAsString(name);
-    results.FieldByName(QStringLiteral("Ball")).SetAsInteger(ball);
-    results.FieldByName(QStringLiteral("DT")).SetAsString(when);
-    results.Post();
+    results.insert();
+    results.fieldByName(QStringLiteral("Name")).setAsString(name);
+    results.fieldByName(QStringLiteral("Ball")).setAsInteger(ball);
+    results.fieldByName(QStringLiteral("DT")).setAsString(when);
+    results.post();
 }
 
 // The values of one column of every record, in the table's current order.
 inline QStringList column(store::Table& table, const QString& field) {
     QStringList values;
-    for (table.First(); !table.Eof(); table.Next()) values << table.FieldByName(field).AsString();
+    for (table.first(); !table.eof(); table.next()) values << table.fieldByName(field).asString();
     return values;
 }
 

@@ -61,7 +61,7 @@ class ControlsTest : public QObject {
         fixture::openTable(questions, folder_, QStringLiteral("QUESTION.DB"));
         for (int i = 1; i <= count; ++i)
             fixture::addQuestion(questions, i, QStringLiteral("q%1").arg(i));
-        questions.First();
+        questions.first();
     }
 
   private Q_SLOTS:
@@ -105,17 +105,17 @@ class ControlsTest : public QObject {
         results.SetFilter(QStringLiteral("Ball >=5"));
         results.SetFiltered(true);
         QCOMPARE(model.rowCount(), 2);
-        results.Edit();
-        results.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Алла"));
+        results.edit();
+        results.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Алла"));
         QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Алла"));
-        results.Post();
-        results.Delete();
+        results.post();
+        results.remove();
         QCOMPARE(model.rowCount(), 1);
         fixture::addResult(results, QStringLiteral("Галя"), 9);
         QCOMPARE(model.rowCount(), 2);
-        results.Close();
+        results.close();
         QCOMPARE(model.rowCount(), 0);
-        results.Open();
+        results.open();
         QCOMPARE(model.rowCount(), 2);
     }
 
@@ -129,10 +129,10 @@ class ControlsTest : public QObject {
                              {QStringLiteral("Text"), QStringLiteral("Текст"), 95}});
         window.show();
         QCOMPARE(grid->currentIndex().row(), 0);
-        questions.SetRecNo(4);
+        questions.setRecordNumber(4);
         QCOMPARE(grid->currentIndex().row(), 3);
         grid->setCurrentIndex(grid->model()->index(1, 1));
-        QCOMPARE(questions.RecNo(), 2);
+        QCOMPARE(questions.recordNumber(), 2);
         // The given width holds, and a width the user chose survives filtering.
         QCOMPARE(grid->columnWidth(1), 95);
         grid->setColumnWidth(0, 33);
@@ -160,28 +160,28 @@ class ControlsTest : public QObject {
         const int page = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
 
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(questions.RecNo(), kRecords);
+        QCOMPARE(questions.recordNumber(), kRecords);
         QCOMPARE(grid->topRecord(), kRecords - page);
         QCOMPARE(shown(grid->currentIndex().row()), QStringLiteral("q%1").arg(kRecords));
         QTest::keyClick(grid, Qt::Key_Down);
-        QCOMPARE(questions.RecNo(), kRecords);
+        QCOMPARE(questions.recordNumber(), kRecords);
         QTest::keyClick(grid, Qt::Key_PageUp);
-        QCOMPARE(questions.RecNo(), kRecords - page);
+        QCOMPARE(questions.recordNumber(), kRecords - page);
 
         grid->verticalScrollBar()->setValue(50);
         QCOMPARE(shown(0), QStringLiteral("q51"));
-        QCOMPARE(questions.RecNo(), kRecords - page);  // scrolling leaves the record current
+        QCOMPARE(questions.recordNumber(), kRecords - page);  // scrolling leaves the record current
         QVERIFY(!grid->currentIndex().isValid());
         QVERIFY(!grid->selectionModel()->hasSelection());
         grid->setCurrentIndex(rows->index(2, 0));
-        QCOMPARE(questions.RecNo(), 53);
+        QCOMPARE(questions.recordNumber(), 53);
         QTest::keyClick(grid, Qt::Key_Up);
         QTest::keyClick(grid, Qt::Key_Up);
         QTest::keyClick(grid, Qt::Key_Up);
-        QCOMPARE(questions.RecNo(), 50);
+        QCOMPARE(questions.recordNumber(), 50);
         QCOMPARE(grid->topRecord(), 49);
 
-        questions.SetRecNo(7);
+        questions.setRecordNumber(7);
         QCOMPARE(grid->topRecord(), 6);
         QCOMPARE(shown(grid->currentIndex().row()), QStringLiteral("q7"));
         questions.SetFilter(QStringLiteral("Number >= 118"));
@@ -204,14 +204,14 @@ class ControlsTest : public QObject {
         auto* grid = window.add<store::DBGrid>(QStringLiteral("DBGrid1"));
         grid->bind(&source, {{QStringLiteral("Text"), QStringLiteral("Текст")}});
         window.show();
-        questions.SetRecNo(2);
+        questions.setRecordNumber(2);
         dialogs_->willConfirm(ok);
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(dialogs_->takeTexts(), QStringList{store::kDeleteRecordQuestion});
-        QCOMPARE(questions.RecordCount(), ok ? 2 : 3);
+        QCOMPARE(questions.recordCount(), ok ? 2 : 3);
         QCOMPARE(grid->model()->rowCount(), ok ? 2 : 3);
         QTest::keyClick(grid, Qt::Key_Insert);  // no row can be added from the grid
-        QCOMPARE(questions.State(), TableState::Browse);
+        QCOMPARE(questions.state(), TableState::Browse);
     }
 
     void typingBeginsAnEdit() {
@@ -231,13 +231,13 @@ class ControlsTest : public QObject {
         edit->setFocus();
         edit->end(false);
         typeText(edit, QStringLiteral("Ёж"));
-        QCOMPARE(questions.State(), TableState::Edit);
+        QCOMPARE(questions.state(), TableState::Edit);
         QCOMPARE(edit->text(), QStringLiteral("q1Ёж"));
-        questions.Next();  // a changed record is saved by the move
+        questions.next();  // a changed record is saved by the move
         QCOMPARE(edit->text(), QStringLiteral("q2"));
         QCOMPARE(label->text(), QStringLiteral("2"));
-        questions.First();
-        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("q1Ёж"));
+        questions.first();
+        QCOMPARE(questions.fieldByName(QStringLiteral("Text")).asString(), QStringLiteral("q1Ёж"));
 
         // Letters in a number box fail at the save, which stays undone, the box focused.
         number->setFocus();
@@ -245,14 +245,14 @@ class ControlsTest : public QObject {
         QTest::keyClicks(number, QStringLiteral("x"));
         bool refused = false;
         try {
-            questions.Post();
+            questions.post();
         } catch (const platform::EDatabaseError& error) {
             refused = error.text().contains(QStringLiteral("«x»"));
         }
         QVERIFY(refused);
-        QCOMPARE(questions.State(), TableState::Edit);
+        QCOMPARE(questions.state(), TableState::Edit);
         QCOMPARE(window.widget.focusWidget(), number);
-        questions.Cancel();
+        questions.cancel();
         QCOMPARE(number->text(), QStringLiteral("1"));
     }
 
@@ -267,13 +267,13 @@ class ControlsTest : public QObject {
         text->bind(&source, QStringLiteral("Text"));
         window.show();
         QTest::keyClicks(ball, QStringLiteral("10"));
-        QCOMPARE(grades.State(), TableState::Insert);
+        QCOMPARE(grades.state(), TableState::Insert);
         QCOMPARE(ball->text(), QStringLiteral("10"));
         text->setFocus();
         typeText(text, QStringLiteral("Хорошо"));
         QTest::keyClick(text, Qt::Key_Return);
         typeText(text, QStringLiteral("весьма"));
-        grades.Post();
+        grades.post();
         QCOMPARE(fixture::rawQuery(
                      os::join(folder_, QStringLiteral("Verify.db")),
                      QStringLiteral("SELECT Ball, replace(Text, char(13, 10), '/') FROM Verify")),
@@ -297,7 +297,7 @@ class ControlsTest : public QObject {
         memo->setFocus();
         typeText(memo, QStringLiteral("Я"));
         QCOMPARE(memo->toPlainText(), QStringLiteral("q1"));
-        QCOMPARE(questions.State(), TableState::Browse);
+        QCOMPARE(questions.state(), TableState::Browse);
         QVERIFY(dialogs_->takeBoxes().empty());
     }
 
@@ -322,11 +322,11 @@ class ControlsTest : public QObject {
             dialogs_->takeBoxes(),
             std::vector{testsupport::errorBox(QStringLiteral("Field 'Number' must have a value"))});
         QCOMPARE(window.widget.focusWidget(), number);
-        QCOMPARE(questions.State(), TableState::Insert);
+        QCOMPARE(questions.state(), TableState::Insert);
         typeText(number, QStringLiteral("7"));
         click(*navigator, NavigatorButton::Post);
-        QCOMPARE(questions.RecordCount(), 2);
-        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(),
+        QCOMPARE(questions.recordCount(), 2);
+        QCOMPARE(questions.fieldByName(QStringLiteral("Text")).asString(),
                  QStringLiteral("Вопрос"));
     }
 
@@ -345,8 +345,8 @@ class ControlsTest : public QObject {
         dialogs_->willConfirm(ok);
         click(navigator, NavigatorButton::Delete);
         QCOMPARE(dialogs_->takeTexts(), QStringList{store::kDeleteRecordQuestion});
-        QCOMPARE(questions.RecordCount(), ok ? 1 : 2);
-        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(),
+        QCOMPARE(questions.recordCount(), ok ? 1 : 2);
+        QCOMPARE(questions.fieldByName(QStringLiteral("Text")).asString(),
                  ok ? QStringLiteral("q2") : QStringLiteral("q1"));
     }
 
@@ -371,7 +371,7 @@ class ControlsTest : public QObject {
         click(navigator, NavigatorButton::Edit);
         QCOMPARE(enabled(), QStringLiteral("1100110110"));
         click(navigator, NavigatorButton::Cancel);
-        QCOMPARE(questions.State(), TableState::Browse);
+        QCOMPARE(questions.state(), TableState::Browse);
         QCOMPARE(navigator.findChild<QToolButton*>(QStringLiteral("refresh")),
                  navigator.button(NavigatorButton::Refresh));
         navigator.setHints(
@@ -379,9 +379,9 @@ class ControlsTest : public QObject {
         QCOMPARE(navigator.button(NavigatorButton::Prior)->toolTip(),
                  QStringLiteral("К предыдущему вопросу"));
 
-        questions.Close();
+        questions.close();
         QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner);
-        questions.Open();
+        questions.open();
         QCOMPARE(enabled(), QStringLiteral("0011000001"));
         QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -400,24 +400,24 @@ class ControlsTest : public QObject {
         picture.fill(Qt::green);
         QVERIFY(picture.save(root_->file(QStringLiteral("green.png"))));
         image->LoadPicture(QStringLiteral("GREEN.PNG"));  // found without regard to case
-        QCOMPARE(questions.State(), TableState::Edit);
-        QVERIFY(questions.Modified());
+        QCOMPARE(questions.state(), TableState::Edit);
+        QVERIFY(questions.isModified());
         QCOMPARE(image->picture().size(), QSize(6, 4));
-        const QByteArray stored = questions.FieldByName(QStringLiteral("Pict")).AsBytes();
+        const QByteArray stored = questions.fieldByName(QStringLiteral("Pict")).asBytes();
         QCOMPARE(stored.left(2), QByteArray("\x01\x00", 2));
         QCOMPARE(store::bitmapOf(stored).left(2), QByteArray("BM"));
-        questions.Post();
+        questions.post();
 
         root_->writeFile(QStringLiteral("broken.jpg"), "not a picture");
         QVERIFY_THROWS_EXCEPTION(platform::EInvalidGraphic,
                                  image->LoadPicture(QStringLiteral("broken.jpg")));
-        QCOMPARE(questions.State(), TableState::Browse);
+        QCOMPARE(questions.state(), TableState::Browse);
         QCOMPARE(image->picture().size(), QSize(6, 4));
-        questions.Next();
+        questions.next();
         QVERIFY(image->picture().isNull());
-        questions.Prior();
+        questions.prior();
         QCOMPARE(image->picture().pixelColor(0, 0), QColor(Qt::green));
-        questions.Close();
+        questions.close();
         QVERIFY(image->picture().isNull());
     }
 };

@@ -62,7 +62,7 @@ class TableTest : public QObject {
                                                      {3, QStringLiteral("d")},
                                                      {5, QStringLiteral("it's")}};
         for (const auto& [number, text] : rows) fixture::addQuestion(questions, number, text);
-        questions.First();
+        questions.first();
     }
 
   private Q_SLOTS:
@@ -129,25 +129,25 @@ class TableTest : public QObject {
             for (const store::IndexDef& index : definition.indexes)
                 if (!index.name.isEmpty()) named << index.name;
             QCOMPARE(table.indexNames(), named);
-            QCOMPARE(table.RecordCount(), 0);
+            QCOMPARE(table.recordCount(), 0);
         }
     }
 
     void createReplacesTableAndNeedsFolder() {
         Table questions;
         fillQuestions(questions);
-        questions.Close();
+        questions.close();
         Table creator;
         creator.SetDatabaseName(folder_);
         creator.SetTableName(kQuestions);  // replaces "Question.db", matched without regard to case
-        creator.CreateTable(store::questionFields(), store::questionIndexes());
-        questions.Open();
-        QCOMPARE(questions.RecordCount(), 0);
+        creator.createTable(store::questionFields(), store::questionIndexes());
+        questions.open();
+        QCOMPARE(questions.recordCount(), 0);
         QVERIFY(!QFile::exists(file(kQuestions)));
 
         creator.SetDatabaseName(fixture::testFolder(QStringLiteral("Missing")));
         QVERIFY(errorOf([&] {
-                    creator.CreateTable(store::questionFields(), store::questionIndexes());
+                    creator.createTable(store::questionFields(), store::questionIndexes());
                 }).contains(QStringLiteral("Missing")));
         QVERIFY(!QFile::exists(fixture::testFolder(QStringLiteral("Missing"))));
     }
@@ -155,19 +155,19 @@ class TableTest : public QObject {
     void namesMatchWithoutRegardToCase() {
         Table questions;
         fillQuestions(questions);
-        QVERIFY(questions.FieldByName(QStringLiteral("pict")).IsNull());
-        QCOMPARE(questions.FieldByName(QStringLiteral("NUMBER")).AsInteger(), 1);
-        QCOMPARE(questions.FieldByName(QStringLiteral("text")).name(), QStringLiteral("Text"));
+        QVERIFY(questions.fieldByName(QStringLiteral("pict")).isNull());
+        QCOMPARE(questions.fieldByName(QStringLiteral("NUMBER")).asInteger(), 1);
+        QCOMPARE(questions.fieldByName(QStringLiteral("text")).name(), QStringLiteral("Text"));
 
         Table results;
         fixture::openTable(results, fixture::testFolder(QStringLiteral("t")), kResults);
         results.SetIndexName(QStringLiteral("nAM"));
-        QCOMPARE(results.RecordCount(), 0);
+        QCOMPARE(results.recordCount(), 0);
 
         const QString cyrillic = fixture::makeTest(QStringLiteral("Тест"));
         Table grades;
         fixture::openTable(grades, fixture::testFolder(QStringLiteral("ТЕСТ")), kGrades);
-        QVERIFY(grades.Active());
+        QVERIFY(grades.isActive());
         QCOMPARE(grades.DatabaseName(), fixture::testFolder(QStringLiteral("ТЕСТ")));
         QVERIFY(!cyrillic.isEmpty());
     }
@@ -176,17 +176,17 @@ class TableTest : public QObject {
         Table questions;
         fillQuestions(questions);
         QVERIFY(errorOf([&] {
-                    questions.FieldByName(QStringLiteral("Picture"));
+                    questions.fieldByName(QStringLiteral("Picture"));
                 }).contains(QStringLiteral("Picture")));
         QVERIFY(errorOf([&] {
                     questions.SetIndexName(QStringLiteral("Nam"));
                 }).contains(QStringLiteral("Nam")));
         QCOMPARE(questions.IndexName(), QString());
         // An index name set while closed is checked when the table opens.
-        questions.Close();
+        questions.close();
         questions.SetIndexName(QStringLiteral("Nam"));
-        QVERIFY(errorOf([&] { questions.Open(); }).contains(QStringLiteral("Nam")));
-        QVERIFY(!questions.Active());
+        QVERIFY(errorOf([&] { questions.open(); }).contains(QStringLiteral("Nam")));
+        QVERIFY(!questions.isActive());
     }
 
     void openFailsClearly_data() {
@@ -215,7 +215,7 @@ class TableTest : public QObject {
             fixture::openTable(questions, folder_, kQuestions);
             for (int i = 0; i < 300; ++i)
                 fixture::addQuestion(questions, i, QString(200, QLatin1Char('x')));
-            questions.Close();
+            questions.close();
             QFile source(file(QStringLiteral("Question.db")));
             QVERIFY(source.open(QIODevice::ReadOnly));
             root_->writeFile(QStringLiteral("D/Question.db"),
@@ -241,13 +241,13 @@ class TableTest : public QObject {
         Table questions;
         questions.SetDatabaseName(folder);
         questions.SetTableName(kQuestions);
-        const QString error = errorOf([&] { questions.Open(); });
+        const QString error = errorOf([&] { questions.open(); });
         QVERIFY2(error.contains(QStringLiteral("D")), qPrintable(error));
         if (kind != QLatin1String("missing folder"))
             QVERIFY2(error.contains(QStringLiteral("Question.db"), Qt::CaseInsensitive),
                      qPrintable(error));
-        QVERIFY(!questions.Active());
-        QCOMPARE(questions.State(), TableState::Inactive);
+        QVERIFY(!questions.isActive());
+        QCOMPARE(questions.state(), TableState::Inactive);
     }
 
     void readOnlyTableOpensForReading_data() {
@@ -271,16 +271,16 @@ class TableTest : public QObject {
                                                       QFile::WriteGroup | QFile::WriteOther));
         Table questions;
         fixture::openTable(questions, folder_, kQuestions);
-        QCOMPARE(questions.RecordCount(), 5);
-        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("a"));
-        QVERIFY(!questions.CanModify());
-        QVERIFY(!errorOf([&] { questions.Edit(); }).isEmpty());
-        QVERIFY(!errorOf([&] { questions.Insert(); }).isEmpty());
-        QVERIFY(!errorOf([&] { questions.Delete(); }).isEmpty());
-        QCOMPARE(questions.State(), TableState::Browse);
+        QCOMPARE(questions.recordCount(), 5);
+        QCOMPARE(questions.fieldByName(QStringLiteral("Text")).asString(), QStringLiteral("a"));
+        QVERIFY(!questions.canModify());
+        QVERIFY(!errorOf([&] { questions.edit(); }).isEmpty());
+        QVERIFY(!errorOf([&] { questions.insert(); }).isEmpty());
+        QVERIFY(!errorOf([&] { questions.remove(); }).isEmpty());
+        QCOMPARE(questions.state(), TableState::Browse);
         questions.SetFilter(QStringLiteral("Number = 3"));
         questions.SetFiltered(true);
-        QCOMPARE(questions.RecordCount(), 2);
+        QCOMPARE(questions.recordCount(), 2);
         QFile::setPermissions(locked, permissions);
     }
 
@@ -308,11 +308,11 @@ class TableTest : public QObject {
         QFETCH(QStringList, texts);
         Table questions;
         fillQuestions(questions);
-        questions.Last();
+        questions.last();
         questions.SetFilter(filter);
         questions.SetFiltered(true);
-        QCOMPARE(questions.RecordCount(), int(texts.size()));
-        QCOMPARE(questions.RecNo(), texts.isEmpty() ? 0 : 1);
+        QCOMPARE(questions.recordCount(), int(texts.size()));
+        QCOMPARE(questions.recordNumber(), texts.isEmpty() ? 0 : 1);
         QCOMPARE(fixture::column(questions, QStringLiteral("Text")), texts);
     }
 
@@ -324,7 +324,7 @@ class TableTest : public QObject {
         results.SetFiltered(true);
         QCOMPARE(fixture::column(results, QStringLiteral("Ball")), (list("5,7")));
         results.SetFilter(QStringLiteral("Ball >=-2"));
-        QCOMPARE(results.RecordCount(), 4);
+        QCOMPARE(results.recordCount(), 4);
     }
 
     void invalidFilterKeepsOldOne_data() {
@@ -343,31 +343,31 @@ class TableTest : public QObject {
         fillQuestions(questions);
         questions.SetFilter(QStringLiteral("Number = 3"));
         questions.SetFiltered(true);
-        questions.Next();
+        questions.next();
         const QString error = errorOf([&] { questions.SetFilter(filter); });
         QVERIFY2(error.contains(filter.left(40)), qPrintable(error));
         QCOMPARE(questions.Filter(), QStringLiteral("Number = 3"));
-        QCOMPARE(questions.RecordCount(), 2);
-        QCOMPARE(questions.RecNo(), 2);
+        QCOMPARE(questions.recordCount(), 2);
+        QCOMPARE(questions.recordNumber(), 2);
     }
 
     void filterFlagMakesFirstRecordCurrent() {
         Table questions;
         fillQuestions(questions);
-        questions.SetRecNo(4);
+        questions.setRecordNumber(4);
         questions.SetFilter(QStringLiteral("Number = 3"));  // not in force yet
-        QCOMPARE(questions.RecordCount(), 5);
-        QCOMPARE(questions.RecNo(), 4);
+        QCOMPARE(questions.recordCount(), 5);
+        QCOMPARE(questions.recordNumber(), 4);
         questions.SetFiltered(true);
-        QCOMPARE(questions.RecordCount(), 2);
-        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("c"));
-        questions.Next();
+        QCOMPARE(questions.recordCount(), 2);
+        QCOMPARE(questions.fieldByName(QStringLiteral("Text")).asString(), QStringLiteral("c"));
+        questions.next();
         questions.SetFilter(QStringLiteral("Number >= 2"));
-        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("b"));
-        questions.Next();
+        QCOMPARE(questions.fieldByName(QStringLiteral("Text")).asString(), QStringLiteral("b"));
+        questions.next();
         questions.SetFiltered(false);
-        QCOMPARE(questions.RecordCount(), 5);
-        QCOMPARE(questions.RecNo(), 1);
+        QCOMPARE(questions.recordCount(), 5);
+        QCOMPARE(questions.recordNumber(), 1);
     }
 
     void recordNumberOutOfRangeChangesNothing_data() {
@@ -385,30 +385,30 @@ class TableTest : public QObject {
         QFETCH(int, expected);
         Table questions;
         fillQuestions(questions);
-        questions.SetRecNo(2);
+        questions.setRecordNumber(2);
         QSignalSpy moves(&questions, &Table::recordChanged);
-        questions.SetRecNo(number);
-        QCOMPARE(questions.RecNo(), expected);
+        questions.setRecordNumber(number);
+        QCOMPARE(questions.recordNumber(), expected);
         QCOMPARE(moves.count(), expected == 2 ? 0 : 1);
     }
 
     void scanVisitsEveryRecord() {
         Table questions;
         fixture::openTable(questions, folder_, kQuestions);
-        QVERIFY(questions.Bof() && questions.Eof());
-        QCOMPARE(questions.RecNo(), 0);
+        QVERIFY(questions.bof() && questions.eof());
+        QCOMPARE(questions.recordNumber(), 0);
         fillQuestions(questions);
         QCOMPARE(fixture::column(questions, QStringLiteral("Number")), (list("1,2,3,3,5")));
-        QCOMPARE(questions.RecNo(), 5);  // Next at the last record keeps it current
-        questions.Prior();
-        QVERIFY(!questions.Eof());
-        questions.First();
-        QVERIFY(questions.Bof());
-        questions.Prior();
-        QCOMPARE(questions.RecNo(), 1);
-        questions.Last();
-        QVERIFY(questions.Eof());
-        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("it's"));
+        QCOMPARE(questions.recordNumber(), 5);  // Next at the last record keeps it current
+        questions.prior();
+        QVERIFY(!questions.eof());
+        questions.first();
+        QVERIFY(questions.bof());
+        questions.prior();
+        QCOMPARE(questions.recordNumber(), 1);
+        questions.last();
+        QVERIFY(questions.eof());
+        QCOMPARE(questions.fieldByName(QStringLiteral("Text")).asString(), QStringLiteral("it's"));
     }
 
     // Another program may store any kind of value in an integer column: a scan reads each as it
@@ -426,17 +426,17 @@ class TableTest : public QObject {
         fixture::openTable(results, folder_, kResults);
         QStringList texts;
         QList<int> numbers;
-        for (results.First(); !results.Eof(); results.Next()) {
-            numbers << results.FieldByName(QStringLiteral("Ball")).AsInteger();
-            texts << results.FieldByName(QStringLiteral("Ball")).AsString();
+        for (results.first(); !results.eof(); results.next()) {
+            numbers << results.fieldByName(QStringLiteral("Ball")).asInteger();
+            texts << results.fieldByName(QStringLiteral("Ball")).asString();
         }
         QCOMPARE(texts, expected);
         QCOMPARE(numbers.size(), 300);
         for (const auto& [record, number] :
              {std::pair{1, 1}, {5, 0}, {199, 199}, {200, 0}, {202, 202}, {299, 299}, {300, 0}})
             QCOMPARE(numbers[record - 1], number);
-        results.SetRecNo(205);
-        QVERIFY(results.FieldByName(QStringLiteral("Ball")).IsNull());
+        results.setRecordNumber(205);
+        QVERIFY(results.fieldByName(QStringLiteral("Ball")).isNull());
     }
 
     void reopenKeepsFilterIndexAndLink() {
@@ -444,28 +444,28 @@ class TableTest : public QObject {
         fillQuestions(questions);
         Table answers(kAnswers);
         answers.SetDatabaseName(folder_);
-        answers.Open();
+        answers.open();
         fixture::addAnswer(answers, 1, QStringLiteral("a1"));
         fixture::addAnswer(answers, 2, QStringLiteral("b1"));
         answers.SetIndexName(QStringLiteral("Qid"));
         answers.SetMasterSource(&questions, QStringLiteral("QId"));
         questions.SetFilter(QStringLiteral("Number = 2"));
         questions.SetFiltered(true);
-        questions.Close();
-        answers.Close();
-        questions.Open();
-        answers.Open();
-        QCOMPARE(questions.RecordCount(), 1);
+        questions.close();
+        answers.close();
+        questions.open();
+        answers.open();
+        QCOMPARE(questions.recordCount(), 1);
         QCOMPARE(fixture::column(answers, QStringLiteral("Text")), list("b1"));
         QCOMPARE(answers.IndexName(), QStringLiteral("Qid"));
 
         Table results(kResults);
         results.SetDatabaseName(folder_);
-        results.Open();
+        results.open();
         for (int ball : {7, 3, 5}) fixture::addResult(results, QStringLiteral("Аноним"), ball);
         results.SetIndexName(QStringLiteral("Bal"));
-        results.Close();
-        results.Open();
+        results.close();
+        results.open();
         QCOMPARE(fixture::column(results, QStringLiteral("Ball")), (list("3,5,7")));
     }
 
@@ -492,7 +492,7 @@ class TableTest : public QObject {
         QFETCH(int, deleted);
         Table results;
         fixture::openTable(results, folder_, kResults);
-        results.Close();
+        results.close();
         QVERIFY(fixture::rawExec(
             file(QStringLiteral("user.db")),
             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
@@ -501,24 +501,24 @@ class TableTest : public QObject {
         results.SetIndexName(index);
         results.SetFilter(filter);
         results.SetFiltered(!filter.isEmpty());
-        results.Open();
+        results.open();
         if (deleted) {
-            results.SetRecNo(deleted);
-            results.Delete();
+            results.setRecordNumber(deleted);
+            results.remove();
         }
         const QStringList walked = fixture::column(results, QStringLiteral("Name"));
         const int count = int(walked.size());
         const auto name = [&results] {
-            return results.FieldByName(QStringLiteral("Name")).AsString();
+            return results.fieldByName(QStringLiteral("Name")).asString();
         };
         for (int number : {count, count / 2 + 7, 2, count - 1, count / 3, 1}) {
-            results.Refresh();  // forgets the keys read but the current one's
-            results.SetRecNo(number);
-            QCOMPARE(results.RecNo(), number);
+            results.refresh();  // forgets the keys read but the current one's
+            results.setRecordNumber(number);
+            QCOMPARE(results.recordNumber(), number);
             QCOMPARE(name(), walked[number - 1]);
-            results.Next();
+            results.next();
             QCOMPARE(name(), walked[std::min(number, count - 1)]);
-            for (int step = 0; step < 3; ++step) results.Prior();
+            for (int step = 0; step < 3; ++step) results.prior();
             QCOMPARE(name(), walked[std::max(std::min(number, count - 1) - 3, 0)]);
         }
     }
@@ -534,18 +534,18 @@ class TableTest : public QObject {
         fixture::addAnswer(answers, 1, QStringLiteral("a3"));
         answers.SetIndexName(QStringLiteral("Qid"));
         answers.SetMasterSource(&questions, QStringLiteral("QId"));
-        QCOMPARE(answers.RecordCount(), 3);
+        QCOMPARE(answers.recordCount(), 3);
         QCOMPARE(fixture::column(answers, QStringLiteral("Text")), (list("a1,a2,a3")));
-        questions.Next();
-        QCOMPARE(answers.RecNo(), 1);
+        questions.next();
+        QCOMPARE(answers.recordNumber(), 1);
         QCOMPARE(fixture::column(answers, QStringLiteral("Text")), list("b1"));
-        answers.Last();
-        questions.SetRecNo(1);
-        QCOMPARE(answers.RecNo(), 1);
-        QCOMPARE(answers.RecordCount(), 3);
+        answers.last();
+        questions.setRecordNumber(1);
+        QCOMPARE(answers.recordNumber(), 1);
+        QCOMPARE(answers.recordCount(), 3);
         questions.SetFilter(QStringLiteral("Number = 3"));
         questions.SetFiltered(true);
-        QCOMPARE(answers.RecordCount(), 0);
+        QCOMPARE(answers.recordCount(), 0);
     }
 
     // A scan with the controls disabled tells neither the controls nor the details of the
@@ -570,25 +570,25 @@ class TableTest : public QObject {
             fixture::addAnswer(answers, question, QString::fromLatin1(text));
         answers.SetIndexName(QStringLiteral("Qid"));
         answers.SetMasterSource(&questions, QStringLiteral("QId"));
-        answers.Last();
+        answers.last();
         QSignalSpy moves(&questions, &Table::recordChanged);
         QSignalSpy followed(&answers, &Table::dataSetChanged);
 
         questions.disableControls();
         questions.disableControls();
-        for (questions.First(); !questions.Eof(); questions.Next()) {
+        for (questions.first(); !questions.eof(); questions.next()) {
         }
-        questions.SetRecNo(endsOn);
+        questions.setRecordNumber(endsOn);
         questions.enableControls();
         QCOMPARE(moves.count(), 0);
         QCOMPARE(followed.count(), 0);
-        QCOMPARE(answers.RecNo(), 3);
+        QCOMPARE(answers.recordNumber(), 3);
         questions.enableControls();
 
         QVERIFY(!questions.controlsDisabled());
         QCOMPARE(moves.count(), 1);
         QCOMPARE(followed.count(), endsOn == 1 ? 0 : 1);
-        QCOMPARE(answers.RecNo(), answerAfter);
+        QCOMPARE(answers.recordNumber(), answerAfter);
         QCOMPARE(fixture::column(answers, QStringLiteral("Text")), answersAfter);
     }
 
@@ -601,23 +601,23 @@ class TableTest : public QObject {
         answers.SetDatabaseName(folder_);
         answers.SetIndexName(QStringLiteral("Qid"));
         answers.SetMasterSource(&questions, QStringLiteral("QId"));
-        answers.Open();
+        answers.open();
         fixture::addAnswer(answers, 3, QStringLiteral("other"));
-        questions.SetRecNo(12);
-        QCOMPARE(questions.FieldByName(QStringLiteral("Qid")).AsInteger(), 12);
-        answers.Insert();
-        QCOMPARE(answers.FieldByName(QStringLiteral("Qid")).AsInteger(), 12);
-        answers.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("twelve"));
-        answers.Post();
-        QCOMPARE(answers.RecordCount(), 1);
+        questions.setRecordNumber(12);
+        QCOMPARE(questions.fieldByName(QStringLiteral("Qid")).asInteger(), 12);
+        answers.insert();
+        QCOMPARE(answers.fieldByName(QStringLiteral("Qid")).asInteger(), 12);
+        answers.fieldByName(QStringLiteral("Text")).setAsString(QStringLiteral("twelve"));
+        answers.post();
+        QCOMPARE(answers.recordCount(), 1);
         QCOMPARE(fixture::rawQuery(file(QStringLiteral("Answer.db")),
                                    QStringLiteral("SELECT Qid FROM Answer WHERE Text = 'twelve'")),
                  list("12"));
         // A question being inserted has no key yet, so no variant belongs to it.
-        questions.Insert();
-        QCOMPARE(answers.RecordCount(), 0);
-        questions.Cancel();
-        QCOMPARE(answers.RecordCount(), 1);
+        questions.insert();
+        QCOMPARE(answers.recordCount(), 0);
+        questions.cancel();
+        QCOMPARE(answers.recordCount(), 1);
     }
 
     void requiredFieldRefused_data() {
@@ -648,16 +648,16 @@ class TableTest : public QObject {
         int beforePost = 0;
         table.BeforePost = [&] { ++beforePost; };
         QSignalSpy focus(&table, &Table::focusField);
-        table.Insert();
-        table.FieldByName(filled).SetAsString(QStringLiteral("1"));
-        table.FieldByName(focused).SetAsString(QString());  // an empty text is an empty field
-        QCOMPARE(errorOf([&] { table.Post(); }), message);
+        table.insert();
+        table.fieldByName(filled).setAsString(QStringLiteral("1"));
+        table.fieldByName(focused).setAsString(QString());  // an empty text is an empty field
+        QCOMPARE(errorOf([&] { table.post(); }), message);
         QCOMPARE(focus.count(), 1);
         QCOMPARE(focus.at(0).at(0).toString(), focused);
         QCOMPARE(beforePost, 0);
-        QCOMPARE(table.State(), TableState::Insert);
-        table.Cancel();
-        QCOMPARE(table.RecordCount(), 0);
+        QCOMPARE(table.state(), TableState::Insert);
+        table.cancel();
+        QCOMPARE(table.recordCount(), 0);
     }
 
     void editOnEmptyTableInserts() {
@@ -667,12 +667,12 @@ class TableTest : public QObject {
         int inserts = 0;
         grades.BeforeEdit = [&] { ++edits; };
         grades.BeforeInsert = [&] { ++inserts; };
-        grades.Edit();
-        QCOMPARE(grades.State(), TableState::Insert);
+        grades.edit();
+        QCOMPARE(grades.state(), TableState::Insert);
         QCOMPARE(inserts, 1);
         QCOMPARE(edits, 0);
-        grades.Cancel();
-        QCOMPARE(grades.RecordCount(), 0);
+        grades.cancel();
+        QCOMPARE(grades.recordCount(), 0);
     }
 
     void abortInHookLeavesStateUnchanged_data() {
@@ -685,29 +685,29 @@ class TableTest : public QObject {
         QFETCH(QString, hook);
         Table questions;
         fillQuestions(questions);
-        questions.SetRecNo(2);
+        questions.setRecordNumber(2);
         const auto abort = [] { platform::Abort(); };
         if (hook == QLatin1String("insert")) {
             questions.BeforeInsert = abort;
-            QVERIFY_THROWS_EXCEPTION(platform::EAbort, questions.Insert());
-            QCOMPARE(questions.State(), TableState::Browse);
+            QVERIFY_THROWS_EXCEPTION(platform::EAbort, questions.insert());
+            QCOMPARE(questions.state(), TableState::Browse);
         } else if (hook == QLatin1String("edit")) {
             questions.BeforeEdit = abort;
-            QVERIFY_THROWS_EXCEPTION(platform::EAbort, questions.Edit());
-            QCOMPARE(questions.State(), TableState::Browse);
+            QVERIFY_THROWS_EXCEPTION(platform::EAbort, questions.edit());
+            QCOMPARE(questions.state(), TableState::Browse);
         } else {
             questions.BeforePost = abort;
-            questions.Edit();
-            questions.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("changed"));
-            QVERIFY_THROWS_EXCEPTION(platform::EAbort, questions.Post());
-            QCOMPARE(questions.State(), TableState::Edit);
-            QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(),
+            questions.edit();
+            questions.fieldByName(QStringLiteral("Text")).setAsString(QStringLiteral("changed"));
+            QVERIFY_THROWS_EXCEPTION(platform::EAbort, questions.post());
+            QCOMPARE(questions.state(), TableState::Edit);
+            QCOMPARE(questions.fieldByName(QStringLiteral("Text")).asString(),
                      QStringLiteral("changed"));
-            questions.Cancel();
+            questions.cancel();
         }
-        QCOMPARE(questions.RecNo(), 2);
-        QCOMPARE(questions.RecordCount(), 5);
-        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("b"));
+        QCOMPARE(questions.recordNumber(), 2);
+        QCOMPARE(questions.recordCount(), 5);
+        QCOMPARE(questions.fieldByName(QStringLiteral("Text")).asString(), QStringLiteral("b"));
         QCOMPARE(fixture::rawQuery(file(QStringLiteral("Question.db")),
                                    QStringLiteral("SELECT group_concat(Text) FROM Question")),
                  QStringList{QStringLiteral("a,b,c,d,it's")});
@@ -717,20 +717,20 @@ class TableTest : public QObject {
         Table results(kResults);
         results.SetDatabaseName(folder_);
         results.SetIndexName(QStringLiteral("Nam"));
-        results.Open();
+        results.open();
         const QStringList names = {QStringLiteral("Борис"), QStringLiteral("Анна"),
                                    QStringLiteral("Вера")};
         const QList<int> numbers = {1, 1, 3};
         for (int i = 0; i < names.size(); ++i) {
             fixture::addResult(results, names[i], i);
-            QCOMPARE(results.State(), TableState::Browse);
-            QCOMPARE(results.FieldByName(QStringLiteral("Name")).AsString(), names[i]);
-            QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsInteger(), i + 1);
-            QCOMPARE(results.RecNo(), numbers[i]);
+            QCOMPARE(results.state(), TableState::Browse);
+            QCOMPARE(results.fieldByName(QStringLiteral("Name")).asString(), names[i]);
+            QCOMPARE(results.fieldByName(QStringLiteral("ID")).asInteger(), i + 1);
+            QCOMPARE(results.recordNumber(), numbers[i]);
         }
         QVERIFY(!errorOf([&] {
-                     results.Insert();
-                     results.FieldByName(QStringLiteral("ID")).SetAsInteger(7);
+                     results.insert();
+                     results.fieldByName(QStringLiteral("ID")).setAsInteger(7);
                  }).isEmpty());
     }
 
@@ -746,21 +746,21 @@ class TableTest : public QObject {
         QFETCH(bool, commit);
         Table questions(QStringLiteral("Question.db"));
         questions.SetDatabaseName(folder_);
-        questions.Open();
+        questions.open();
         const QString file = os::join(folder_, QStringLiteral("Question.db"));
         const QString count = QStringLiteral("SELECT count(*) FROM Question");
         {
             store::Transaction transaction(questions);
             fixture::addQuestion(questions, 1, QStringLiteral("a"));
             fixture::addQuestion(questions, 2, QStringLiteral("b"));
-            QCOMPARE(questions.LastPostedKey(), 2);
-            QCOMPARE(questions.RecordCount(), 2);
+            QCOMPARE(questions.lastPostedKey(), 2);
+            QCOMPARE(questions.recordCount(), 2);
             QCOMPARE(fixture::rawQuery(file, count), QStringList{QStringLiteral("0")});
-            if (commit) transaction.Commit();
+            if (commit) transaction.commit();
         }
         const QString stored = commit ? QStringLiteral("2") : QStringLiteral("0");
         QCOMPARE(fixture::rawQuery(file, count), QStringList{stored});
-        QCOMPARE(questions.RecordCount(), commit ? 2 : 0);
+        QCOMPARE(questions.recordCount(), commit ? 2 : 0);
         fixture::addQuestion(questions, 3, QStringLiteral("c"));
         QCOMPARE(fixture::rawQuery(file, count), QStringList{QString::number(stored.toInt() + 1)});
     }
@@ -768,58 +768,58 @@ class TableTest : public QObject {
     void movesSaveChangedAndDropUnchanged() {
         Table questions;
         fillQuestions(questions);
-        questions.Edit();
-        questions.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("changed"));
-        questions.Next();
-        QCOMPARE(questions.State(), TableState::Browse);
-        questions.Edit();
-        questions.Prior();
-        QCOMPARE(questions.State(), TableState::Browse);
+        questions.edit();
+        questions.fieldByName(QStringLiteral("Text")).setAsString(QStringLiteral("changed"));
+        questions.next();
+        QCOMPARE(questions.state(), TableState::Browse);
+        questions.edit();
+        questions.prior();
+        QCOMPARE(questions.state(), TableState::Browse);
         QCOMPARE(fixture::column(questions, QStringLiteral("Text")), (list("changed,b,c,d,it's")));
 
-        questions.Insert();
-        questions.First();
-        QCOMPARE(questions.RecordCount(), 5);
-        questions.Insert();
-        questions.FieldByName(QStringLiteral("Number")).SetAsInteger(9);
-        questions.SetRecNo(3);
-        QCOMPARE(questions.RecordCount(), 6);
-        QCOMPARE(questions.RecNo(), 3);
+        questions.insert();
+        questions.first();
+        QCOMPARE(questions.recordCount(), 5);
+        questions.insert();
+        questions.fieldByName(QStringLiteral("Number")).setAsInteger(9);
+        questions.setRecordNumber(3);
+        QCOMPARE(questions.recordCount(), 6);
+        QCOMPARE(questions.recordNumber(), 3);
         // A changed record that cannot be saved stops the move.
-        questions.Insert();
-        questions.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("no number"));
-        QCOMPARE(errorOf([&] { questions.First(); }),
+        questions.insert();
+        questions.fieldByName(QStringLiteral("Text")).setAsString(QStringLiteral("no number"));
+        QCOMPARE(errorOf([&] { questions.first(); }),
                  QStringLiteral("Field 'Number' must have a value"));
-        QCOMPARE(questions.State(), TableState::Insert);
+        QCOMPARE(questions.state(), TableState::Insert);
     }
 
     void closeDropsRecordBeingEdited() {
         Table questions;
         fillQuestions(questions);
-        questions.Edit();
-        questions.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("dropped"));
-        questions.Close();
-        QCOMPARE(questions.State(), TableState::Inactive);
-        questions.Open();
-        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("a"));
+        questions.edit();
+        questions.fieldByName(QStringLiteral("Text")).setAsString(QStringLiteral("dropped"));
+        questions.close();
+        QCOMPARE(questions.state(), TableState::Inactive);
+        questions.open();
+        QCOMPARE(questions.fieldByName(QStringLiteral("Text")).asString(), QStringLiteral("a"));
         QVERIFY(!errorOf([&] {
-                     questions.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("x"));
+                     questions.fieldByName(QStringLiteral("Text")).setAsString(QStringLiteral("x"));
                  }).isEmpty());
     }
 
     void deleteRemovesCurrentRecord() {
         Table questions;
         fillQuestions(questions);
-        questions.SetRecNo(2);
-        questions.Delete();
-        QCOMPARE(questions.RecordCount(), 4);
-        QCOMPARE(questions.RecNo(), 2);
-        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("c"));
-        questions.Last();
-        questions.Delete();
-        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(), QStringLiteral("d"));
-        while (!questions.IsEmpty()) questions.Delete();
-        QVERIFY(!errorOf([&] { questions.Delete(); }).isEmpty());
+        questions.setRecordNumber(2);
+        questions.remove();
+        QCOMPARE(questions.recordCount(), 4);
+        QCOMPARE(questions.recordNumber(), 2);
+        QCOMPARE(questions.fieldByName(QStringLiteral("Text")).asString(), QStringLiteral("c"));
+        questions.last();
+        questions.remove();
+        QCOMPARE(questions.fieldByName(QStringLiteral("Text")).asString(), QStringLiteral("d"));
+        while (!questions.isEmpty()) questions.remove();
+        QVERIFY(!errorOf([&] { questions.remove(); }).isEmpty());
         QCOMPARE(fixture::rawQuery(file(QStringLiteral("Question.db")),
                                    QStringLiteral("SELECT count(*) FROM Question")),
                  list("0"));
@@ -833,41 +833,41 @@ class TableTest : public QObject {
                     questions.SetDatabaseName(fixture::testFolder(QStringLiteral("U")));
                 }).contains(QStringLiteral("Question.db")));
         QCOMPARE(questions.DatabaseName(), folder_);
-        questions.Open();  // opening an open table keeps its current record
-        questions.SetRecNo(3);
-        questions.Open();
-        QCOMPARE(questions.RecNo(), 3);
+        questions.open();  // opening an open table keeps its current record
+        questions.setRecordNumber(3);
+        questions.open();
+        QCOMPARE(questions.recordNumber(), 3);
     }
 
     void storedValueForms() {
         Table results;
         fixture::openTable(results, folder_, kResults);
-        results.Insert();
-        results.FieldByName(QStringLiteral("Name")).SetAsString(QString(50, QChar(0x0416)));
-        results.FieldByName(QStringLiteral("DT"))
-            .SetAsDateTime(QDateTime(QDate(2024, 5, 1), QTime(9, 5, 7)));
-        QVERIFY(results.FieldByName(QStringLiteral("Ball")).IsNull());
-        QCOMPARE(results.FieldByName(QStringLiteral("Ball")).AsInteger(), 0);
-        QCOMPARE(results.FieldByName(QStringLiteral("Ball")).AsString(), QString());
+        results.insert();
+        results.fieldByName(QStringLiteral("Name")).setAsString(QString(50, QChar(0x0416)));
+        results.fieldByName(QStringLiteral("DT"))
+            .setAsDateTime(QDateTime(QDate(2024, 5, 1), QTime(9, 5, 7)));
+        QVERIFY(results.fieldByName(QStringLiteral("Ball")).isNull());
+        QCOMPARE(results.fieldByName(QStringLiteral("Ball")).asInteger(), 0);
+        QCOMPARE(results.fieldByName(QStringLiteral("Ball")).asString(), QString());
         QVERIFY(
             errorOf([&] {
-                results.FieldByName(QStringLiteral("Ball")).SetAsString(QStringLiteral("5 баллов"));
+                results.fieldByName(QStringLiteral("Ball")).setAsString(QStringLiteral("5 баллов"));
             }).contains(QStringLiteral("5 баллов")));
-        results.Post();
+        results.post();
         QCOMPARE(
             fixture::rawQuery(file(QStringLiteral("user.db")),
                               QStringLiteral("SELECT length(Name), DT, typeof(Ball) FROM user")),
             list("40|2024-05-01 09:05:07|null"));
-        QCOMPARE(results.FieldByName(QStringLiteral("DT")).AsDateTime(),
+        QCOMPARE(results.fieldByName(QStringLiteral("DT")).asDateTime(),
                  QDateTime(QDate(2024, 5, 1), QTime(9, 5, 7)));
 
         Table grades;
         fixture::openTable(grades, folder_, kGrades);
-        grades.Insert();
-        grades.FieldByName(QStringLiteral("Ball")).SetAsInteger(10);
-        grades.FieldByName(QStringLiteral("Text")).SetAsString(QStringLiteral("Хорошо\nочень"));
-        grades.Post();
-        QCOMPARE(grades.FieldByName(QStringLiteral("Text")).AsString(),
+        grades.insert();
+        grades.fieldByName(QStringLiteral("Ball")).setAsInteger(10);
+        grades.fieldByName(QStringLiteral("Text")).setAsString(QStringLiteral("Хорошо\nочень"));
+        grades.post();
+        QCOMPARE(grades.fieldByName(QStringLiteral("Text")).asString(),
                  QStringLiteral("Хорошо\r\nочень"));
         QCOMPARE(
             fixture::rawQuery(
@@ -881,13 +881,13 @@ class TableTest : public QObject {
         QImage picture(4, 3, QImage::Format_RGB32);
         picture.fill(Qt::red);
         const QByteArray value = store::graphicValue(picture);
-        questions.Insert();
-        questions.FieldByName(QStringLiteral("Number")).SetAsInteger(1);
-        questions.FieldByName(QStringLiteral("Pict")).SetAsBytes(value);
-        questions.Post();
-        QCOMPARE(questions.FieldByName(QStringLiteral("Pict")).PictureSize(), int(value.size()));
-        QCOMPARE(questions.FieldByName(QStringLiteral("SecForAnsw")).AsInteger(), 0);
-        QCOMPARE(store::pictureOf(questions.FieldByName(QStringLiteral("Pict")).AsBytes()).size(),
+        questions.insert();
+        questions.fieldByName(QStringLiteral("Number")).setAsInteger(1);
+        questions.fieldByName(QStringLiteral("Pict")).setAsBytes(value);
+        questions.post();
+        QCOMPARE(questions.fieldByName(QStringLiteral("Pict")).pictureSize(), int(value.size()));
+        QCOMPARE(questions.fieldByName(QStringLiteral("SecForAnsw")).asInteger(), 0);
+        QCOMPARE(store::pictureOf(questions.fieldByName(QStringLiteral("Pict")).asBytes()).size(),
                  QSize(4, 3));
     }
 
@@ -909,12 +909,12 @@ class TableTest : public QObject {
         QFETCH(QString, stored);
         Table results;
         fixture::openTable(results, folder_, kResults);
-        results.Insert();
-        results.FieldByName(QStringLiteral("Name")).SetAsString(written);
-        results.Post();
-        results.Close();
-        results.Open();
-        QCOMPARE(results.FieldByName(QStringLiteral("Name")).AsString(), stored);
+        results.insert();
+        results.fieldByName(QStringLiteral("Name")).setAsString(written);
+        results.post();
+        results.close();
+        results.open();
+        QCOMPARE(results.fieldByName(QStringLiteral("Name")).asString(), stored);
     }
 
     void indexOrdersWithStableTies() {
@@ -928,10 +928,10 @@ class TableTest : public QObject {
         QCOMPARE(joined(fixture::column(results, QStringLiteral("ID"))), QStringLiteral("2,4,1,3"));
         results.SetIndexName(QStringLiteral("DTA"));
         QCOMPARE(joined(fixture::column(results, QStringLiteral("ID"))), QStringLiteral("1,2,3,4"));
-        results.SetRecNo(2);
+        results.setRecordNumber(2);
         results.SetIndexName(QStringLiteral("Bal"));  // the current record stays current
-        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsInteger(), 2);
-        QCOMPARE(results.RecNo(), 4);
+        QCOMPARE(results.fieldByName(QStringLiteral("ID")).asInteger(), 2);
+        QCOMPARE(results.recordNumber(), 4);
         QCOMPARE(joined(fixture::column(results, QStringLiteral("ID"))), QStringLiteral("3,1,4,2"));
         results.SetIndexName(QString());
         QCOMPARE(joined(fixture::column(results, QStringLiteral("ID"))), QStringLiteral("1,2,3,4"));
@@ -948,14 +948,14 @@ class TableTest : public QObject {
         results.SetIndexName(QStringLiteral("Nam"));
         QCOMPARE(fixture::column(results, QStringLiteral("Name")),
                  list("Абрамов,анна,Анна,Борисов,Ёжиков,Ежов,ёлкин,Яковлев,Zorro"));
-        results.SetRecNo(1);
-        results.Next();
-        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsInteger(), 6);
-        results.Close();
+        results.setRecordNumber(1);
+        results.next();
+        QCOMPARE(results.fieldByName(QStringLiteral("ID")).asInteger(), 6);
+        results.close();
         const QString path = file(QStringLiteral("user.db"));
         QVERIFY(fixture::rawExec(path, QStringLiteral("INSERT INTO user (Name) VALUES ('ёж')")));
         QCOMPARE(fixture::rawQuery(path, QStringLiteral("PRAGMA integrity_check")), list("ok"));
-        results.Open();
+        results.open();
         QCOMPARE(fixture::column(results, QStringLiteral("Name")).at(4), QStringLiteral("ёж"));
     }
 
@@ -963,12 +963,12 @@ class TableTest : public QObject {
         Table grades;
         fixture::openTable(grades, folder_, kGrades);
         for (int round = 0; round < 2; ++round) {
-            grades.Insert();
-            grades.FieldByName(QStringLiteral("Ball")).SetAsInteger(10);
-            if (round == 0) grades.Post();
+            grades.insert();
+            grades.fieldByName(QStringLiteral("Ball")).setAsInteger(10);
+            if (round == 0) grades.post();
         }
-        QCOMPARE(errorOf([&] { grades.Post(); }), QStringLiteral("Оценка с границей 10 уже есть"));
-        QCOMPARE(grades.State(), store::TableState::Insert);
+        QCOMPARE(errorOf([&] { grades.post(); }), QStringLiteral("Оценка с границей 10 уже есть"));
+        QCOMPARE(grades.state(), store::TableState::Insert);
     }
 
     // Enough results that the keys are read in several chunks, with empty values among the keys
@@ -1008,51 +1008,51 @@ class TableTest : public QObject {
         results.SetIndexName(index);
         results.SetFilter(filter);
         results.SetFiltered(true);
-        results.Open();
-        QCOMPARE(results.RecordCount(), int(expected.size()));
-        results.SetRecNo(int(expected.size()) - 5);
-        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(),
+        results.open();
+        QCOMPARE(results.recordCount(), int(expected.size()));
+        results.setRecordNumber(int(expected.size()) - 5);
+        QCOMPARE(results.fieldByName(QStringLiteral("ID")).asString(),
                  expected[expected.size() - 6]);
         QCOMPARE(fixture::column(results, QStringLiteral("ID")), expected);
         // Reopened, the table has read only its first keys: the last record is a jump away.
-        results.Close();
-        results.Open();
-        results.Last();
-        QCOMPARE(results.RecNo(), int(expected.size()));
+        results.close();
+        results.open();
+        results.last();
+        QCOMPARE(results.recordNumber(), int(expected.size()));
         QStringList backwards;
-        for (; !results.Bof(); results.Prior())
-            backwards.prepend(results.FieldByName(QStringLiteral("ID")).AsString());
+        for (; !results.bof(); results.prior())
+            backwards.prepend(results.fieldByName(QStringLiteral("ID")).asString());
         QCOMPARE(backwards, expected);
         // A jump far from the records read so far, then walks away from it both ways.
-        results.Close();
-        results.Open();
+        results.close();
+        results.open();
         const int middle = int(expected.size()) / 2;
-        results.SetRecNo(middle);
-        for (int step = 0; step < 700; ++step) results.Prior();
-        QCOMPARE(results.RecNo(), middle - 700);
-        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(), expected[middle - 701]);
-        results.Close();
-        results.Open();
-        results.SetRecNo(middle);
-        for (int step = 0; step < 700; ++step) results.Next();
-        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(), expected[middle + 699]);
+        results.setRecordNumber(middle);
+        for (int step = 0; step < 700; ++step) results.prior();
+        QCOMPARE(results.recordNumber(), middle - 700);
+        QCOMPARE(results.fieldByName(QStringLiteral("ID")).asString(), expected[middle - 701]);
+        results.close();
+        results.open();
+        results.setRecordNumber(middle);
+        for (int step = 0; step < 700; ++step) results.next();
+        QCOMPARE(results.fieldByName(QStringLiteral("ID")).asString(), expected[middle + 699]);
         QCOMPARE(results.valueAt(middle - 2, results.fieldIndex(QStringLiteral("ID"))).toString(),
                  expected[middle - 2]);
         // Another order keeps the record current, far down the new order too.
-        results.SetRecNo(4321);
-        const QString current = results.FieldByName(QStringLiteral("ID")).AsString();
+        results.setRecordNumber(4321);
+        const QString current = results.fieldByName(QStringLiteral("ID")).asString();
         results.SetIndexName(index.isEmpty() ? QStringLiteral("DTA") : QString());
         const QStringList reordered = fixture::rawQuery(
             path, QStringLiteral("SELECT ID FROM user%1 ORDER BY %2, ID")
                       .arg(where, index.isEmpty() ? QStringLiteral("DT") : QStringLiteral("ID")));
-        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(), current);
-        QCOMPARE(results.RecNo(), int(reordered.indexOf(current)) + 1);
-        results.Next();
-        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(),
+        QCOMPARE(results.fieldByName(QStringLiteral("ID")).asString(), current);
+        QCOMPARE(results.recordNumber(), int(reordered.indexOf(current)) + 1);
+        results.next();
+        QCOMPARE(results.fieldByName(QStringLiteral("ID")).asString(),
                  reordered[reordered.indexOf(current) + 1]);
-        results.Prior();
-        results.Prior();
-        QCOMPARE(results.FieldByName(QStringLiteral("ID")).AsString(),
+        results.prior();
+        results.prior();
+        QCOMPARE(results.fieldByName(QStringLiteral("ID")).asString(),
                  reordered[reordered.indexOf(current) - 1]);
         QCOMPARE(results.valueAt(9, results.fieldIndex(QStringLiteral("ID"))).toString(),
                  reordered[9]);
@@ -1081,7 +1081,7 @@ class TableTest : public QObject {
         }
         Table results;
         fixture::openTable(results, folder_, kResults);
-        QCOMPARE(results.RecordCount(), 1000);
+        QCOMPARE(results.recordCount(), 1000);
         QCOMPARE(fixture::rawQuery(file(QStringLiteral("user.db")),
                                    QStringLiteral("SELECT count(DISTINCT ID), max(ID) FROM user")),
                  list("1000|1000"));
@@ -1107,7 +1107,7 @@ class TableTest : public QObject {
         QCOMPARE(fixture::rawQuery(path, QStringLiteral("PRAGMA integrity_check")), list("ok"));
         const QStringList stored = fixture::rawQuery(path, QStringLiteral("SELECT ID FROM user"));
         for (const QByteArray& id : ids) QVERIFY(stored.contains(QString::fromLatin1(id)));
-        QVERIFY(results.RecordCount() <= ids.size() + 1);
+        QVERIFY(results.recordCount() <= ids.size() + 1);
     }
 
     // One query over the visible records: the filter and the master link in force.
@@ -1133,8 +1133,8 @@ class TableTest : public QObject {
         fillQuestions(questions);
         questions.SetFilter(filter);
         questions.SetFiltered(!filter.isEmpty());
-        questions.SetRecNo(2);
-        const int current = questions.RecNo();
+        questions.setRecordNumber(2);
+        const int current = questions.recordNumber();
 
         const QVariant smallest = questions.minimumValue(QStringLiteral("number"), above);
         const QVariant largest = questions.maximumValue(QStringLiteral("Number"), above);
@@ -1143,7 +1143,7 @@ class TableTest : public QObject {
         QCOMPARE(largest.isNull(), maximum.isNull());
         if (!minimum.isNull()) QCOMPARE(smallest.toInt(), minimum.toInt());
         if (!maximum.isNull()) QCOMPARE(largest.toInt(), maximum.toInt());
-        QCOMPARE(questions.RecNo(), current);
+        QCOMPARE(questions.recordNumber(), current);
     }
 
     void aggregateFollowsMasterRecord() {
@@ -1155,10 +1155,10 @@ class TableTest : public QObject {
         fixture::openTable(answers, folder_, kAnswers);
         for (const auto& [qid, value] : {std::pair{1, 4}, {1, -2}, {2, 9}})
             fixture::addAnswer(answers, qid, QStringLiteral("x"), value);
-        questions.First();
+        questions.first();
         QCOMPARE(answers.maximumValue(QStringLiteral("Value")).toInt(), 4);
         QCOMPARE(answers.minimumValue(QStringLiteral("Value")).toInt(), -2);
-        questions.Next();
+        questions.next();
         QCOMPARE(answers.minimumValue(QStringLiteral("Value")).toInt(), 9);
     }
 
@@ -1175,13 +1175,13 @@ class TableTest : public QObject {
         Table results;
         fixture::openTable(results, folder_, kResults);
         QList<int> walked;
-        for (results.First(); !results.Eof(); results.Next())
-            walked << results.FieldByName(QStringLiteral("Ball")).AsInteger();
+        for (results.first(); !results.eof(); results.next())
+            walked << results.fieldByName(QStringLiteral("Ball")).asInteger();
         QCOMPARE(walked, nearest);
         Table jumping;
         fixture::openTable(jumping, folder_, kResults);
-        jumping.SetRecNo(3);
-        QCOMPARE(jumping.FieldByName(QStringLiteral("Ball")).AsInteger(), nearest[2]);
+        jumping.setRecordNumber(3);
+        QCOMPARE(jumping.fieldByName(QStringLiteral("Ball")).asInteger(), nearest[2]);
     }
 
     // The pages a deleted record or a cleared picture took go back to the file system, also in
@@ -1212,22 +1212,22 @@ class TableTest : public QObject {
         Table questions;
         fixture::openTable(questions, folder_, kQuestions);
         fixture::addQuestion(questions, 1, QStringLiteral("small"));
-        questions.Insert();
-        questions.FieldByName(QStringLiteral("Number")).SetAsInteger(2);
-        questions.FieldByName(QStringLiteral("Pict")).SetAsBytes(QByteArray(2'000'000, 'p'));
-        questions.Post();
+        questions.insert();
+        questions.fieldByName(QStringLiteral("Number")).setAsInteger(2);
+        questions.fieldByName(QStringLiteral("Pict")).setAsBytes(QByteArray(2'000'000, 'p'));
+        questions.post();
         QVERIFY(QFileInfo(path).size() > 2'000'000);
 
         if (clearPicture) {
-            questions.Edit();
-            questions.FieldByName(QStringLiteral("Pict")).Clear();
-            questions.Post();
+            questions.edit();
+            questions.fieldByName(QStringLiteral("Pict")).clear();
+            questions.post();
         } else {
-            questions.Delete();
+            questions.remove();
         }
 
-        QCOMPARE(questions.RecordCount(), clearPicture ? 2 : 1);
-        QCOMPARE(questions.FieldByName(QStringLiteral("Text")).AsString(),
+        QCOMPARE(questions.recordCount(), clearPicture ? 2 : 1);
+        QCOMPARE(questions.fieldByName(QStringLiteral("Text")).asString(),
                  clearPicture ? QString() : QStringLiteral("small"));
         QVERIFY2(QFileInfo(path).size() < 100'000,
                  qPrintable(QString::number(QFileInfo(path).size())));

@@ -18,7 +18,7 @@ class OpenTable {
   public:
     OpenTable(const QString& testName, const QString& file) : table_(file) {
         table_.SetDatabaseName(store::testFolder(testName));
-        table_.Open();
+        table_.open();
     }
     store::Table* operator->() { return &table_; }
 
@@ -37,8 +37,8 @@ TestFolder::TestFolder(const QString& name) : name_(name) {
     for (const store::TableDefinition& schema : store::testTables()) {
         store::Table table(schema.fileName);
         table.SetDatabaseName(store::testFolder(name));
-        table.SetTableType(store::TableType::Paradox);
-        table.CreateTable(schema.fields, schema.indexes);
+        table.SetTableType(store::TableFormat::Paradox);
+        table.createTable(schema.fields, schema.indexes);
     }
 }
 
@@ -46,7 +46,7 @@ void TestFolder::remakeTable(const QString& table,
                              const std::vector<store::FieldDef>& fields) const {
     store::Table creator(table);
     creator.SetDatabaseName(store::testFolder(name_));
-    creator.CreateTable(fields, {});
+    creator.createTable(fields, {});
 }
 
 std::vector<store::FieldDef> TestFolder::foreignFields() {
@@ -57,41 +57,41 @@ std::vector<store::FieldDef> TestFolder::foreignFields() {
 int TestFolder::addQuestion(int number, const QString& text, std::optional<int> seconds,
                             const QByteArray& picture) {
     OpenTable table(name_, store::kQuestionTable);
-    table->Insert();
-    table->FieldByName(QStringLiteral("Text")).SetAsString(text);
-    table->FieldByName(QStringLiteral("Number")).SetAsInteger(number);
-    if (seconds) table->FieldByName(QStringLiteral("SecForAnsw")).SetAsInteger(*seconds);
-    if (!picture.isEmpty()) table->FieldByName(QStringLiteral("Pict")).SetAsBytes(picture);
-    table->Post();
-    return table->FieldByName(QStringLiteral("Qid")).AsInteger();
+    table->insert();
+    table->fieldByName(QStringLiteral("Text")).setAsString(text);
+    table->fieldByName(QStringLiteral("Number")).setAsInteger(number);
+    if (seconds) table->fieldByName(QStringLiteral("SecForAnsw")).setAsInteger(*seconds);
+    if (!picture.isEmpty()) table->fieldByName(QStringLiteral("Pict")).setAsBytes(picture);
+    table->post();
+    return table->fieldByName(QStringLiteral("Qid")).asInteger();
 }
 
 void TestFolder::addAnswer(int qid, const QString& text, std::optional<int> value) {
     OpenTable table(name_, store::kAnswerTable);
-    table->Insert();
-    table->FieldByName(QStringLiteral("Qid")).SetAsInteger(qid);
-    table->FieldByName(QStringLiteral("Text")).SetAsString(text);
-    if (value) table->FieldByName(QStringLiteral("Value")).SetAsInteger(*value);
-    table->Post();
+    table->insert();
+    table->fieldByName(QStringLiteral("Qid")).setAsInteger(qid);
+    table->fieldByName(QStringLiteral("Text")).setAsString(text);
+    if (value) table->fieldByName(QStringLiteral("Value")).setAsInteger(*value);
+    table->post();
 }
 
 void TestFolder::addBand(int bound, const QString& text) {
     OpenTable table(name_, store::kGradeTable);
-    table->Insert();
-    table->FieldByName(QStringLiteral("Ball")).SetAsInteger(bound);
-    table->FieldByName(QStringLiteral("Text")).SetAsString(text);
-    table->Post();
+    table->insert();
+    table->fieldByName(QStringLiteral("Ball")).setAsInteger(bound);
+    table->fieldByName(QStringLiteral("Text")).setAsString(text);
+    table->post();
 }
 
 std::vector<TestFolder::Result> TestFolder::results() const {
     OpenTable table(name_, store::kResultTable);
     std::vector<Result> results;
-    table->First();
-    for (int record = 1; record <= table->RecordCount(); ++record) {
-        results.push_back({table->FieldByName(QStringLiteral("Name")).AsString(),
-                           table->FieldByName(QStringLiteral("DT")).AsDateTime(),
-                           table->FieldByName(QStringLiteral("Ball")).AsInteger()});
-        table->Next();
+    table->first();
+    for (int record = 1; record <= table->recordCount(); ++record) {
+        results.push_back({table->fieldByName(QStringLiteral("Name")).asString(),
+                           table->fieldByName(QStringLiteral("DT")).asDateTime(),
+                           table->fieldByName(QStringLiteral("Ball")).asInteger()});
+        table->next();
     }
     return results;
 }
@@ -105,8 +105,8 @@ QByteArray storedPicture(int width, int height) {
 std::vector<QVariant> TestFolder::column(const QString& tableName, const QString& field) const {
     OpenTable table(name_, tableName);
     std::vector<QVariant> values;
-    for (table->First(); !table->Eof(); table->Next())
-        values.push_back(table->FieldByName(field).value());
+    for (table->first(); !table->eof(); table->next())
+        values.push_back(table->fieldByName(field).value());
     return values;
 }
 

@@ -66,7 +66,7 @@ void TestingTest::windowsLeaveForeignTablesUnchanged() {
     Option->Show();
     Option->Close();
     Res->Show();
-    QCOMPARE(Res->Table1->RecordCount(), 1);
+    QCOMPARE(Res->Table1->recordCount(), 1);
     Res->Close();
     tester->Show();
     QCOMPARE(questionText(), QStringLiteral("Первый"));

@@ -55,10 +55,10 @@ void TestingTest::gradeChoosesSmallestBoundNotBelowScore() {
     QCOMPARE(rezult->ChooseGrade(score, test.name()), band.isValid());
 
     QCOMPARE(rezult->Ball->text(), QString::number(score));
-    QCOMPARE(rezult->ocenk->Active(), band.isValid());
-    QVERIFY(!rezult->Insert->Active());
+    QCOMPARE(rezult->ocenk->isActive(), band.isValid());
+    QVERIFY(!rezult->Insert->isActive());
     if (band.isValid()) {
-        QCOMPARE(rezult->ocenk->FieldByName("Ball").AsInteger(), band.toInt());
+        QCOMPARE(rezult->ocenk->fieldByName("Ball").asInteger(), band.toInt());
         QCOMPARE(rezult->DBMemo1->toPlainText(), bandText(band.toInt()));
     }
 }
@@ -82,8 +82,8 @@ void TestingTest::gradeRecordsResult() {
     QCOMPARE(results.front().ball, 7);
     QVERIFY2(results.front().time >= before && results.front().time <= after,
              qPrintable(results.front().time.toString(Qt::ISODate)));
-    QVERIFY(!rezult->Insert->Active());
-    QVERIFY(rezult->ocenk->Active());
+    QVERIFY(!rezult->Insert->isActive());
+    QVERIFY(rezult->ocenk->isActive());
     QVERIFY(rezult->isVisible());
     QCOMPARE(rezult->DBMemo1->toPlainText(), bandText(10));
     QVERIFY(session.dialogs.takeBoxes().empty());
@@ -110,7 +110,7 @@ void TestingTest::gradeRecordsScoreOutsideEveryBand() {
     QVERIFY(rezult->isVisible());
     QCOMPARE(rezult->Ball->text(), QString("21"));
     QCOMPARE(rezult->DBMemo1->toPlainText(), QString());
-    QVERIFY(!rezult->ocenk->Active());
+    QVERIFY(!rezult->ocenk->isActive());
     QVERIFY(Form1->isVisible());
     QCOMPARE(low.results().size(), std::size_t{1});
     QCOMPARE(low.results().front().name, QString("Ира"));
@@ -157,8 +157,8 @@ void TestingTest::gradeRejectedRecordLeavesTableUsable() {
 
     QCOMPARE(error, QString("Field 'Name' must have a value"));
     QVERIFY(!rezult->isVisible());
-    QVERIFY(!rezult->Insert->Active());
-    QVERIFY(!rezult->ocenk->Active());
+    QVERIFY(!rezult->Insert->isActive());
+    QVERIFY(!rezult->ocenk->isActive());
     QVERIFY(test.results().empty());
 
     UserName = "Оля";
@@ -179,7 +179,7 @@ void TestingTest::gradeTableOfAnotherProgramFailsOnce() {
     const Boxes boxes = session.dialogs.takeBoxes();
     QCOMPARE(boxes.size(), std::size_t{1});
     QCOMPARE(boxes.front().kind, ScriptedDialogs::Kind::Error);
-    QVERIFY(!rezult->ocenk->Active());
+    QVERIFY(!rezult->ocenk->isActive());
     QCOMPARE(rezult->DBMemo1->toPlainText(), QString());
 }
 
@@ -221,8 +221,8 @@ void TestingTest::gradeFailureSaysResultNotSaved() {
     QVERIFY(!tester->isVisible());
     QVERIFY(!rezult->isVisible());
     QVERIFY(Form1->isVisible());
-    QVERIFY(!rezult->ocenk->Active());
-    QVERIFY(!rezult->Insert->Active());
+    QVERIFY(!rezult->ocenk->isActive());
+    QVERIFY(!rezult->Insert->isActive());
 
     answerButton(1)->click();
     tester->close();
@@ -253,6 +253,6 @@ void TestingTest::gradeClosesToMainMenu() {
     }
 
     QVERIFY(!rezult->isVisible());
-    QVERIFY(!rezult->ocenk->Active());
+    QVERIFY(!rezult->ocenk->isActive());
     QVERIFY(Form1->isVisible());
 }

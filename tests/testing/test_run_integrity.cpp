@@ -161,8 +161,8 @@ void TestingTest::runnerStartThatFailsLeavesNothing() {
         QCOMPARE(boxes.front().text, QString("В тесте нет вопросов."));
     QVERIFY(!tester->isVisible());
     QVERIFY(Form1->isVisible());
-    QVERIFY(!tester->Table1->Active());
-    QVERIFY(!tester->Table2->Active());
+    QVERIFY(!tester->Table1->isActive());
+    QVERIFY(!tester->Table2->isActive());
     QCOMPARE(TotalBall, 0);
     QCOMPARE(tester->StatusText(), QString("Баллов набрано 0"));
     QCOMPARE(offeredAnswers(), QStringList());

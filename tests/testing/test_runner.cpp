@@ -118,8 +118,8 @@ void TestingTest::runnerInterruptedRecordsNothing() {
     QVERIFY(!tester->isVisible());
     QVERIFY(Form1->isVisible());
     QVERIFY(!rezult->isVisible());
-    QVERIFY(!tester->Table1->Active());
-    QVERIFY(!tester->Table2->Active());
+    QVERIFY(!tester->Table1->isActive());
+    QVERIFY(!tester->Table2->isActive());
     QVERIFY(test.results().empty());
 }
 

@@ -168,17 +168,17 @@ QByteArray pictureValue(const QString& folder, const Question& question) {
 void createTables(const QString& folder) {
     store::Table table;
     table.SetDatabaseName(folder);
-    table.SetTableType(store::TableType::Paradox);
+    table.SetTableType(store::TableFormat::Paradox);
     for (const store::TableDefinition& definition : store::testTables()) {
         table.SetTableName(definition.fileName);
-        table.CreateTable(definition.fields, definition.indexes);
+        table.createTable(definition.fields, definition.indexes);
     }
 }
 
 void openTable(store::Table& table, const QString& folder, const QString& name) {
     table.SetDatabaseName(folder);
     table.SetTableName(name);
-    table.Open();
+    table.open();
 }
 
 void writeQuestions(const QString& folder, const QString& sourceFolder, const Source& source) {
@@ -186,21 +186,21 @@ void writeQuestions(const QString& folder, const QString& sourceFolder, const So
     openTable(questions, folder, store::kQuestionTable);
     openTable(answers, folder, store::kAnswerTable);
     for (const Question& question : source.questions) {
-        questions.Insert();
-        questions.FieldByName(u"Number"_s).SetAsInteger(*question.number);
+        questions.insert();
+        questions.fieldByName(u"Number"_s).setAsInteger(*question.number);
         if (question.seconds)
-            questions.FieldByName(u"SecForAnsw"_s).SetAsInteger(*question.seconds);
+            questions.fieldByName(u"SecForAnsw"_s).setAsInteger(*question.seconds);
         if (!question.picture.isEmpty())
-            questions.FieldByName(u"Pict"_s).SetAsBytes(pictureValue(sourceFolder, question));
-        questions.FieldByName(u"Text"_s).SetAsString(question.text);
-        questions.Post();
-        const qint32 qid = questions.FieldByName(u"Qid"_s).AsInteger();
+            questions.fieldByName(u"Pict"_s).setAsBytes(pictureValue(sourceFolder, question));
+        questions.fieldByName(u"Text"_s).setAsString(question.text);
+        questions.post();
+        const qint32 qid = questions.fieldByName(u"Qid"_s).asInteger();
         for (const Answer& answer : question.answers) {
-            answers.Insert();
-            answers.FieldByName(u"Qid"_s).SetAsInteger(qid);
-            answers.FieldByName(u"Value"_s).SetAsInteger(answer.value);
-            answers.FieldByName(u"Text"_s).SetAsString(answer.text);
-            answers.Post();
+            answers.insert();
+            answers.fieldByName(u"Qid"_s).setAsInteger(qid);
+            answers.fieldByName(u"Value"_s).setAsInteger(answer.value);
+            answers.fieldByName(u"Text"_s).setAsString(answer.text);
+            answers.post();
         }
     }
 }
@@ -209,10 +209,10 @@ void writeGrades(const QString& folder, const Source& source) {
     store::Table grades;
     openTable(grades, folder, store::kGradeTable);
     for (const Grade& grade : source.grades) {
-        grades.Insert();
-        grades.FieldByName(u"Ball"_s).SetAsInteger(*grade.ball);
-        grades.FieldByName(u"Text"_s).SetAsString(grade.text);
-        grades.Post();
+        grades.insert();
+        grades.fieldByName(u"Ball"_s).setAsInteger(*grade.ball);
+        grades.fieldByName(u"Text"_s).setAsString(grade.text);
+        grades.post();
     }
 }
 

@@ -29,7 +29,7 @@ const QString kValue = QStringLiteral("Value");
 
 void openTable(store::Table& table, const QString& folder) {
     table.SetDatabaseName(folder);
-    table.Open();
+    table.open();
 }
 
 // Appends questions to a test inside one transaction of each of its two tables.
@@ -46,27 +46,27 @@ class Appender {
 
     void append(const FileQuestion& question) {
         const double scale = points_ ? double(*points_) : question.scale.value_or(1);
-        questions_.Insert();
-        questions_.FieldByName(kNumber).SetAsInteger(numberOf(question));
-        questions_.FieldByName(kText).SetAsString(question.text);
+        questions_.insert();
+        questions_.fieldByName(kNumber).setAsInteger(numberOf(question));
+        questions_.fieldByName(kText).setAsString(question.text);
         if (!question.picture.isNull())
-            questions_.FieldByName(kPicture).SetAsBytes(store::graphicValue(question.picture));
-        questions_.Post();
-        const qint64 qid = questions_.LastPostedKey();
+            questions_.fieldByName(kPicture).setAsBytes(store::graphicValue(question.picture));
+        questions_.post();
+        const qint64 qid = questions_.lastPostedKey();
         for (const Choice& choice : question.choices) {
-            answers_.Insert();
-            answers_.FieldByName(kQid).SetAsInteger(qint32(qid));
-            answers_.FieldByName(kValue).SetAsInteger(pointsOf(choice.percent, scale));
-            answers_.FieldByName(kText).SetAsString(choice.text);
-            answers_.Post();
+            answers_.insert();
+            answers_.fieldByName(kQid).setAsInteger(qint32(qid));
+            answers_.fieldByName(kValue).setAsInteger(pointsOf(choice.percent, scale));
+            answers_.fieldByName(kText).setAsString(choice.text);
+            answers_.post();
         }
         ++appended_;
     }
 
     // Questions first: should the second commit fail, no answer is left without its question.
     int commit() {
-        questionsWritten_->Commit();
-        answersWritten_->Commit();
+        questionsWritten_->commit();
+        answersWritten_->commit();
         return appended_;
     }
 
@@ -239,19 +239,19 @@ std::vector<TestQuestion> readTest(const QString& folder) {
     openTable(answers, folder);
     std::vector<TestQuestion> test;
     QHash<int, size_t> byKey;
-    for (questions.First(); !questions.Eof(); questions.Next()) {
-        byKey.insert(questions.FieldByName(kQid).AsInteger(), test.size());
-        test.push_back({questions.FieldByName(kNumber).AsInteger(),
-                        questions.FieldByName(kText).AsString(),
-                        questions.FieldByName(kSeconds).AsInteger(),
-                        questions.FieldByName(kPicture).AsBytes(),
+    for (questions.first(); !questions.eof(); questions.next()) {
+        byKey.insert(questions.fieldByName(kQid).asInteger(), test.size());
+        test.push_back({questions.fieldByName(kNumber).asInteger(),
+                        questions.fieldByName(kText).asString(),
+                        questions.fieldByName(kSeconds).asInteger(),
+                        questions.fieldByName(kPicture).asBytes(),
                         {}});
     }
-    for (answers.First(); !answers.Eof(); answers.Next()) {
-        const auto owner = byKey.constFind(answers.FieldByName(kQid).AsInteger());
+    for (answers.first(); !answers.eof(); answers.next()) {
+        const auto owner = byKey.constFind(answers.fieldByName(kQid).asInteger());
         if (owner == byKey.constEnd()) continue;  // left behind by a deleted question
         test[*owner].answers.push_back(
-            {answers.FieldByName(kText).AsString(), answers.FieldByName(kValue).AsInteger()});
+            {answers.fieldByName(kText).asString(), answers.fieldByName(kValue).asInteger()});
     }
     return test;
 }

@@ -68,7 +68,7 @@ int exportRequested(const ExportRequest& request) {
         table.SetFilter(u"Ball >="_s + QString::number(*request.leastBall));
         table.SetFiltered(true);
     }
-    table.Open();
+    table.open();
     const ShownResults results(table, GradeBands::read(request.folder),
                                QFileInfo(request.folder).fileName());
     exportResults(results, request.file);

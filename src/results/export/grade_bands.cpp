@@ -26,11 +26,11 @@ GradeBands::GradeBands(std::vector<GradeBand> bands) : bands_(std::move(bands)) 
 GradeBands GradeBands::read(const QString& testFolder) {
     store::Table table(store::kGradeTable);
     table.SetDatabaseName(testFolder);
-    table.Open();
+    table.open();
     std::vector<GradeBand> bands;
-    for (table.First(); !table.Eof(); table.Next())
-        bands.push_back({table.FieldByName(QStringLiteral("Ball")).AsInteger(),
-                         table.FieldByName(QStringLiteral("Text")).AsString(), QString()});
+    for (table.first(); !table.eof(); table.next())
+        bands.push_back({table.fieldByName(QStringLiteral("Ball")).asInteger(),
+                         table.fieldByName(QStringLiteral("Text")).asString(), QString()});
     return GradeBands(std::move(bands));
 }
 

@@ -38,7 +38,7 @@ ShownResults::ShownResults(const store::Table& table, GradeBands bands, QString 
     : table_(table),
       bands_(std::move(bands)),
       testName_(std::move(testName)),
-      count_(table.RecordCount()),
+      count_(table.recordCount()),
       name_(table.fieldIndex(QStringLiteral("Name"))),
       moment_(table.fieldIndex(QStringLiteral("DT"))),
       ball_(table.fieldIndex(QStringLiteral("Ball"))) {}

@@ -83,12 +83,12 @@ void FieldLink::bind(QWidget* control, DataSource* source, const QString& field,
 
 Table* FieldLink::openTable() const {
     Table* table = source_ ? source_->table() : nullptr;
-    return table && table->Active() ? table : nullptr;
+    return table && table->isActive() ? table : nullptr;
 }
 
 QString FieldLink::text() const {
     Table* table = openTable();
-    return table ? table->FieldByName(field_).AsString() : QString();
+    return table ? table->fieldByName(field_).asString() : QString();
 }
 
 Field FieldLink::field() const {
@@ -96,19 +96,19 @@ Field FieldLink::field() const {
     if (!table)
         throw platform::EDatabaseError(
             QStringLiteral("Поле «%1» не связано с таблицей").arg(field_));
-    return table->FieldByName(field_);
+    return table->fieldByName(field_);
 }
 
 bool FieldLink::beginEdit() const {
     Table* table = openTable();
     if (!table) return false;
-    if (table->State() != TableState::Browse) return true;
-    return platform::dispatch([table] { table->Edit(); }) && table->State() != TableState::Browse;
+    if (table->state() != TableState::Browse) return true;
+    return platform::dispatch([table] { table->edit(); }) && table->state() != TableState::Browse;
 }
 
 void FieldLink::write(QWidget* control, const QString& text) const {
     try {
-        field().SetAsString(text);
+        field().setAsString(text);
     } catch (...) {
         control->setFocus(Qt::OtherFocusReason);
         throw;

@@ -168,7 +168,7 @@ void DBImage::markStale() {
 QImage DBImage::picture() const {
     if (stale_) {
         stale_ = false;
-        const QByteArray stored = link_.openTable() ? link_.field().AsBytes() : QByteArray();
+        const QByteArray stored = link_.openTable() ? link_.field().asBytes() : QByteArray();
         picture_ = pictureOf(stored);
         unreadable_ = picture_.isNull() && !stored.isEmpty();
     }
@@ -182,8 +182,8 @@ void DBImage::LoadPicture(const QString& path) {
             QStringLiteral("Не удаётся прочитать картинку «%1»").arg(path));
     link_.field();  // a table that is closed fails here with its own error
     Table* table = link_.source()->table();
-    if (table->State() == TableState::Browse) table->Edit();
-    link_.field().SetAsBytes(graphicValue(loaded));
+    if (table->state() == TableState::Browse) table->edit();
+    link_.field().setAsBytes(graphicValue(loaded));
 }
 
 void DBImage::paintEvent(QPaintEvent*) {

@@ -132,26 +132,26 @@ void DBNavigator::press(NavigatorButton button) {
     if (!table) return;
     switch (button) {
         case NavigatorButton::First:
-            return table->First();
+            return table->first();
         case NavigatorButton::Prior:
-            return table->Prior();
+            return table->prior();
         case NavigatorButton::Next:
-            return table->Next();
+            return table->next();
         case NavigatorButton::Last:
-            return table->Last();
+            return table->last();
         case NavigatorButton::Insert:
-            return table->Insert();
+            return table->insert();
         case NavigatorButton::Delete:
-            if (platform::Dialogs::current().confirm(kDeleteRecordQuestion)) table->Delete();
+            if (platform::Dialogs::current().confirm(kDeleteRecordQuestion)) table->remove();
             return;
         case NavigatorButton::Edit:
-            return table->Edit();
+            return table->edit();
         case NavigatorButton::Post:
-            return table->Post();
+            return table->post();
         case NavigatorButton::Cancel:
-            return table->Cancel();
+            return table->cancel();
         case NavigatorButton::Refresh:
-            return table->Refresh();
+            return table->refresh();
     }
 }
 
@@ -159,15 +159,15 @@ void DBNavigator::press(NavigatorButton button) {
 // when the table may be changed, post and cancel only while a record is being changed.
 void DBNavigator::updateButtons() {
     Table* table = source_ ? source_->table() : nullptr;
-    const bool active = table && table->Active();
+    const bool active = table && table->isActive();
     const bool editing =
-        active && (table->State() == TableState::Edit || table->State() == TableState::Insert);
-    const bool writable = active && table->CanModify();
-    const bool towardsStart = active && !table->Bof();
-    const bool towardsEnd = active && !table->Eof();
+        active && (table->state() == TableState::Edit || table->state() == TableState::Insert);
+    const bool writable = active && table->canModify();
+    const bool towardsStart = active && !table->bof();
+    const bool towardsEnd = active && !table->eof();
     const std::array<bool, kButtons> enabled = {
         towardsStart,         towardsStart, towardsEnd,
-        towardsEnd,           writable,     writable && !table->IsEmpty(),
+        towardsEnd,           writable,     writable && !table->isEmpty(),
         writable && !editing, editing,      editing,
         active && !editing};
     for (int i = 0; i < kButtons; ++i) buttons_[size_t(i)]->setEnabled(enabled[size_t(i)]);

@@ -60,7 +60,7 @@ void RecordModel::reload() {
     types_.assign(columns_.size(), FieldType::Integer);
     rows_ = 0;
     Table* table = source_ ? source_->table() : nullptr;
-    if (table && table->Active()) {
+    if (table && table->isActive()) {
         const std::vector<FieldDef> defs = table->fieldDefs();
         for (size_t i = 0; i < columns_.size(); ++i) {
             for (size_t f = 0; f < defs.size(); ++f) {
@@ -70,7 +70,7 @@ void RecordModel::reload() {
             }
         }
         try {
-            rows_ = table->RecordCount();
+            rows_ = table->recordCount();
         } catch (const platform::Error&) {
             rows_ = 0;  // the table reports its error to whoever moves it; the grid stays empty
         }
@@ -80,8 +80,8 @@ void RecordModel::reload() {
 
 void RecordModel::currentRowChanged() {
     Table* table = source_ ? source_->table() : nullptr;
-    if (!table || !table->Active() || table->RecNo() < 1 || columns_.empty()) return;
-    const int row = table->RecNo() - 1;
+    if (!table || !table->isActive() || table->recordNumber() < 1 || columns_.empty()) return;
+    const int row = table->recordNumber() - 1;
     if (row < rows_) Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
@@ -115,7 +115,7 @@ QString RecordModel::cellText(int row, int column) const {
 
 QVariant RecordModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || !source_ || !source_->table() ||
-        !source_->table()->Active())
+        !source_->table()->isActive())
         return QVariant();
     if (role == Qt::TextAlignmentRole) {
         const FieldType type = types_[size_t(index.column())];
@@ -186,7 +186,7 @@ void DBGrid::addColumn(const QString& field, const QString& title, int width) {
 // the rows are filtered and sorted.
 void DBGrid::applyWidths() {
     Table* table = source_ ? source_->table() : nullptr;
-    if (!table || !table->Active()) {
+    if (!table || !table->isActive()) {
         widthsApplied_ = false;
         return;
     }
@@ -211,7 +211,7 @@ int DBGrid::topRecord() const { return window_->top(); }
 
 int DBGrid::currentRecord() const {
     Table* table = source_ ? source_->table() : nullptr;
-    return table && table->Active() ? table->RecNo() - 1 : -1;
+    return table && table->isActive() ? table->recordNumber() - 1 : -1;
 }
 
 // Rows that the viewport shows whole; at least one.
@@ -265,15 +265,15 @@ void DBGrid::showCurrentRecord() {
 // the grid shows the current record again.
 void DBGrid::rowPicked(const QModelIndex& current) {
     Table* table = source_ ? source_->table() : nullptr;
-    if (following_ || !current.isValid() || !table || !table->Active()) return;
+    if (following_ || !current.isValid() || !table || !table->isActive()) return;
     pickRecord(window_->top() + current.row());
 }
 
 void DBGrid::pickRecord(int record) {
     Table* table = source_->table();
-    if (record + 1 == table->RecNo()) return;
+    if (record + 1 == table->recordNumber()) return;
     try {
-        table->SetRecNo(record + 1);
+        table->setRecordNumber(record + 1);
     } catch (...) {
         showCurrentRecord();
         throw;
@@ -364,8 +364,8 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
         platform::dispatch([this] {
             Table* table = source_ ? source_->table() : nullptr;
-            if (!table || !table->Active() || table->IsEmpty()) return;
-            if (platform::Dialogs::current().confirm(kDeleteRecordQuestion)) table->Delete();
+            if (!table || !table->isActive() || table->isEmpty()) return;
+            if (platform::Dialogs::current().confirm(kDeleteRecordQuestion)) table->remove();
         });
         return;
     }

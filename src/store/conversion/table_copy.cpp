@@ -173,7 +173,7 @@ void writeNewTable(const QString& folder, const TableDefinition& definition,
     Table creator;
     creator.SetDatabaseName(folder);
     creator.SetTableName(definition.fileName);
-    creator.CreateTable(definition.fields, definition.indexes);
+    creator.createTable(definition.fields, definition.indexes);
     sqlite::Connection db(newPath(folder, definition), sqlite::Connection::Mode::Existing);
     // The indexes the creation made are made again after the records are in, which sorts once
     // instead of keeping them up to date at every record.

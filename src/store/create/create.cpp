@@ -194,11 +194,11 @@ void TCreator::BitBtn1Click() {
     const QString folder = store::testFolder(name);
     makeTestFolder(folder, name);
     Table1->SetDatabaseName(folder);
-    Table1->SetTableType(store::TableType::Paradox);
+    Table1->SetTableType(store::TableFormat::Paradox);
     // Answer.db comes last: a folder that holds it counts as a complete test.
     for (const store::TableDefinition& table : store::testTables()) {
         Table1->SetTableName(table.fileName);
-        Table1->CreateTable(table.fields, table.indexes);
+        Table1->createTable(table.fields, table.indexes);
         ProgressBar1->setValue(ProgressBar1->value() + 1);
     }
     platform::saveRichText(*RECaption->document(),

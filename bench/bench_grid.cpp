@@ -11,6 +11,7 @@
 
 #include "bench_support.h"
 #include "results/resz.h"
+#include "results_window_rows.h"
 #include "selection/sele.h"
 #include "shell/program.h"
 #include "store/controls/data_controls.h"
@@ -36,21 +37,10 @@ struct Window {
     }
 };
 
-// The rows the grid shows now, read as it would read them to paint.
-qint64 readShownRows() {
-    const QTableView* grid = Res->DBGrid1;
-    const QAbstractItemModel* model = grid->model();
-    qint64 sum = model->rowCount();
-    for (int row = 0; row < model->rowCount(); ++row)
-        for (int column = 0; column < model->columnCount(); ++column)
-            sum += model->index(row, column).data().toString().size();
-    return sum;
-}
-
 int gridRows() {
     static const int rows = [] {
         Window window;
-        return Res->DBGrid1->model()->rowCount();
+        return bench::shownRowCount();
     }();
     return rows;
 }
@@ -108,7 +98,7 @@ void openLayer(benchmark::State& state) {
     for (auto _ : state) {
         const qint64 before = anonymousBytes();
         Res->Show();
-        sum += readShownRows();
+        sum += bench::readShownRows();
         growth += anonymousBytes() - before;
         state.PauseTiming();
         Res->Hide();
@@ -135,9 +125,9 @@ void endLayer(benchmark::State& state) {
     qint64 sum = 0;
     for (auto _ : state) {
         bar->setValue(bar->maximum());
-        sum += readShownRows();
+        sum += bench::readShownRows();
         bar->setValue(0);
-        sum += readShownRows();
+        sum += bench::readShownRows();
     }
     benchmark::DoNotOptimize(sum);
 }
@@ -156,7 +146,7 @@ void dragLayer(benchmark::State& state) {
     for (auto _ : state) {
         for (int move = 1; move <= kDragMoves; ++move) {
             bar->setValue(int(qint64(bar->maximum()) * move / kDragMoves));
-            sum += readShownRows();
+            sum += bench::readShownRows();
         }
         state.PauseTiming();
         bar->setValue(0);

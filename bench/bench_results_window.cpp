@@ -12,6 +12,7 @@
 #include "bench_support.h"
 #include "platform/dialogs.h"
 #include "results/resz.h"
+#include "results_window_rows.h"
 #include "selection/sele.h"
 #include "shell/program.h"
 #include "store/controls/data_controls.h"
@@ -50,22 +51,11 @@ struct Window {
     }
 };
 
-// The rows the grid shows now, read as it would read them to paint: its model holds the rows on
-// screen.
-qint64 readShownRows() {
-    const QAbstractItemModel* model = Res->DBGrid1->model();
-    qint64 sum = model->rowCount();
-    for (int row = 0; row < model->rowCount(); ++row)
-        for (int column = 0; column < model->columnCount(); ++column)
-            sum += model->index(row, column).data().toString().size();
-    return sum;
-}
-
 // How many rows the window's grid shows at a time: the screen a plain grid reads.
 int gridRows() {
     static const int rows = [] {
         Window window;
-        return Res->DBGrid1->model()->rowCount();
+        return bench::shownRowCount();
     }();
     return rows;
 }
@@ -161,9 +151,9 @@ void keystrokeLayer(benchmark::State& state) {
     qint64 sum = 0;
     for (auto _ : state) {
         Res->Edit1->insert(QStringLiteral("0"));
-        sum += readShownRows();
+        sum += bench::readShownRows();
         Res->Edit1->backspace();
-        sum += readShownRows();
+        sum += bench::readShownRows();
     }
     benchmark::DoNotOptimize(sum);
 }
@@ -188,7 +178,7 @@ void sortLayer(benchmark::State& state) {
     for (auto _ : state) {
         for (int item = 0; item < 3; ++item) {
             Window::pick(item);
-            sum += readShownRows();
+            sum += bench::readShownRows();
         }
     }
     benchmark::DoNotOptimize(sum);
@@ -217,9 +207,9 @@ void scrollLayer(benchmark::State& state) {
     qint64 sum = 0;
     for (auto _ : state) {
         bar->setValue(bar->maximum());
-        sum += readShownRows();
+        sum += bench::readShownRows();
         bar->setValue(0);
-        sum += readShownRows();
+        sum += bench::readShownRows();
     }
     benchmark::DoNotOptimize(sum);
 }

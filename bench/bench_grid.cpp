@@ -55,14 +55,7 @@ struct PlainGrid {
         int next = 1;
         if (from) sqlite3_bind_int64(statement, next++, *from);
         sqlite3_bind_int(statement, next, rows);
-        qint64 sum = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            for (int column = 0; column < 3; ++column)
-                sum += QString::fromUtf8(
-                           reinterpret_cast<const char*>(sqlite3_column_text(statement, column)))
-                           .size();
-        sqlite3_finalize(statement);
-        return sum;
+        return bench::Plain::readTexts(statement, 3);
     }
     qint64 first() const { return screen("SELECT Name, DT, Ball FROM user ORDER BY ID LIMIT ?"); }
     qint64 last() const {

@@ -88,14 +88,7 @@ struct PlainGrid {
                 .toUtf8();
         sqlite3_stmt* statement = plain.prepare(sql.constData());
         if (least) sqlite3_bind_int(statement, 1, *least);
-        qint64 sum = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            for (int column = 0; column < 3; ++column)
-                sum += QString::fromUtf8(
-                           reinterpret_cast<const char*>(sqlite3_column_text(statement, column)))
-                           .size();
-        sqlite3_finalize(statement);
-        return sum;
+        return bench::Plain::readTexts(statement, 3);
     }
 
     // The position of the record with the given key in an order, as a grid that keeps its current
@@ -125,14 +118,7 @@ struct PlainGrid {
                                    .arg(rows)
                                    .toUtf8();
         sqlite3_stmt* statement = plain.prepare(sql.constData());
-        qint64 sum = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            for (int column = 0; column < 3; ++column)
-                sum += QString::fromUtf8(
-                           reinterpret_cast<const char*>(sqlite3_column_text(statement, column)))
-                           .size();
-        sqlite3_finalize(statement);
-        return sum;
+        return bench::Plain::readTexts(statement, 3);
     }
 
     // The first screen of rows, with the filter off and then on, as each keystroke shows them.

@@ -126,6 +126,17 @@ sqlite3_stmt* Plain::prepare(const char* sql) const {
     return statement;
 }
 
+qint64 Plain::readTexts(sqlite3_stmt* statement, int columns) {
+    qint64 sum = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        for (int column = 0; column < columns; ++column)
+            sum += QString::fromUtf8(
+                       reinterpret_cast<const char*>(sqlite3_column_text(statement, column)))
+                       .size();
+    sqlite3_finalize(statement);
+    return sum;
+}
+
 void fillResults(const QString& folder, int results, unsigned seed) {
     constexpr int kNames = 5000;
     QDir().mkpath(folder);

@@ -26,6 +26,9 @@ class Plain {
     sqlite3* db() const { return db_; }
     void exec(const char* sql) const;
     sqlite3_stmt* prepare(const char* sql) const;
+    // Steps the statement to its end, as a grid reads a screen of rows, and finalizes it: the
+    // characters of the text of its first columns, so that nothing read is optimised away.
+    static qint64 readTexts(sqlite3_stmt* statement, int columns);
 
   private:
     sqlite3* db_ = nullptr;

@@ -11,11 +11,10 @@
 #include "platform/core/error.h"
 #include "store/server/server_schema.h"
 #include "store/sqlite_file.h"
+#include "store/table.h"
 
 namespace store::server {
 namespace {
-
-const QString kMomentFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 std::unique_ptr<sqlite::Connection> openKeeping() {
     const QString path = keepingPath();
@@ -43,7 +42,7 @@ void keep(sqlite::Connection& db, const Result& result) {
     db.query(QStringLiteral("INSERT INTO kept (id, test, host, name, moment, ball) VALUES "
                             "(?, ?, ?, ?, ?, ?)"))
         .bindAll({idText(result.id), result.test, result.host, result.name,
-                  result.moment.toString(kMomentFormat), qlonglong(result.ball)})
+                  result.moment.toString(kStoredDateTimeFormat), qlonglong(result.ball)})
         .run();
 }
 
@@ -53,7 +52,8 @@ std::vector<Result> keptResults(sqlite::Connection& db) {
         QStringLiteral("SELECT id, test, host, name, moment, ball FROM kept ORDER BY rowid"));
     while (query.next())
         results.push_back({QUuid::fromString(query.text(0)), query.text(1), query.text(2),
-                           query.text(3), QDateTime::fromString(query.text(4), kMomentFormat),
+                           query.text(3),
+                           QDateTime::fromString(query.text(4), kStoredDateTimeFormat),
                            qint32(query.integer(5))});
     return results;
 }
@@ -68,7 +68,7 @@ void send(ServerLink& link, const Result& result) {
                  " (uid, test, host, \"Name\", \"DT\", \"Ball\") VALUES ($1, $2, $3, $4, $5, $6) "
                  "ON CONFLICT DO NOTHING",
              {idText(result.id).toUtf8(), result.test.toUtf8(), result.host.toUtf8(),
-              result.name.toUtf8(), result.moment.toString(kMomentFormat).toUtf8(),
+              result.name.toUtf8(), result.moment.toString(kStoredDateTimeFormat).toUtf8(),
               QByteArray::number(result.ball)});
 }
 

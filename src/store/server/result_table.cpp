@@ -10,6 +10,7 @@
 #include "store/schema.h"
 #include "store/server/server_schema.h"
 #include "store/sqlite_file.h"
+#include "store/table.h"
 #include "store/table_schema.h"
 
 namespace store::server {
@@ -44,7 +45,7 @@ Parameter textOf(const QVariant& value) {
         case QMetaType::QString:
             return value.toString().toUtf8();
         case QMetaType::QDateTime:
-            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+            return value.toDateTime().toString(kStoredDateTimeFormat).toUtf8();
         case QMetaType::Double:
             return QByteArray::number(value.toDouble(), 'g', 17);
         case QMetaType::QByteArray:

@@ -90,7 +90,20 @@ void showWholeColumns(QFileDialog& dialog) {
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
-// The picture of the file under the cursor, scaled down to fit the box; nothing for others.
+// The picture of a regular file, scaled down to fit the preview box; nothing for anything else.
+// Only a regular file is opened: opening a pipe with no writer would wait for good.
+QImage previewPicture(const QString& path) {
+    if (!QFileInfo(path).isFile()) return QImage();
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() &&
+        (size.width() > kPreviewSize.width() || size.height() > kPreviewSize.height()))
+        reader.setScaledSize(size.scaled(kPreviewSize - QSize(4, 4), Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+// The picture of the file under the cursor beside the list.
 void addPreview(QFileDialog& dialog) {
     auto* layout = qobject_cast<QGridLayout*>(dialog.layout());
     if (!layout) return;
@@ -102,17 +115,10 @@ void addPreview(QFileDialog& dialog) {
     layout->addWidget(preview, 0, layout->columnCount(), layout->rowCount(), 1);
     // The list keeps the width it has without the preview.
     dialog.resize(dialog.width() + kPreviewSize.width() + 2 * layout->spacing(), dialog.height());
-    QObject::connect(
-        &dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
-            QImageReader reader(path);
-            reader.setAutoTransform(true);
-            const QSize size = reader.size();
-            if (size.isValid() &&
-                (size.width() > kPreviewSize.width() || size.height() > kPreviewSize.height()))
-                reader.setScaledSize(size.scaled(kPreviewSize - QSize(4, 4), Qt::KeepAspectRatio));
-            const QImage picture = QFileInfo(path).isFile() ? reader.read() : QImage();
-            preview->setPixmap(QPixmap::fromImage(picture));
-        });
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
+                     [preview](const QString& path) {
+                         preview->setPixmap(QPixmap::fromImage(previewPicture(path)));
+                     });
 }
 
 // Qt's own dialog, with its Russian translation and the Russian list of files.

@@ -10,6 +10,7 @@
 
 #include "platform/guarded.h"
 #include "platform/look.h"
+#include "results/export/shown_results.h"
 #include "results/results_menu.h"
 #include "selection/sele.h"
 #include "shell/main.h"
@@ -155,6 +156,6 @@ void TRes::ComboBox1Change() {
 void TRes::Edit1Change() {
     Table1->SetFiltered(false);
     if (Edit1->text().isEmpty()) return;
-    Table1->SetFilter(QStringLiteral("Ball >=") + Edit1->text());
+    Table1->SetFilter(results::kLeastBallFilter + Edit1->text());
     Table1->SetFiltered(true);
 }

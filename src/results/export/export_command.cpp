@@ -65,7 +65,7 @@ int exportRequested(const ExportRequest& request) {
     table.SetDatabaseName(request.folder);
     table.SetIndexName(request.indexName);
     if (request.leastBall) {
-        table.SetFilter(u"Ball >="_s + QString::number(*request.leastBall));
+        table.SetFilter(kLeastBallFilter + QString::number(*request.leastBall));
         table.SetFiltered(true);
     }
     table.open();

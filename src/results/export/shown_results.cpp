@@ -3,11 +3,6 @@
 #include "store/table.h"
 
 namespace results {
-namespace {
-
-const QString kLeastBallFilter = QStringLiteral("Ball >=");
-
-}  // namespace
 
 const QStringList& resultColumnTitles() {
     static const QStringList titles{QStringLiteral("Имя тестируемого"),

@@ -22,6 +22,10 @@ struct ResultLine {
     QString grade;  // the title of the score's band; empty when no band fits
 };
 
+// The filter of the results window and of the export command before their least score:
+// filterDescription tells a filter in words only when it begins so.
+inline const QString kLeastBallFilter = QStringLiteral("Ball >=");
+
 // The column titles of an exported or printed list, as the results grid names them.
 const QStringList& resultColumnTitles();
 

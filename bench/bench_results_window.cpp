@@ -44,6 +44,7 @@ struct Window {
         QDir::setCurrent(bench::scratchFolder());
         TestName = kTest;
         Res->Show();
+        bench::readShownRows();  // as the window's first paint reads them
     }
     static void pick(int item) {
         Res->ComboBox1->setCurrentIndex(item);
@@ -107,6 +108,21 @@ struct PlainGrid {
             sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
         sqlite3_finalize(statement);
         return result;
+    }
+
+    // The screen of rows that ends with the record with the given key, read backwards from it by
+    // its value in the order and its key, as a grid shows the rows above its current record.
+    qint64 screenEndingAt(const QString& order, qint64 id) const {
+        const QByteArray sql = QStringLiteral(
+                                   "SELECT Name, DT, Ball FROM user "
+                                   "WHERE (%1, ID) <= ((SELECT %1 FROM user WHERE ID = ?1), ?1) "
+                                   "ORDER BY %1 DESC, ID DESC LIMIT %2")
+                                   .arg(order)
+                                   .arg(rows)
+                                   .toUtf8();
+        sqlite3_stmt* statement = plain.prepare(sql.constData());
+        sqlite3_bind_int64(statement, 1, id);
+        return bench::Plain::readTexts(statement, 3);
     }
 
     // The last screen of rows in an order, read backwards from its end.
@@ -176,11 +192,9 @@ void sortPlain(benchmark::State& state) {
     const qint64 current = kResults / 3;
     qint64 sum = 0;
     for (auto _ : state) {
-        for (const QString& order : kOrderFields) {
-            const qint64 place = grid.rank(order, current);
-            sum += grid.count(std::nullopt) +
-                   grid.screen(order, std::nullopt, std::max<qint64>(place - grid.rows + 1, 0));
-        }
+        for (const QString& order : kOrderFields)
+            sum += grid.rank(order, current) + grid.count(std::nullopt) +
+                   grid.screenEndingAt(order, current);
     }
     benchmark::DoNotOptimize(sum);
 }

@@ -40,11 +40,12 @@ void RecordCursor::clear() {
     bof_ = eof_ = true;
 }
 
-// Neighbours of the window widen it; any other position starts a new window there.
+// Neighbours of the window widen it, and so do positions a chunk before it (the rows a grid
+// shows above its current record); any other position starts a new window there.
 bool RecordCursor::readAt(int position) {
     if (position < 0 || (total_ && position >= *total_)) return false;
     if (position == end()) return readForward();
-    if (position == first_ - 1) return readBackward();
+    if (position < first_ && first_ - position <= chunk_) return readBackward();
     return jumpTo(position);
 }
 

@@ -157,6 +157,7 @@ void Table::Impl::closeFile() {
     cursor.clear();
     cache.setColumns({});
     continuation.reset();
+    windowStart.reset();
     statementTexts = StatementTexts();
     insertText.clear();
     hot.clear();
@@ -215,6 +216,42 @@ Table::Impl::Continue Table::Impl::continueAfter(Selection& selection, int from)
     }
     selection.parameters.push_back(QVariant(qlonglong(continuation->key)));
     return how;
+}
+
+// Where a read of the records before the window's first one starts: before that record, when
+// the order has one column. The records without a value come first; a read that would reach
+// them from a record with a value goes by position instead, so that the condition stays one
+// that the order's index can seek.
+std::optional<Table::Impl::Continue> Table::Impl::continueBefore(Selection& selection, int from,
+                                                                 int end) {
+    if (!windowStart || windowStart->position != end || order.size() > 1) return std::nullopt;
+    Continue how = Continue::BeforeKey;
+    if (orderedByKey()) {
+        selection.conditions << QStringLiteral("rowid < ?");
+    } else if (windowStart->orderValue.isNull()) {
+        how = Continue::BeforeEmptyValue;
+        selection.conditions
+            << QStringLiteral("(%1 IS NULL AND rowid < ?)").arg(quoted(order.front()));
+    } else {
+        if (from < emptyOrderValues(selection)) return std::nullopt;
+        how = Continue::BeforeValue;
+        selection.conditions << QStringLiteral("(%1, rowid) < (?, ?)").arg(orderTerm(0));
+        selection.parameters.push_back(windowStart->orderValue);
+    }
+    selection.parameters.push_back(QVariant(qlonglong(windowStart->key)));
+    return how;
+}
+
+// Counted once per visible set, through the order's index.
+int Table::Impl::emptyOrderValues(const Selection& visible) {
+    if (emptyOrderCount) return *emptyOrderCount;
+    QStringList conditions = visible.conditions;
+    conditions << quoted(order.front()) + QStringLiteral(" IS NULL");
+    auto query = db->query(QStringLiteral("SELECT count(*) FROM %1%2")
+                               .arg(quoted(schema.table), joinedConditions(conditions)));
+    query.bindAll(visible.parameters);
+    emptyOrderCount = query.next() ? int(query.integer(0)) : 0;
+    return *emptyOrderCount;
 }
 
 // In the order of the keys: none, or the field that is the key. A read goes on after a key
@@ -288,11 +325,15 @@ std::vector<int> Table::Impl::fieldsCarried(RecordCursor::Purpose purpose) const
 std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Purpose purpose) {
     Selection selection = visibleSelection();
     useConditions(selection);
-    const Continue how = continueAfter(selection, from);
-    const bool backwards = how == Continue::FromEnd;
+    const std::optional<Continue> before = purpose == RecordCursor::Purpose::Back
+                                               ? continueBefore(selection, from, from + limit)
+                                               : std::nullopt;
+    const Continue how = before ? *before : continueAfter(selection, from);
+    const bool fromEnd = how == Continue::FromEnd;
+    const bool backwards = descending(how);
     // Counted back from the last record: the read ends at the last record or at the window.
-    const int total = backwards ? *cursor.knownCount() : 0;
-    const int size = backwards ? std::clamp(total - from, 0, limit) : limit;
+    const int total = fromEnd ? *cursor.knownCount() : 0;
+    const int size = fromEnd ? std::clamp(total - from, 0, limit) : limit;
     const std::vector<int> carried = fieldsCarried(purpose);
     // The kind, then the field numbers as they lie in memory: one copy, no number formatting.
     QByteArray shape(1, char(how));
@@ -308,7 +349,7 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
         for (qsizetype column = 0; column < order.size(); ++column)
             orderBy << orderTerm(column) + direction;
         orderBy << QStringLiteral("rowid") + direction;
-        const bool offset = how == Continue::ByOffset || backwards;
+        const bool offset = how == Continue::ByOffset || fromEnd;
         return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?%5")
             .arg(columns.join(QStringLiteral(", ")), quoted(schema.table),
                  joinedConditions(selection.conditions), orderBy.join(QStringLiteral(", ")),
@@ -318,7 +359,7 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
     const int next = int(selection.parameters.size()) + 1;
     query.bind(next, qint64(size));
     if (how == Continue::ByOffset) query.bind(next + 1, qint64(from));
-    if (backwards) query.bind(next + 1, qint64(total - from - size));
+    if (fromEnd) query.bind(next + 1, qint64(total - from - size));
 
     std::vector<qint64> keys;
     keys.reserve(size_t(size));
@@ -329,16 +370,22 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
     }
     const int firstCarried = ordered ? 2 : 1;
     QVariant lastOrderValue;
+    QVariant firstOrderValue;
     while (query.next()) {
         keys.push_back(query.integer(0));
         // The last record of the window in the order comes first in a backward read.
         if (ordered && int(keys.size()) == (backwards ? 1 : limit)) lastOrderValue = query.value(1);
+        if (ordered && (backwards || keys.size() == 1)) firstOrderValue = query.value(1);
         for (size_t i = 0; i < carried.size(); ++i) values[i].append(query, firstCarried + int(i));
     }
     if (backwards) {
         std::reverse(keys.begin(), keys.end());
         for (ColumnValues& column : values) column.reverse();
     }
+    // A jump starts the cursor's window, a whole read of the records before it widens it.
+    const bool starts = purpose == RecordCursor::Purpose::Jump ||
+                        (purpose == RecordCursor::Purpose::Back && int(keys.size()) == limit);
+    if (starts && !keys.empty()) windowStart = Continuation{from, keys.front(), firstOrderValue};
     // Reads go on from the last key read after the window, not from one read before it; a
     // shorter read reached the last record.
     if (int(keys.size()) == limit && purpose != RecordCursor::Purpose::Back)
@@ -435,7 +482,9 @@ std::optional<int> Table::Impl::positionOf(qint64 key) {
     auto query = db->query(QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")));
     if (!query.bindAll(parameters).next()) return std::nullopt;
     const int position = int(query.integer(0));
-    continuation = Continuation{position + 1, key, values->empty() ? QVariant() : values->front()};
+    const QVariant orderValue = values->empty() ? QVariant() : values->front();
+    continuation = Continuation{position + 1, key, orderValue};
+    windowStart = Continuation{position, key, orderValue};
     return position;
 }
 
@@ -443,14 +492,18 @@ void Table::Impl::resetKeeping(std::optional<qint64> key, int fallback) {
     cursor.resetKeeping(key, fallback);
     cache.clear();
     continuation.reset();
+    windowStart.reset();
     keyRange.reset();
+    emptyOrderCount.reset();
 }
 
 void Table::Impl::resetToFirst() {
     cursor.resetToFirst();
     cache.clear();
     continuation.reset();
+    windowStart.reset();
     keyRange.reset();
+    emptyOrderCount.reset();
 }
 
 // --- values --------------------------------------------------------------------------------

@@ -53,6 +53,9 @@ struct Table::Impl {
         QVariant orderValue;
     };
     std::optional<Continuation> continuation;  // where the last read of keys ended
+    // The first record of the cursor's window, from which the records before it are read
+    // backwards: a grid shows the rows above a record kept current at a new order.
+    std::optional<Continuation> windowStart;
     TableState state = TableState::Inactive;
     std::vector<QVariant> buffer;  // the record being edited or inserted
     bool modified = false;
@@ -106,13 +109,24 @@ struct Table::Impl {
         AtKey,    // by the key that the position has when the keys have no gaps
         AfterKey,
         AfterEmptyValue,
-        AfterValue
+        AfterValue,
+        BeforeKey,  // backwards from the first record of the window
+        BeforeEmptyValue,
+        BeforeValue
     };
     Continue continueAfter(Selection& selection, int from);
+    std::optional<Continue> continueBefore(Selection& selection, int from, int end);
+    static bool descending(Continue how) {
+        return how == Continue::FromEnd || how == Continue::BeforeKey ||
+               how == Continue::BeforeEmptyValue || how == Continue::BeforeValue;
+    }
     Continue seekFar(Selection& selection, int from);
     bool orderedByKey() const;
     std::optional<qint64> gaplessFirstKey(const Selection& selection, int count);
     std::optional<std::pair<qint64, qint64>> keyRange;  // the least and the greatest key
+    // The visible records without a value in the order's first column: they come first.
+    int emptyOrderValues(const Selection& visible);
+    std::optional<int> emptyOrderCount;
     // Texts of the statements that read the visible records, made once for the conditions and
     // order in force: a runner that filters by one number after another runs the same
     // statements with other parameters.

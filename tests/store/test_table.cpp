@@ -1047,6 +1047,10 @@ class TableTest : public QObject {
                       .arg(where, index.isEmpty() ? QStringLiteral("DT") : QStringLiteral("ID")));
         QCOMPARE(results.fieldByName(QStringLiteral("ID")).asString(), current);
         QCOMPARE(results.recordNumber(), int(reordered.indexOf(current)) + 1);
+        // The rows that a grid shows above the kept record.
+        const int above = std::max(int(reordered.indexOf(current)) - 10, 0);
+        QCOMPARE(results.valueAt(above, results.fieldIndex(QStringLiteral("ID"))).toString(),
+                 reordered[above]);
         results.next();
         QCOMPARE(results.fieldByName(QStringLiteral("ID")).asString(),
                  reordered[reordered.indexOf(current) + 1]);

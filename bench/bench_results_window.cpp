@@ -137,10 +137,10 @@ struct PlainGrid {
         return bench::Plain::readTexts(statement, 3);
     }
 
-    // The first screen of rows, with the filter off and then on, as each keystroke shows them.
+    // A keystroke switches the filter off and on again: the count of each, and the first screen
+    // of the filtered rows, the only one painted.
     qint64 keystroke(int least) const {
-        return count(std::nullopt) + screen(kOrderFields[0], std::nullopt, 0) + count(least) +
-               screen(kOrderFields[0], least, 0);
+        return count(std::nullopt) + count(least) + screen(kOrderFields[0], least, 0);
     }
 };
 
@@ -225,30 +225,34 @@ void scrollPlain(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 
+// Many repetitions of each side, taking turns: the load of a shared machine changes by more
+// than the difference measured, and the median of a few runs follows it.
+constexpr int kRepetitions = 15;
+
 BENCHMARK(keystrokeLayer)
     ->Name("results_window_keystroke/layer")
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
+    ->Repetitions(kRepetitions);
 BENCHMARK(keystrokePlain)
     ->Name("results_window_keystroke/plain")
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
+    ->Repetitions(kRepetitions);
 BENCHMARK(sortLayer)
     ->Name("results_window_sort/layer")
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
+    ->Repetitions(kRepetitions);
 BENCHMARK(sortPlain)
     ->Name("results_window_sort/plain")
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
+    ->Repetitions(kRepetitions);
 BENCHMARK(scrollLayer)
     ->Name("results_window_scroll/layer")
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
+    ->Repetitions(kRepetitions);
 BENCHMARK(scrollPlain)
     ->Name("results_window_scroll/plain")
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
+    ->Repetitions(kRepetitions);
 
 }  // namespace
 

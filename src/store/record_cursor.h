@@ -12,11 +12,12 @@ namespace store {
 
 // The ordered keys (row ids) of the visible records of an open table and the position of the
 // current one. After a reset the keys are read again, only as far as someone needs them and
-// into one window of neighbouring positions: a walk widens the window chunk by chunk, a jump
-// (a record number, the last record, a grid scrolled far) starts a new window at its target
-// with one query, and the count is asked of the engine. So a filter or an order on a large
-// table costs what the records looked at cost, and a change nobody looks at (a detail
-// following its master through a scan, an append before a close) costs no query.
+// into one window of neighbouring positions: a walk widens the window chunk by chunk (either
+// way, and back to a position up to a chunk before it, as a grid shows the rows above its
+// current record), a jump (a record number, the last record, a grid scrolled far) starts a new
+// window at its target with one query, and the count is asked of the engine. So a filter or an
+// order on a large table costs what the records looked at cost, and a change nobody looks at (a
+// detail following its master through a scan, an append before a close) costs no query.
 class RecordCursor {
   public:
     // Why keys are read: the table brings values with them.

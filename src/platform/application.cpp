@@ -84,6 +84,7 @@ void Application::terminate() {
 }
 
 void Application::destroyForms() {
+    for (const std::function<void()>& stop : std::exchange(stopMaking_, {})) stop();
     while (!forms_.empty()) {
         Created last = std::move(forms_.back());
         forms_.pop_back();

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/form_slot.h"
+
 class QSocketNotifier;
 
 namespace platform {
@@ -28,12 +30,17 @@ class Application {
     void setTitle(const QString& title);
     void setIcon(const QIcon& icon);
 
-    // Creates a window, hidden, and keeps it until the ending.
+    // Takes a window into the program, to be kept until the ending. The first one is the main
+    // window and is made at once; each other one is made, hidden, at its first use.
     template <class T>
-    void createForm(T*& reference) {
-        T* form = new T();
-        reference = form;
-        adopt(form, [&reference] { reference = nullptr; });
+    void createForm(FormSlot<T>& slot) {
+        slot.make_ = [this, &slot] {
+            T* form = new T();
+            adopt(form, [&slot] { slot.form_ = nullptr; });
+            return form;
+        };
+        stopMaking_.push_back([&slot] { slot.make_ = nullptr; });
+        if (forms_.empty()) slot.get();
     }
 
     Form* mainForm() const;
@@ -46,8 +53,8 @@ class Application {
     // Stops the event loop; ending the program is what closing the main window does.
     void terminate();
     bool terminated() const { return terminated_; }
-    // Destroys the windows, the last created first; each one still visible is hidden first, so
-    // its hide handler runs. No close handler runs.
+    // Destroys the windows, the last made first; each one still visible is hidden first, so its
+    // hide handler runs. No close handler runs, and no window is made any more.
     void destroyForms();
 
   private:
@@ -59,6 +66,7 @@ class Application {
     void installQuitRequests();
 
     std::vector<Created> forms_;
+    std::vector<std::function<void()>> stopMaking_;
     std::unique_ptr<QSocketNotifier> quitRequests_;
     bool terminated_ = false;
 };

@@ -60,9 +60,9 @@ class Third : public LoggingForm {
     Third() : LoggingForm(QStringLiteral("third"), log) {}
 };
 
-First* first = nullptr;
-Second* second = nullptr;
-Third* third = nullptr;
+platform::FormSlot<First> first;
+platform::FormSlot<Second> second;
+platform::FormSlot<Third> third;
 
 }  // namespace windows
 

@@ -30,17 +30,22 @@ class Application {
     void setTitle(const QString& title);
     void setIcon(const QIcon& icon);
 
-    // Takes a window into the program, to be kept until the ending. The first one is the main
-    // window and is made at once; each other one is made, hidden, at its first use.
+    // Takes a window into the program, to be kept until the ending. The first one taken is the
+    // main window and is made at once; each other one is made, hidden, at its first use.
     template <class T>
     void createForm(FormSlot<T>& slot) {
-        slot.make_ = [this, &slot] {
+        const std::size_t place = forms_.size();
+        forms_.push_back({nullptr, [&slot] {
+                              slot.form_ = nullptr;
+                              slot.make_ = nullptr;
+                          }});
+        slot.make_ = [this, place]() -> T* {
+            if (ending_) return nullptr;
             T* form = new T();
-            adopt(form, [&slot] { slot.form_ = nullptr; });
+            forms_[place].form = form;
             return form;
         };
-        stopMaking_.push_back([&slot] { slot.make_ = nullptr; });
-        if (forms_.empty()) slot.get();
+        if (place == 0) slot.get();
     }
 
     Form* mainForm() const;
@@ -53,20 +58,21 @@ class Application {
     // Stops the event loop; ending the program is what closing the main window does.
     void terminate();
     bool terminated() const { return terminated_; }
-    // Destroys the windows, the last made first; each one still visible is hidden first, so its
-    // hide handler runs. No close handler runs, and no window is made any more.
+    // Destroys the windows that were made, the last taken first; each one still visible is
+    // hidden first, so its hide handler runs. No close handler runs, and no window is made any
+    // more.
     void destroyForms();
 
   private:
-    struct Created {
+    // A window taken in, in the order taken: none until it is made.
+    struct Taken {
         Form* form;
-        std::function<void()> forget;
+        std::function<void()> emptySlot;
     };
-    void adopt(Form* form, std::function<void()> forget);
     void installQuitRequests();
 
-    std::vector<Created> forms_;
-    std::vector<std::function<void()>> stopMaking_;
+    std::vector<Taken> forms_;
+    bool ending_ = false;
     std::unique_ptr<QSocketNotifier> quitRequests_;
     bool terminated_ = false;
 };

@@ -226,6 +226,26 @@ class EndingTest : public QObject {
                                             "second:hide", "first:hide"}));
     }
 
+    // Windows are made at their first use, but the ending keeps the order they were taken in.
+    void theEndingDestroysInTheOrderTakenWhateverTheOrderMade() {
+        ScriptedDialogs dialogs;
+        {
+            platform::Application application;
+            application.createForm(windows::first);
+            application.createForm(windows::second);
+            application.createForm(windows::third);
+            QTimer::singleShot(0, [] {
+                windows::third->Show();
+                windows::second->Show();
+                windows::first->Close();
+            });
+            application.run();
+            QVERIFY(!windows::second);
+        }
+        QCOMPARE(windows::log, (QStringList{"first:show", "third:show", "second:show", "third:hide",
+                                            "second:hide", "first:hide"}));
+    }
+
     void aQuitRequestClosesTheHiddenMainWindow() {
         ScriptedDialogs dialogs;
         platform::Application application;

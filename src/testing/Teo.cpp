@@ -17,7 +17,7 @@
 
 namespace look = platform::look;
 
-TTest* Test = nullptr;
+platform::FormSlot<TTest> Test;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/form.h"
+#include "platform/form_slot.h"
 
 class PageView;
 
@@ -48,4 +49,4 @@ class TTest : public platform::Form {
     std::unique_ptr<PageView> ownView_;
 };
 
-extern TTest* Test;
+extern platform::FormSlot<TTest> Test;

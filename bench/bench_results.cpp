@@ -182,13 +182,12 @@ void plain(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 
-// Many repetitions of each side, taking turns: the load of a shared machine changes by more
-// than the difference measured, and the median of a few runs follows it.
-constexpr int kRepetitions = 11;
-
-BENCHMARK(layer)->Name("results/layer")->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
-BENCHMARK(plain)->Name("results/plain")->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+// Runs of each side, taking turns.
+constexpr int kRuns = 11;
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::run(argc, argv); }
+int main(int argc, char** argv) {
+    bench::registerAlternating("results", layer, plain, kRuns);
+    return bench::run(argc, argv);
+}

@@ -225,34 +225,8 @@ void scrollPlain(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 
-// Many repetitions of each side, taking turns: the load of a shared machine changes by more
-// than the difference measured, and the median of a few runs follows it.
-constexpr int kRepetitions = 15;
-
-BENCHMARK(keystrokeLayer)
-    ->Name("results_window_keystroke/layer")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions);
-BENCHMARK(keystrokePlain)
-    ->Name("results_window_keystroke/plain")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions);
-BENCHMARK(sortLayer)
-    ->Name("results_window_sort/layer")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions);
-BENCHMARK(sortPlain)
-    ->Name("results_window_sort/plain")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions);
-BENCHMARK(scrollLayer)
-    ->Name("results_window_scroll/layer")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions);
-BENCHMARK(scrollPlain)
-    ->Name("results_window_scroll/plain")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions);
+// Runs of each side, taking turns.
+constexpr int kRuns = 15;
 
 }  // namespace
 
@@ -260,5 +234,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     bench::refuseDialogs();
+    bench::registerAlternating("results_window_keystroke", keystrokeLayer, keystrokePlain, kRuns);
+    bench::registerAlternating("results_window_sort", sortLayer, sortPlain, kRuns);
+    bench::registerAlternating("results_window_scroll", scrollLayer, scrollPlain, kRuns);
     return bench::run(argc, argv);
 }

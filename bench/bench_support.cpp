@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,8 +25,9 @@ namespace {
     std::abort();
 }
 
-// Collects the real time of each benchmark (the median of its repetitions, when it has any), or
-// its "memory" counter when it has one, and prints the console report as usual.
+// Collects the real time of each benchmark (the median of its repetitions, when it has any, or
+// of its runs under one name), or its "memory" counter when it has one, and prints the console
+// report as usual.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -38,33 +39,45 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type != Run::RT_Iteration && !median) continue;
             const std::string name = run.run_name.str();
-            if (!median && medians_.count(name)) continue;
-            if (median) medians_.insert(name);
             const auto memory = run.counters.find("memory");
-            measures_[name] =
+            const double measure =
                 memory != run.counters.end()
                     ? double(memory->second)
                     : run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (median)
+                medians_[name] = measure;
+            else
+                runs_[name].push_back(measure);
         }
     }
 
     void printRatios() const {
+        std::map<std::string, double> measures = medians_;
+        for (auto [name, measured] : runs_) {
+            if (measures.count(name)) continue;
+            std::sort(measured.begin(), measured.end());
+            const size_t middle = measured.size() / 2;
+            measures[name] = measured.size() % 2 ? measured[middle]
+                                                 : (measured[middle - 1] + measured[middle]) / 2;
+        }
         const std::string layer = "/layer";
-        for (const auto& [name, measure] : measures_) {
+        for (const auto& [name, measure] : measures) {
             const size_t cut = name.find(layer);
             if (cut == std::string::npos) continue;
             const std::string pair = name.substr(0, cut);
             const std::string plain = pair + "/plain" + name.substr(cut + layer.size());
-            const auto other = measures_.find(plain);
-            if (other != measures_.end() && other->second > 0)
+            const auto other = measures.find(plain);
+            if (other != measures.end() && other->second > 0)
                 std::printf("ratio %s %.2f\n", pair.c_str(), measure / other->second);
         }
     }
 
   private:
-    std::map<std::string, double> measures_;
-    std::set<std::string> medians_;
+    std::map<std::string, double> medians_;
+    std::map<std::string, std::vector<double>> runs_;
 };
+
+bool alternating = false;
 
 // No box may open during a measurement: one would wait for an answer forever.
 class NoDialogs : public platform::Dialogs {
@@ -193,11 +206,26 @@ QString keptResults(int results) {
     return folder;
 }
 
+void registerAlternating(const std::string& name, void (*layer)(benchmark::State&),
+                         void (*plain)(benchmark::State&), int runs) {
+    alternating = true;
+    const std::string layerName = name + "/layer";
+    const std::string plainName = name + "/plain";
+    for (int turn = 0; turn < runs; ++turn) {
+        const bool layerFirst = turn % 2 == 0;
+        for (const bool isLayer : {layerFirst, !layerFirst})
+            benchmark::RegisterBenchmark((isLayer ? layerName : plainName).c_str(),
+                                         isLayer ? layer : plain)
+                ->Unit(benchmark::kMillisecond);
+    }
+}
+
 int run(int argc, char** argv) {
-    // Repetitions of the two sides take turns, so that a change in the machine's load meets both.
+    // Otherwise repetitions of the two sides take turns at random, so that a change in the
+    // machine's load meets both.
     std::vector<char*> arguments(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave.data());
+    if (!alternating) arguments.insert(arguments.begin() + 1, interleave.data());
     argc = int(arguments.size());
     argv = arguments.data();
     benchmark::Initialize(&argc, argv);

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <QString>
+#include <string>
 
 // What the benchmark programs share: a scratch folder, tables made by the table layer, a
 // plain SQLite connection for the side-by-side measurement, and a main that ends with one
@@ -48,8 +49,15 @@ void refuseDialogs();
 // folder from one run of the benchmarks to the next, since a large one takes a while to make.
 QString keptResults(int results);
 
-// Runs the registered benchmarks and prints the ratios of the pairs: of their times, or of their
-// "memory" counters where they set one.
+// Registers the two sides of a comparison, "NAME/layer" and "NAME/plain", as that many runs of
+// each that take turns in the order layer, plain, plain, layer, ...: a change in the load of a
+// shared machine, which is larger than many a difference measured, then meets both sides alike.
+// A program that registers such pairs runs its benchmarks in the order registered.
+void registerAlternating(const std::string& name, void (*layer)(benchmark::State&),
+                         void (*plain)(benchmark::State&), int runs);
+
+// Runs the registered benchmarks and prints the ratios of the pairs: of their times (the median
+// of their runs), or of their "memory" counters where they set one.
 int run(int argc, char** argv);
 
 }  // namespace bench

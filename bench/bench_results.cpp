@@ -80,8 +80,8 @@ void layer(benchmark::State& state) {
 }
 
 // What a program written straight on SQLite does to show the same grid: the count and the
-// first rows in the chosen order, with the filter in force. Each new set of rows makes its first
-// record current; a new order keeps the current record, whose place in it is counted.
+// first rows in the chosen order, with the filter in force. The grid shows no current record,
+// so that a new order asks for no place of one.
 class PlainGrid {
   public:
     explicit PlainGrid(const QString& path) : plain_(path) {}
@@ -89,75 +89,38 @@ class PlainGrid {
     qint64 show(const QString& order, std::optional<int> least) {
         order_ = order;
         least_ = least;
+        const QString where = least ? QStringLiteral(" WHERE Ball >= ?") : QString();
         const QString orderBy =
             order.isEmpty() ? QStringLiteral("ID") : order + QStringLiteral(", ID");
-        qint64 sum = scalar(QStringLiteral("SELECT count(*) FROM user%1").arg(where()));
-        sqlite3_stmt* rows =
-            statement(QStringLiteral("SELECT ID, Name, DT, Ball FROM user%1 ORDER BY %2 LIMIT %3")
-                          .arg(where(), orderBy)
-                          .arg(kGridRows));
-        for (bool first = true; sqlite3_step(rows) == SQLITE_ROW; first = false) {
-            if (first) current_ = sqlite3_column_int64(rows, 0);
-            for (int column = 1; column < 4; ++column)
-                sum += QString::fromUtf8(
-                           reinterpret_cast<const char*>(sqlite3_column_text(rows, column)))
-                           .size();
-        }
-        sqlite3_finalize(rows);
-        return sum;
+        sqlite3_stmt* count = statement(QStringLiteral("SELECT count(*) FROM user%1").arg(where));
+        qint64 sum = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
+        sqlite3_finalize(count);
+        return sum + bench::Plain::readTexts(
+                         statement(QStringLiteral("SELECT Name, DT, Ball FROM user%1 ORDER BY %2 "
+                                                  "LIMIT %3")
+                                       .arg(where, orderBy)
+                                       .arg(kGridRows)),
+                         3);
     }
 
-    // The place of the current record in the new order: the records with a smaller value and
-    // those with the same value and a smaller key.
-    qint64 reorder(const QString& order) {
-        order_ = order;
-        const QString filter = least_ ? QStringLiteral(" AND Ball >= ?2") : QString();
-        if (order.isEmpty())
-            return scalar(QStringLiteral("SELECT count(*) FROM user WHERE ID < ?1%1").arg(filter));
-        return scalar(QStringLiteral("SELECT (SELECT count(*) FROM user WHERE %1 < v.x%2) + "
-                                     "(SELECT count(*) FROM user WHERE %1 = v.x AND ID < ?1%2) "
-                                     "FROM (SELECT %1 AS x FROM user WHERE ID = ?1) AS v")
-                          .arg(order, filter));
-    }
-
-    std::optional<int> least() const { return least_; }
-
+    // Switched off when it is off already, the filter changes nothing on screen.
     qint64 filter(std::optional<int> least) {
-        // Switched off when it is off already, the filter changes nothing on screen.
         if (!least && !least_) return 0;
         return show(order_, least);
     }
 
-    // The filter switched off at the end, with no grid to read: only the count.
-    qint64 clearFilter() {
-        least_.reset();
-        return scalar(QStringLiteral("SELECT count(*) FROM user"));
-    }
+    std::optional<int> least() const { return least_; }
 
   private:
-    QString where() const { return least_ ? QStringLiteral(" WHERE Ball >= ?2") : QString(); }
-
     sqlite3_stmt* statement(const QString& sql) const {
         sqlite3_stmt* prepared = plain_.prepare(sql.toUtf8().constData());
-        if (sqlite3_bind_parameter_index(prepared, "?1") > 0)
-            sqlite3_bind_int64(prepared, 1, current_);
-        if (least_ && sqlite3_bind_parameter_index(prepared, "?2") > 0)
-            sqlite3_bind_int(prepared, 2, *least_);
+        if (least_) sqlite3_bind_int(prepared, 1, *least_);
         return prepared;
-    }
-
-    qint64 scalar(const QString& sql) const {
-        sqlite3_stmt* prepared = statement(sql);
-        const qint64 result =
-            sqlite3_step(prepared) == SQLITE_ROW ? sqlite3_column_int64(prepared, 0) : 0;
-        sqlite3_finalize(prepared);
-        return result;
     }
 
     bench::Plain plain_;
     QString order_;
     std::optional<int> least_;
-    qint64 current_ = 0;
 };
 
 void plain(benchmark::State& state) {
@@ -166,18 +129,16 @@ void plain(benchmark::State& state) {
     const QStringList columns = {
         QStringLiteral("Name COLLATE ") + QLatin1String(store::kNameCollation),
         QStringLiteral("DT"), QStringLiteral("Ball"), QString()};
-    grid.show(QString(), std::nullopt);
     qint64 sum = 0;
     for (auto _ : state) {
         for (const QString& order : columns) {
-            sum += grid.reorder(order);
             sum += grid.show(order, grid.least());
             for (int least : kLeast) {
                 sum += grid.filter(std::nullopt);
                 sum += grid.filter(least);
             }
         }
-        sum += grid.clearFilter();
+        sum += grid.filter(std::nullopt);  // in the order of the keys: its count and first rows
     }
     benchmark::DoNotOptimize(sum);
 }

@@ -1,7 +1,10 @@
 #include "store/table_schema.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <mutex>
+#include <optional>
 
 #include "platform/core/error.h"
 #include "store/sqlite_file.h"
@@ -123,13 +126,58 @@ std::vector<IndexInfo> namedIndexes(sqlite::Connection& db, const QString& table
     return indexes;
 }
 
+// What the file says of itself: the length its header gives it and the records of its
+// schema in the order they were made. The schema of the table follows from those records
+// alone.
+struct SchemaRecords {
+    qint64 declaredBytes = 0;
+    QStringList texts;  // type, name, table and statement of each record
+};
+
+SchemaRecords schemaRecords(sqlite::Connection& db) {
+    auto query = db.query(QStringLiteral(
+        "SELECT (SELECT page_count FROM pragma_page_count()) * (SELECT page_size FROM "
+        "pragma_page_size()), type, name, tbl_name, sql FROM sqlite_schema ORDER BY rowid"));
+    SchemaRecords records;
+    constexpr int kColumns = 4;
+    while (query.next()) {
+        records.declaredBytes = query.integer(0);
+        for (int column = 1; column <= kColumns; ++column) records.texts << query.text(column);
+    }
+    return records;
+}
+
 // A file cut short still shows its first pages; its header tells how long it should be.
-void requireWholeFile(sqlite::Connection& db) {
-    auto pages = db.query(QStringLiteral("PRAGMA page_count"));
-    const qint64 count = pages.next() ? pages.integer(0) : 0;
-    auto size = db.query(QStringLiteral("PRAGMA page_size"));
-    const qint64 pageSize = size.next() ? size.integer(0) : 0;
-    if (QFileInfo(db.path()).size() < count * pageSize) notATable(db);
+void requireWholeFile(const sqlite::Connection& db, const SchemaRecords& records) {
+    if (QFileInfo(db.path()).size() < records.declaredBytes) notATable(db);
+}
+
+// The schemas read so far by their records: a window that opens the same tables again and
+// again reads each schema once. Few kinds of tables are ever opened; the memory stays small
+// all the same.
+class KnownSchemas {
+  public:
+    std::optional<TableSchema> find(const QStringList& records) {
+        const std::lock_guard lock(mutex_);
+        const auto known = schemas_.constFind(records);
+        if (known == schemas_.cend()) return std::nullopt;
+        return *known;
+    }
+    void keep(const QStringList& records, const TableSchema& schema) {
+        constexpr qsizetype kMostSchemas = 64;
+        const std::lock_guard lock(mutex_);
+        if (schemas_.size() >= kMostSchemas) schemas_.clear();
+        schemas_.insert(records, schema);
+    }
+
+  private:
+    std::mutex mutex_;
+    QHash<QStringList, TableSchema> schemas_;
+};
+
+KnownSchemas& knownSchemas() {
+    static KnownSchemas schemas;
+    return schemas;
 }
 
 void requireRowidTable(sqlite::Connection& db, const QString& table) {
@@ -193,6 +241,18 @@ QString tableStatement(const QString& table, const std::vector<FieldDef>& fields
         .arg(quoted(table), columns.join(QStringLiteral(", ")));
 }
 
+// From the engine's lists of columns and indexes, which cost a statement each.
+TableSchema readListedSchema(sqlite::Connection& db) {
+    TableSchema schema;
+    schema.table = onlyTable(db);
+    const std::vector<Column> columns = columnsOf(db, schema.table);
+    if (columns.empty()) notATable(db);
+    requireRowidTable(db, schema.table);
+    readFields(db, columns, schema);
+    schema.indexes = namedIndexes(db, schema.table);
+    return schema;
+}
+
 }  // namespace
 
 int TableSchema::fieldIndex(const QString& name) const {
@@ -216,14 +276,12 @@ QString selectedValue(const FieldDef& field) {
 }
 
 TableSchema readSchema(sqlite::Connection& db) {
-    TableSchema schema;
-    schema.table = onlyTable(db);
-    requireWholeFile(db);
-    const std::vector<Column> columns = columnsOf(db, schema.table);
-    if (columns.empty()) notATable(db);
-    requireRowidTable(db, schema.table);
-    readFields(db, columns, schema);
-    schema.indexes = namedIndexes(db, schema.table);
+    const SchemaRecords records = schemaRecords(db);
+    if (records.texts.isEmpty()) notATable(db);
+    requireWholeFile(db, records);
+    if (std::optional<TableSchema> known = knownSchemas().find(records.texts)) return *known;
+    TableSchema schema = readListedSchema(db);
+    knownSchemas().keep(records.texts, schema);
     return schema;
 }
 

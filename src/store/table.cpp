@@ -136,7 +136,7 @@ void Table::Impl::openFile() {
             return columns;
         }());
         state = TableState::Browse;
-        hot.assign(schema.fields.size(), 0);
+        restoreHotFields();
         resetToFirst();
         cursor.position();  // reads the first records, so that a damaged file fails here
     } catch (...) {
@@ -145,7 +145,20 @@ void Table::Impl::openFile() {
     }
 }
 
+void Table::Impl::restoreHotFields() {
+    hot.assign(schema.fields.size(), 0);
+    for (size_t field = 0; field < schema.fields.size(); ++field)
+        hot[field] = lastHotFields.contains(schema.fields[field].name) ? 1 : 0;
+}
+
+void Table::Impl::keepHotFields() {
+    lastHotFields.clear();
+    for (size_t field = 0; field < hot.size(); ++field)
+        if (hot[field]) lastHotFields << schema.fields[field].name;
+}
+
 void Table::Impl::closeFile() {
+    keepHotFields();
     db.reset();
     schema = TableSchema();
     lastFieldName.clear();

@@ -47,6 +47,11 @@ struct Table::Impl {
                         [this](qint64 key) { return positionOf(key); }};
     ColumnCache cache;
     std::vector<char> hot;  // fields read since the table was opened
+    // Those read in the last opening: a window that opens its table again reads them again, so
+    // its first reads bring them along.
+    QStringList lastHotFields;
+    void keepHotFields();
+    void restoreHotFields();
     struct Continuation {
         int position;  // of the record after the key
         qint64 key;

@@ -126,30 +126,25 @@ std::vector<IndexInfo> namedIndexes(sqlite::Connection& db, const QString& table
     return indexes;
 }
 
-// What the file says of itself: the length its header gives it and the records of its
-// schema in the order they were made. The schema of the table follows from those records
-// alone.
-struct SchemaRecords {
-    qint64 declaredBytes = 0;
-    QStringList texts;  // type, name, table and statement of each record
-};
-
-SchemaRecords schemaRecords(sqlite::Connection& db) {
-    auto query = db.query(QStringLiteral(
-        "SELECT (SELECT page_count FROM pragma_page_count()) * (SELECT page_size FROM "
-        "pragma_page_size()), type, name, tbl_name, sql FROM sqlite_schema ORDER BY rowid"));
-    SchemaRecords records;
+// The records of the file's schema in the order they were made: the schema of its table
+// follows from them alone.
+QStringList schemaRecords(sqlite::Connection& db) {
+    auto query = db.query(
+        QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY rowid"));
+    QStringList texts;
     constexpr int kColumns = 4;
-    while (query.next()) {
-        records.declaredBytes = query.integer(0);
-        for (int column = 1; column <= kColumns; ++column) records.texts << query.text(column);
-    }
-    return records;
+    while (query.next())
+        for (int column = 0; column < kColumns; ++column) texts << query.text(column);
+    return texts;
 }
 
 // A file cut short still shows its first pages; its header tells how long it should be.
-void requireWholeFile(const sqlite::Connection& db, const SchemaRecords& records) {
-    if (QFileInfo(db.path()).size() < records.declaredBytes) notATable(db);
+void requireWholeFile(sqlite::Connection& db) {
+    auto pages = db.query(QStringLiteral("PRAGMA page_count"));
+    const qint64 count = pages.next() ? pages.integer(0) : 0;
+    auto size = db.query(QStringLiteral("PRAGMA page_size"));
+    const qint64 pageSize = size.next() ? size.integer(0) : 0;
+    if (QFileInfo(db.path()).size() < count * pageSize) notATable(db);
 }
 
 // The schemas read so far by their records: a window that opens the same tables again and
@@ -276,12 +271,12 @@ QString selectedValue(const FieldDef& field) {
 }
 
 TableSchema readSchema(sqlite::Connection& db) {
-    const SchemaRecords records = schemaRecords(db);
-    if (records.texts.isEmpty()) notATable(db);
-    requireWholeFile(db, records);
-    if (std::optional<TableSchema> known = knownSchemas().find(records.texts)) return *known;
+    const QStringList records = schemaRecords(db);
+    if (records.isEmpty()) notATable(db);
+    requireWholeFile(db);
+    if (std::optional<TableSchema> known = knownSchemas().find(records)) return *known;
     TableSchema schema = readListedSchema(db);
-    knownSchemas().keep(records.texts, schema);
+    knownSchemas().keep(records, schema);
     return schema;
 }
 

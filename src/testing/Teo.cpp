@@ -1,8 +1,7 @@
 #include "testing/Teo.h"
 
 #include <QImage>
-#include <QThread>
-#include <QTimer>
+#include <QVBoxLayout>
 
 #include "platform/guarded.h"
 #include "platform/look.h"
@@ -11,8 +10,7 @@
 #include "shell/main.h"
 #include "shell/os/os.h"
 #include "store/layout.h"
-#include "testing/page_view.h"
-#include "testing/page_view_library.h"
+#include "testing/page_view_process.h"
 #include "testing/tes.h"
 
 namespace look = platform::look;
@@ -47,6 +45,7 @@ TTest::TTest()
       right(arrow(this, QStringLiteral("right"), QStringLiteral(":/arrow-right.jpg"))) {
     look::setBackground(this, look::kBlack);
     look::place(WebBrowser1, QStringLiteral("WebBrowser1"), {kBrowserLeft, 0, 369, 321});
+    (new QVBoxLayout(WebBrowser1))->setContentsMargins(0, 0, 0, 0);
     placeAt(190, 114);
     resizeOuter(516, 349);
     alignArrows();
@@ -64,7 +63,11 @@ void TTest::usePageView(PageView* view) { substitute_ = view; }
 
 PageView& TTest::pageView() {
     if (substitute_) return *substitute_;
-    if (!ownView_) ownView_.reset(page_view_library::make(WebBrowser1));
+    if (!ownView_) {
+        auto* view = new ProcessPageView(WebBrowser1);
+        WebBrowser1->layout()->addWidget(view);
+        ownView_.reset(view);
+    }
     return *ownView_;
 }
 
@@ -89,20 +92,10 @@ void TTest::rightClick() {
     tester->Show();
 }
 
+// The page view and its engine's processes go with the viewer, before the runner starts.
 void TTest::FormClose() {
-    releasePageView();
+    ownView_.reset();
     Form1->Show();
-}
-
-// The page view and its engine go once the viewer is closed, from the outermost event loop: a
-// page's box may close the viewer from its own loop, which still runs inside the page.
-void TTest::releasePageView() {
-    constexpr int kRetryMs = 100;
-    QTimer::singleShot(QThread::currentThread()->loopLevel() > 1 ? kRetryMs : 0, this, [this] {
-        if (isVisible() || !ownView_) return;
-        if (QThread::currentThread()->loopLevel() > 1) return releasePageView();
-        ownView_.reset();
-    });
 }
 
 void TTest::resizeEvent(QResizeEvent* event) {

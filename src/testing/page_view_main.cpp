@@ -12,12 +12,6 @@
 #include "testing/page_view_protocol.h"
 #include "testing/page_view_web.h"
 
-namespace QtWebEngineCore {
-// The engine's set-up of the graphics context that its views share; without it they draw
-// nothing. It wants the application object made.
-Q_DECL_IMPORT void initialize();
-}  // namespace QtWebEngineCore
-
 namespace {
 
 namespace protocol = page_view_protocol;
@@ -78,6 +72,10 @@ class WindowId : public QObject {
     QWidget* window_;
 };
 
+// A window that stands alone opens at a size that shows a page's text at its ease.
+constexpr int kStandaloneWidth = 800;
+constexpr int kStandaloneHeight = 600;
+
 // Held in the viewer's page area, the window must not show itself first on the screen: no
 // frame, no window manager, out of sight until the viewer takes it.
 void prepareForViewer(QWidget* window) {
@@ -91,15 +89,19 @@ void prepareForViewer(QWidget* window) {
 int main(int argc, char** argv) {
     // The engine's sandbox refuses to run as root; ordinary users keep it.
     if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Linked into this program, the engine sets up the graphics context that its views share
+    // before the application object is made, as it needs.
     QApplication application(argc, argv);
-    QtWebEngineCore::initialize();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() > 1) QCoreApplication::setApplicationName(arguments[1]);
     // Only the viewer ends the program: closing a window that stands alone merely hides it.
     QApplication::setQuitOnLastWindowClosed(false);
 
     WebPageView view;
-    if (arguments.contains(QLatin1String(protocol::kEmbedded))) prepareForViewer(&view);
+    if (arguments.contains(QLatin1String(protocol::kEmbedded)))
+        prepareForViewer(&view);
+    else
+        view.resize(kStandaloneWidth, kStandaloneHeight);
     QObject::connect(&view, &WebPageView::titleChanged,
                      [](const QString& title) { tell(protocol::kTitle, title); });
     WindowId windowId(&view);

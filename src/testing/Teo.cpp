@@ -15,7 +15,7 @@
 
 namespace look = platform::look;
 
-TTest* Test = nullptr;
+platform::FormSlot<TTest> Test;
 
 namespace {
 

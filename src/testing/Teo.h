@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/form.h"
+#include "platform/form_slot.h"
 
 class PageView;
 
@@ -47,4 +48,4 @@ class TTest : public platform::Form {
     std::unique_ptr<PageView> ownView_;
 };
 
-extern TTest* Test;
+extern platform::FormSlot<TTest> Test;

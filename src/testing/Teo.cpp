@@ -1,6 +1,7 @@
 #include "testing/Teo.h"
 
 #include <QImage>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/guarded.h"
@@ -92,9 +93,14 @@ void TTest::rightClick() {
     tester->Show();
 }
 
-// The page view and its engine's processes go with the viewer, before the runner starts.
+// The page view and its engine's processes go with the viewer, before the runner starts, and
+// so does the window's pixel buffer, as large as the runner's own, once the window is hidden:
+// the next showing makes it anew.
 void TTest::FormClose() {
     ownView_.reset();
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible()) destroy();
+    });
     Form1->Show();
 }
 

@@ -12,7 +12,6 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <functional>
-#include <set>
 
 #include "platform/core/error.h"
 #include "selection/sele.h"
@@ -36,7 +35,7 @@ class PageBoxes {
         QObject::connect(&poll_, &QTimer::timeout, [this] { look(); });
         poll_.start(20);
     }
-    int seen() const { return int(seen_.size()); }
+    int seen() const { return seen_; }
     bool blocked() const { return blocked_; }
     static QDialog* open() {
         for (QWidget* window : QApplication::topLevelWidgets())
@@ -48,8 +47,11 @@ class PageBoxes {
 
   private:
     void look() {
+        // A box is marked rather than remembered by its address, which the next box may reuse.
         QDialog* box = open();
-        if (!box || !seen_.insert(box).second) return;
+        if (!box || box->property(kSeen).toBool()) return;
+        box->setProperty(kSeen, true);
+        ++seen_;
         const bool modal = QApplication::activeModalWidget() != nullptr;
         blocked_ = blocked_ || modal;
         if (modal)
@@ -60,7 +62,8 @@ class PageBoxes {
 
     std::function<void(QDialog*)> action_;
     QTimer poll_;
-    std::set<QDialog*> seen_;
+    static constexpr char kSeen[] = "seenByTest";
+    int seen_ = 0;
     bool blocked_ = false;
 };
 

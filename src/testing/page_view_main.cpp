@@ -16,9 +16,10 @@ namespace {
 
 namespace protocol = page_view_protocol;
 
-void tell(const char* word, const QString& text) {
+// One line, whatever the text holds.
+void tell(const char* word, QString text) {
     std::fputs(word, stdout);
-    std::fputs(text.toUtf8().constData(), stdout);
+    std::fputs(text.replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }

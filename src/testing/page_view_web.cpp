@@ -16,8 +16,7 @@ namespace {
 // What a page asks of local files. Theory pages written where file names ignore case refer to
 // "fig.PNG" for a file "Fig.png": every request for a local file is sent on to the file of that
 // name in any letter case. Only regular files and folders are handed to the engine: reading a
-// pipe or a device that a page names would wait for good, and the program could then not even
-// end.
+// pipe or a device that a page names would wait for good.
 class LocalFiles : public QWebEngineUrlRequestInterceptor {
   public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;

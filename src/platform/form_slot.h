@@ -29,7 +29,7 @@ class FormSlot {
 
   private:
     friend class Application;
-    // Made on demand behind a const use, as a pointer would be read.
+    // Reading the slot may make the window: to its users it reads like a pointer.
     mutable T* form_ = nullptr;
     std::function<T*()> make_;
     mutable bool making_ = false;

@@ -1,8 +1,6 @@
 // Results on a database server, measured side by side with plain libpq doing the same work on
 // the same server: appends as grading makes them, and the results window's browsing of a test
 // with a million results. The two sides take turns, so that both meet the same server.
-#include <libpq-fe.h>
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -12,6 +10,7 @@
 
 #include "bench_support.h"
 #include "store/served_tables.h"
+#include "store/server/libpq.h"
 #include "store/server/result_delivery.h"
 #include "store/server/result_server.h"
 #include "store/server/result_table.h"
@@ -23,6 +22,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using store::server::libpq;
 using store::server::Parameter;
 using store::server::ServerLink;
 
@@ -230,19 +230,21 @@ class PlainReplay {
             int count = 0;
             const QByteArray text =
                 store::server::serverDialect(asked.sql, QStringLiteral("\"ID\""), &count).toUtf8();
-            PQclear(PQprepare(link_.handle(), name.constData(), text.constData(), count, nullptr));
+            libpq().clear(libpq().prepare(link_.handle(), name.constData(), text.constData(), count,
+                                          nullptr));
         }
         std::vector<QByteArray> texts;
         std::vector<const char*> values;
         for (const QVariant& value : asked.parameters) texts.push_back(value.toString().toUtf8());
         for (size_t i = 0; i < texts.size(); ++i)
             values.push_back(asked.parameters[i].isNull() ? nullptr : texts[i].constData());
-        PGresult* result = PQexecPrepared(link_.handle(), name.constData(), int(values.size()),
-                                          values.data(), nullptr, nullptr, 0);
-        for (int row = 0; row < PQntuples(result); ++row)
-            for (int column = 0; column < PQnfields(result); ++column)
-                benchmark::DoNotOptimize(PQgetvalue(result, row, column));
-        PQclear(result);
+        PGresult* result =
+            libpq().execPrepared(link_.handle(), name.constData(), int(values.size()),
+                                 values.data(), nullptr, nullptr, 0);
+        for (int row = 0; row < libpq().ntuples(result); ++row)
+            for (int column = 0; column < libpq().nfields(result); ++column)
+                benchmark::DoNotOptimize(libpq().getvalue(result, row, column));
+        libpq().clear(result);
     }
 
   private:

@@ -21,7 +21,7 @@
 #include "store/layout.h"
 #include "store/table.h"
 
-TOption* Option = nullptr;
+platform::FormSlot<TOption> Option;
 
 namespace {
 

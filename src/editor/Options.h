@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/form.h"
+#include "platform/form_slot.h"
 
 class QGroupBox;
 class QuestionBankMenu;
@@ -95,4 +96,4 @@ class TOption : public platform::Form {
     void editQuestion();
 };
 
-extern TOption* Option;
+extern platform::FormSlot<TOption> Option;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QTranslator>
 #include <csignal>
@@ -65,10 +66,6 @@ Form* Application::mainForm() const { return forms_.empty() ? nullptr : forms_.f
 
 bool Application::isMainForm(const Form* form) { return current && current->mainForm() == form; }
 
-void Application::adopt(Form* form, std::function<void()> forget) {
-    forms_.push_back({form, std::move(forget)});
-}
-
 int Application::run() {
     installQuitRequests();
     terminated_ = false;
@@ -84,12 +81,15 @@ void Application::terminate() {
 }
 
 void Application::destroyForms() {
+    const QScopedValueRollback ending(ending_, true);
     while (!forms_.empty()) {
-        Created last = std::move(forms_.back());
+        Taken last = std::move(forms_.back());
         forms_.pop_back();
-        if (last.form->isVisible()) last.form->Hide();
-        delete last.form;
-        last.forget();
+        if (last.form) {
+            if (last.form->isVisible()) last.form->Hide();
+            delete last.form;
+        }
+        last.emptySlot();
     }
 }
 

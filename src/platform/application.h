@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/form_slot.h"
+
 class QSocketNotifier;
 
 namespace platform {
@@ -28,12 +30,22 @@ class Application {
     void setTitle(const QString& title);
     void setIcon(const QIcon& icon);
 
-    // Creates a window, hidden, and keeps it until the ending.
+    // Takes a window into the program, to be kept until the ending. The first one taken is the
+    // main window and is made at once; each other one is made, hidden, at its first use.
     template <class T>
-    void createForm(T*& reference) {
-        T* form = new T();
-        reference = form;
-        adopt(form, [&reference] { reference = nullptr; });
+    void createForm(FormSlot<T>& slot) {
+        const std::size_t place = forms_.size();
+        forms_.push_back({nullptr, [&slot] {
+                              slot.form_ = nullptr;
+                              slot.make_ = nullptr;
+                          }});
+        slot.make_ = [this, place]() -> T* {
+            if (ending_) return nullptr;
+            T* form = new T();
+            forms_[place].form = form;
+            return form;
+        };
+        if (place == 0) slot.get();
     }
 
     Form* mainForm() const;
@@ -46,19 +58,21 @@ class Application {
     // Stops the event loop; ending the program is what closing the main window does.
     void terminate();
     bool terminated() const { return terminated_; }
-    // Destroys the windows, the last created first; each one still visible is hidden first, so
-    // its hide handler runs. No close handler runs.
+    // Destroys the windows that were made, the last taken first; each one still visible is
+    // hidden first, so its hide handler runs. No close handler runs, and no window is made any
+    // more.
     void destroyForms();
 
   private:
-    struct Created {
+    // A window taken in, in the order taken: none until it is made.
+    struct Taken {
         Form* form;
-        std::function<void()> forget;
+        std::function<void()> emptySlot;
     };
-    void adopt(Form* form, std::function<void()> forget);
     void installQuitRequests();
 
-    std::vector<Created> forms_;
+    std::vector<Taken> forms_;
+    bool ending_ = false;
     std::unique_ptr<QSocketNotifier> quitRequests_;
     bool terminated_ = false;
 };

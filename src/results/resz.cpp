@@ -20,7 +20,7 @@
 
 const std::array<QString, 3> IndexNames = {QStringLiteral("Nam"), QStringLiteral("DTA"),
                                            QStringLiteral("Bal")};
-TRes* Res = nullptr;
+platform::FormSlot<TRes> Res;
 
 namespace {
 

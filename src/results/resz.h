@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/form.h"
+#include "platform/form_slot.h"
 
 class QComboBox;
 class QGroupBox;
@@ -49,4 +50,4 @@ class TRes : public platform::Form {
     void Edit1Change();
 };
 
-extern TRes* Res;
+extern platform::FormSlot<TRes> Res;

@@ -29,7 +29,7 @@ using namespace Qt::StringLiterals;
 
 std::uint8_t MenuMode = 0;
 QString TestName;
-Tpromt* promt = nullptr;
+platform::FormSlot<Tpromt> promt;
 
 void seleStart() {
     MenuMode = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/form.h"
+#include "platform/form_slot.h"
 
 class QGroupBox;
 class QListWidget;
@@ -48,4 +49,4 @@ class Tpromt : public platform::Form {
     void listTests();
 };
 
-extern Tpromt* promt;
+extern platform::FormSlot<Tpromt> promt;

@@ -29,7 +29,7 @@ int TestDX = 0, TestDY = 0;
 int OptionsDX = 0, OptionsDY = 0;
 int ExitDX = 0, ExitDY = 0;
 
-TForm1* Form1 = nullptr;
+platform::FormSlot<TForm1> Form1;
 
 void mainStart() {
     Animating = true;

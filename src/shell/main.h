@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/form.h"
+#include "platform/form_slot.h"
 #include "platform/pictures.h"
 
 class QLabel;
@@ -70,4 +71,4 @@ class TForm1 : public platform::Form {
     bool reframing_ = false;
 };
 
-extern TForm1* Form1;
+extern platform::FormSlot<TForm1> Form1;

@@ -9,8 +9,9 @@ class Application;
 namespace shell {
 
 // The program from its start to its end: the modules' start values, the application object
-// with its title and icon, and the nine windows, created hidden with the main menu first. The
-// windows live as long as the program object; Run shows the main menu and runs until it closes.
+// with its title and icon, and the nine windows: the main menu made at once, each other one
+// made hidden at its first use. The windows live as long as the program object; run shows the
+// main menu and runs until it closes.
 class Program {
   public:
     Program();

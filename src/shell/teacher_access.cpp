@@ -1,11 +1,10 @@
 #include "shell/teacher_access.h"
 
-#include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <array>
 
+#include "platform/core/password_key.h"
 #include "platform/dialogs.h"
 #include "store/server/result_server.h"
 
@@ -25,8 +24,7 @@ QString& storedHash() {
 }
 
 QByteArray derivedKey(const QString& password, const QByteArray& salt, int iterations) {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              iterations, kKeyBytes);
+    return platform::pbkdf2Sha256(password.toUtf8(), salt, iterations, kKeyBytes);
 }
 
 // Takes as long for a wrong first byte as for a wrong last one.

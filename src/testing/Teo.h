@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/form.h"
+#include "platform/form_slot.h"
 
 class PageView;
 
@@ -41,11 +42,10 @@ class TTest : public platform::Form {
     void connectHandlers();
     void alignArrows();
     PageView& pageView();
-    void releasePageView();
 
     PageView* substitute_ = nullptr;
-    // The web engine's view and its processes live only while the window is open.
+    // The page program's view lives only while the window is open.
     std::unique_ptr<PageView> ownView_;
 };
 
-extern TTest* Test;
+extern platform::FormSlot<TTest> Test;

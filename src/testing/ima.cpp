@@ -8,7 +8,7 @@
 
 namespace look = platform::look;
 
-TFImage* FImage = nullptr;
+platform::FormSlot<TFImage> FImage;
 
 TFImage::TFImage()
     : Form(QStringLiteral("FImage"), QStringLiteral("Картинка к вопросу")),

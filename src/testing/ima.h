@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/form.h"
+#include "platform/form_slot.h"
 
 namespace store {
 class DBImage;
@@ -17,4 +18,4 @@ class TFImage : public platform::Form {
     store::DBImage* DBImage1;
 };
 
-extern TFImage* FImage;
+extern platform::FormSlot<TFImage> FImage;

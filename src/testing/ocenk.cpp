@@ -19,7 +19,7 @@ namespace look = platform::look;
 
 QString UserName;
 std::int32_t ResultBall = 0;
-Trezult* rezult = nullptr;
+platform::FormSlot<Trezult> rezult;
 
 void ocenkStart() {
     UserName.clear();

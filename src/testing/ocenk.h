@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/form.h"
+#include "platform/form_slot.h"
 
 class QLabel;
 class QPushButton;
@@ -61,4 +62,4 @@ class Trezult : public platform::Form {
     QString testName_;  // of the grading on hand
 };
 
-extern Trezult* rezult;
+extern platform::FormSlot<Trezult> rezult;

@@ -33,7 +33,7 @@ std::int32_t QuestionNo = 0;
 std::int32_t MaxNumber = 0;
 std::int32_t SecLeft = 0;
 std::array<answ, kAnswerSlots> Answers;
-Ttester* tester = nullptr;
+platform::FormSlot<Ttester> tester;
 
 std::mt19937& RandomGenerator() {
     static std::mt19937 generator;

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/form.h"
+#include "platform/form_slot.h"
 
 class AnswerButton;
 class AnswerGate;
@@ -134,4 +135,4 @@ class Ttester : public platform::Form {
     QString runTest_;
 };
 
-extern Ttester* tester;
+extern platform::FormSlot<Ttester> tester;

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <libpq-fe.h>
-
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "store/server/libpq.h"
 #include "store/server/result_server.h"
 #include "store/server/server_link.h"
 #include "store/server/server_setup.h"
@@ -38,8 +37,8 @@ class LabServer {
     }
     static int count(store::server::ServerLink& link, const QByteArray& sql) {
         PGresult* result = link.exec(sql);
-        const int value = QByteArray(PQgetvalue(result, 0, 0)).toInt();
-        PQclear(result);
+        const int value = QByteArray(store::server::libpq().getvalue(result, 0, 0)).toInt();
+        store::server::libpq().clear(result);
         return value;
     }
     void clear() const { admin().run("TRUNCATE ekzamenator.results"); }

@@ -60,9 +60,9 @@ class Third : public LoggingForm {
     Third() : LoggingForm(QStringLiteral("third"), log) {}
 };
 
-First* first = nullptr;
-Second* second = nullptr;
-Third* third = nullptr;
+platform::FormSlot<First> first;
+platform::FormSlot<Second> second;
+platform::FormSlot<Third> third;
 
 }  // namespace windows
 
@@ -223,6 +223,26 @@ class EndingTest : public QObject {
         }
         QCOMPARE(exitCode, 0);
         QCOMPARE(windows::log, (QStringList{"first:show", "second:show", "third:show", "third:hide",
+                                            "second:hide", "first:hide"}));
+    }
+
+    // Windows are made at their first use, but the ending keeps the order they were taken in.
+    void theEndingDestroysInTheOrderTakenWhateverTheOrderMade() {
+        ScriptedDialogs dialogs;
+        {
+            platform::Application application;
+            application.createForm(windows::first);
+            application.createForm(windows::second);
+            application.createForm(windows::third);
+            QTimer::singleShot(0, [] {
+                windows::third->Show();
+                windows::second->Show();
+                windows::first->Close();
+            });
+            application.run();
+            QVERIFY(!windows::second);
+        }
+        QCOMPARE(windows::log, (QStringList{"first:show", "third:show", "second:show", "third:hide",
                                             "second:hide", "first:hide"}));
     }
 

@@ -1,11 +1,10 @@
 #include "results/export/xlsx_writer.h"
 
-#include <xlsxwriter.h>
-
 #include <QFile>
 #include <array>
 
 #include "platform/core/error.h"
+#include "results/export/libxlsxwriter.h"
 #include "results/export/shown_results.h"
 
 namespace results {
@@ -31,11 +30,11 @@ enum Column : lxw_col_t { NameColumn, MomentColumn, BallColumn, GradeColumn };
 class Workbook {
   public:
     explicit Workbook(const QString& path) : path_(path) {
-        workbook_ = workbook_new(QFile::encodeName(path).constData());
+        workbook_ = libxlsxwriter().workbookNew(QFile::encodeName(path).constData());
         if (!workbook_) cannotWrite(path_);
     }
     ~Workbook() {
-        if (workbook_) workbook_close(workbook_);
+        if (workbook_) libxlsxwriter().workbookClose(workbook_);
     }
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
@@ -43,7 +42,7 @@ class Workbook {
     lxw_workbook* get() const { return workbook_; }
 
     void close() {
-        const lxw_error result = workbook_close(workbook_);
+        const lxw_error result = libxlsxwriter().workbookClose(workbook_);
         workbook_ = nullptr;
         if (result != LXW_NO_ERROR) cannotWrite(path_);
     }
@@ -57,25 +56,25 @@ class Workbook {
 class SheetWriter {
   public:
     SheetWriter(Workbook& book, const QString& name) {
-        sheet_ = workbook_add_worksheet(book.get(), name.toUtf8().constData());
-        bold_ = workbook_add_format(book.get());
-        format_set_bold(bold_);
-        moment_ = workbook_add_format(book.get());
-        format_set_num_format(moment_, "dd.mm.yyyy hh:mm:ss");
+        sheet_ = libxlsxwriter().workbookAddWorksheet(book.get(), name.toUtf8().constData());
+        bold_ = libxlsxwriter().workbookAddFormat(book.get());
+        libxlsxwriter().formatSetBold(bold_);
+        moment_ = libxlsxwriter().workbookAddFormat(book.get());
+        libxlsxwriter().formatSetNumFormat(moment_, "dd.mm.yyyy hh:mm:ss");
         widths_.fill(0);
     }
 
     void writeTitles(const QStringList& titles) {
         for (lxw_col_t column = 0; column < kColumns; ++column)
             writeText(0, column, titles[column], bold_);
-        worksheet_freeze_panes(sheet_, 1, 0);
+        libxlsxwriter().worksheetFreezePanes(sheet_, 1, 0);
     }
 
     void writeLine(lxw_row_t row, const ResultLine& line) {
         writeText(row, NameColumn, line.name, nullptr);
         if (line.moment) writeMoment(row, *line.moment);
         if (line.ball) {
-            worksheet_write_number(sheet_, row, BallColumn, *line.ball, nullptr);
+            libxlsxwriter().worksheetWriteNumber(sheet_, row, BallColumn, *line.ball, nullptr);
             widen(BallColumn, QString::number(*line.ball).size());
         }
         if (!line.grade.isEmpty()) writeText(row, GradeColumn, line.grade, nullptr);
@@ -83,14 +82,16 @@ class SheetWriter {
 
     void setWidths() {
         for (lxw_col_t column = 0; column < kColumns; ++column)
-            worksheet_set_column(sheet_, column, column,
-                                 std::min(widths_[column] + kWidthRoom, kWidestColumn), nullptr);
+            libxlsxwriter().worksheetSetColumn(
+                sheet_, column, column, std::min(widths_[column] + kWidthRoom, kWidestColumn),
+                nullptr);
     }
 
   private:
     void writeText(lxw_row_t row, lxw_col_t column, const QString& text, lxw_format* format) {
         const QString cell = text.left(kMostCellText);
-        worksheet_write_string(sheet_, row, column, cell.toUtf8().constData(), format);
+        libxlsxwriter().worksheetWriteString(sheet_, row, column, cell.toUtf8().constData(),
+                                             format);
         widen(column, cell.size());
     }
 
@@ -99,7 +100,7 @@ class SheetWriter {
             return writeText(row, MomentColumn, store::displayDateTime(moment), nullptr);
         lxw_datetime cell{moment.date.year(), moment.date.month(),  moment.date.day(),
                           moment.time.hour(), moment.time.minute(), double(moment.time.second())};
-        worksheet_write_datetime(sheet_, row, MomentColumn, &cell, moment_);
+        libxlsxwriter().worksheetWriteDatetime(sheet_, row, MomentColumn, &cell, moment_);
         widen(MomentColumn, store::displayDateTime(moment).size());
     }
 

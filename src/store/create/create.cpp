@@ -27,7 +27,7 @@ namespace look = platform::look;
 
 using namespace Qt::StringLiterals;
 
-TCreator* Creator = nullptr;
+platform::FormSlot<TCreator> Creator;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/form.h"
+#include "platform/form_slot.h"
 
 class QGroupBox;
 class QLabel;
@@ -60,4 +61,4 @@ class TCreator : public platform::Form {
     void chooseDescription();
 };
 
-extern TCreator* Creator;
+extern platform::FormSlot<TCreator> Creator;

@@ -1,13 +1,12 @@
 #include "store/server/result_table.h"
 
-#include <libpq-fe.h>
-
 #include <QDateTime>
 #include <QScopeGuard>
 #include <algorithm>
 
 #include "platform/core/error.h"
 #include "store/schema.h"
+#include "store/server/libpq.h"
 #include "store/server/server_schema.h"
 #include "store/sqlite_file.h"
 #include "store/table.h"
@@ -30,10 +29,10 @@ QString keyColumn() { return sqlite::quoted(resultFields().front().name); }
 
 QByteArray literal(PGconn* connection, const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    char* escaped = PQescapeLiteral(connection, bytes.constData(), size_t(bytes.size()));
-    if (!escaped) failOnServer(QString::fromUtf8(PQerrorMessage(connection)));
+    char* escaped = libpq().escapeLiteral(connection, bytes.constData(), size_t(bytes.size()));
+    if (!escaped) failOnServer(QString::fromUtf8(libpq().errorMessage(connection)));
     const QByteArray result(escaped);
-    PQfreemem(escaped);
+    libpq().freemem(escaped);
     return result;
 }
 
@@ -111,44 +110,45 @@ class ServerStatement final : public store::Statement {
         const QByteArray text = serverDialect(sql, keyColumn(), &count).toUtf8();
         parameters_.resize(size_t(count));
         PGresult* prepared =
-            PQprepare(link_.handle(), name_.constData(), text.constData(), count, nullptr);
-        const auto clear = qScopeGuard([prepared] { PQclear(prepared); });
+            libpq().prepare(link_.handle(), name_.constData(), text.constData(), count, nullptr);
+        const auto clear = qScopeGuard([prepared] { libpq().clear(prepared); });
         link_.check(prepared);
     }
-    ~ServerStatement() override { PQclear(result_); }
+    ~ServerStatement() override { libpq().clear(result_); }
 
     void bind(int index, const QVariant& value) override { parameter(index) = textOf(value); }
     void bind(int index, qint64 value) override { parameter(index) = QByteArray::number(value); }
     bool next() override {
         if (!result_) execute();
-        return ++row_ < PQntuples(result_);
+        return ++row_ < libpq().ntuples(result_);
     }
     void reset() override {
-        PQclear(result_);
+        libpq().clear(result_);
         result_ = nullptr;
         row_ = -1;
         std::fill(parameters_.begin(), parameters_.end(), std::nullopt);
     }
     QVariant value(int column) const override {
-        if (PQgetisnull(result_, row_, column)) return QVariant();
-        if (isWholeNumber(PQftype(result_, column))) return QVariant(qlonglong(integer(column)));
+        if (libpq().getisnull(result_, row_, column)) return QVariant();
+        if (isWholeNumber(libpq().ftype(result_, column)))
+            return QVariant(qlonglong(integer(column)));
         return QVariant(text(column));
     }
     bool wholeNumber(int column, std::optional<qint64>& number) const override {
-        if (PQgetisnull(result_, row_, column)) {
+        if (libpq().getisnull(result_, row_, column)) {
             number.reset();
             return true;
         }
-        if (!isWholeNumber(PQftype(result_, column))) return false;
+        if (!isWholeNumber(libpq().ftype(result_, column))) return false;
         number = integer(column);
         return true;
     }
     qint64 integer(int column) const override {
-        return QByteArray(PQgetvalue(result_, row_, column)).toLongLong();
+        return QByteArray(libpq().getvalue(result_, row_, column)).toLongLong();
     }
     QString text(int column) const override {
-        return QString::fromUtf8(PQgetvalue(result_, row_, column),
-                                 PQgetlength(result_, row_, column));
+        return QString::fromUtf8(libpq().getvalue(result_, row_, column),
+                                 libpq().getlength(result_, row_, column));
     }
 
   private:
@@ -157,10 +157,10 @@ class ServerStatement final : public store::Statement {
         std::vector<const char*> values;
         for (const Parameter& parameter : parameters_)
             values.push_back(parameter ? parameter->constData() : nullptr);
-        result_ = PQexecPrepared(link_.handle(), name_.constData(), int(values.size()),
-                                 values.data(), nullptr, nullptr, 0);
+        result_ = libpq().execPrepared(link_.handle(), name_.constData(), int(values.size()),
+                                       values.data(), nullptr, nullptr, 0);
         link_.check(result_);
-        table_.setChanges(QByteArray(PQcmdTuples(result_)).toInt());
+        table_.setChanges(QByteArray(libpq().cmdTuples(result_)).toInt());
     }
 
     ResultTable& table_;
@@ -226,6 +226,6 @@ void ResultTable::beginWrite() { link_.run("BEGIN"); }
 
 void ResultTable::commit() { link_.run("COMMIT"); }
 
-void ResultTable::rollback() noexcept { PQclear(PQexec(link_.handle(), "ROLLBACK")); }
+void ResultTable::rollback() noexcept { libpq().clear(libpq().exec(link_.handle(), "ROLLBACK")); }
 
 }  // namespace store::server

@@ -1,11 +1,10 @@
 #include "store/server/server_link.h"
 
-#include <libpq-fe.h>
-
 #include <QScopeGuard>
 #include <memory>
 
 #include "platform/core/error.h"
+#include "store/server/libpq.h"
 
 namespace store::server {
 namespace {
@@ -34,7 +33,7 @@ PGconn* connectWith(const ServerAddress& address, const QByteArray& password) {
     }
     keywords.push_back(nullptr);
     values.push_back(nullptr);
-    return PQconnectdbParams(keywords.data(), values.data(), 1);
+    return libpq().connectdbParams(keywords.data(), values.data(), 1);
 }
 
 }  // namespace
@@ -45,11 +44,11 @@ void failOnServer(const QString& detail) {
 
 QString connectionProblem(const QString& connection) {
     char* error = nullptr;
-    const ConnectionOptions options(PQconninfoParse(connection.toUtf8().constData(), &error),
-                                    &PQconninfoFree);
+    const ConnectionOptions options(libpq().conninfoParse(connection.toUtf8().constData(), &error),
+                                    libpq().conninfoFree);
     if (!options) {
         const QString detail = error ? serverMessage(error) : QStringLiteral("нет памяти");
-        PQfreemem(error);
+        libpq().freemem(error);
         return QStringLiteral("строка подключения к серверу результатов неверна: %1").arg(detail);
     }
     for (const PQconninfoOption* option = options.get(); option->keyword; ++option)
@@ -66,59 +65,59 @@ ServerLink::ServerLink(const ServerAddress& address) {
     connection_ = connectWith(address, QByteArray());
     // The password file or the server's own rules come first; the typed password only when
     // the server asks for one.
-    if (PQstatus(connection_) != CONNECTION_OK && PQconnectionNeedsPassword(connection_) &&
-        !address.password.isEmpty()) {
-        PQfinish(connection_);
+    if (libpq().status(connection_) != CONNECTION_OK &&
+        libpq().connectionNeedsPassword(connection_) && !address.password.isEmpty()) {
+        libpq().finish(connection_);
         connection_ = connectWith(address, address.password.toUtf8());
     }
-    if (PQstatus(connection_) != CONNECTION_OK) {
-        const QString detail = serverMessage(PQerrorMessage(connection_));
-        PQfinish(connection_);
+    if (libpq().status(connection_) != CONNECTION_OK) {
+        const QString detail = serverMessage(libpq().errorMessage(connection_));
+        libpq().finish(connection_);
         connection_ = nullptr;
         throw platform::EDatabaseError(
             QStringLiteral("Сервер результатов недоступен: %1").arg(detail));
     }
-    PQsetClientEncoding(connection_, "UTF8");
+    libpq().setClientEncoding(connection_, "UTF8");
     // The server's notices (a shutdown on its way) are no concern of the learner's terminal.
-    PQsetNoticeProcessor(
+    libpq().setNoticeProcessor(
         connection_, [](void*, const char*) {}, nullptr);
 }
 
-ServerLink::~ServerLink() { PQfinish(connection_); }
+ServerLink::~ServerLink() { libpq().finish(connection_); }
 
 PGresult* ServerLink::exec(const QByteArray& sql, const std::vector<Parameter>& parameters) {
     std::vector<const char*> values;
     for (const Parameter& parameter : parameters)
         values.push_back(parameter ? parameter->constData() : nullptr);
-    PGresult* result = PQexecParams(connection_, sql.constData(), int(values.size()), nullptr,
-                                    values.data(), nullptr, nullptr, 0);
+    PGresult* result = libpq().execParams(connection_, sql.constData(), int(values.size()), nullptr,
+                                          values.data(), nullptr, nullptr, 0);
     try {
         check(result);
     } catch (...) {
-        PQclear(result);
+        libpq().clear(result);
         throw;
     }
     return result;
 }
 
 void ServerLink::run(const QByteArray& sql, const std::vector<Parameter>& parameters) {
-    PQclear(exec(sql, parameters));
+    libpq().clear(exec(sql, parameters));
 }
 
 void ServerLink::runScript(const QByteArray& sql) {
-    PGresult* result = PQexec(connection_, sql.constData());
-    const auto clear = qScopeGuard([result] { PQclear(result); });
+    PGresult* result = libpq().exec(connection_, sql.constData());
+    const auto clear = qScopeGuard([result] { libpq().clear(result); });
     check(result);
 }
 
 void ServerLink::check(PGresult* result) const {
-    const ExecStatusType status = PQresultStatus(result);
+    const ExecStatusType status = libpq().resultStatus(result);
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return;
-    failOnServer(result ? serverMessage(PQresultErrorMessage(result)) : lastError());
+    failOnServer(result ? serverMessage(libpq().resultErrorMessage(result)) : lastError());
 }
 
-bool ServerLink::broken() const { return PQstatus(connection_) != CONNECTION_OK; }
+bool ServerLink::broken() const { return libpq().status(connection_) != CONNECTION_OK; }
 
-QString ServerLink::lastError() const { return serverMessage(PQerrorMessage(connection_)); }
+QString ServerLink::lastError() const { return serverMessage(libpq().errorMessage(connection_)); }
 
 }  // namespace store::server

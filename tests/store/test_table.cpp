@@ -189,6 +189,32 @@ class TableTest : public QObject {
         QVERIFY(!questions.isActive());
     }
 
+    // What a file holds is read again when its file changed since it was last opened, in place
+    // or by another file put in its stead.
+    void reopenSeesChangedSchema() {
+        Table questions;
+        fillQuestions(questions);
+        questions.close();
+        QVERIFY(fixture::rawExec(file(QStringLiteral("Question.db")),
+                                 QStringLiteral("ALTER TABLE \"Question\" ADD \"Extra\" INTEGER")));
+        QVERIFY(
+            fixture::rawExec(file(QStringLiteral("Question.db")),
+                             QStringLiteral("CREATE INDEX \"Txt\" ON \"Question\" (\"Text\")")));
+        questions.open();
+        QCOMPARE(questions.fieldDefs().back().name, QStringLiteral("Extra"));
+        QVERIFY(questions.indexNames().contains(QStringLiteral("Txt")));
+        questions.close();
+
+        Table answers;
+        fixture::openTable(answers, folder_, kAnswers);
+        answers.close();
+        QFile::remove(file(QStringLiteral("Question.db")));
+        QVERIFY(
+            QFile::copy(file(QStringLiteral("Answer.db")), file(QStringLiteral("Question.db"))));
+        QVERIFY(errorOf([&] { questions.open(); }).contains(QStringLiteral("не подходит")));
+        QVERIFY(!questions.isActive());
+    }
+
     void openFailsClearly_data() {
         QTest::addColumn<QString>("kind");
         for (const char* kind :

@@ -82,8 +82,7 @@ bool writeCsv(const ShownResults& results, QIODevice& device) {
     QStringList titles;
     for (const QString& title : resultColumnTitles()) titles << csvText(title);
     output.addLine(titles);
-    for (int position = 0; position < results.count(); ++position)
-        output.addLine(csvFields(results.line(position)));
+    results.forEachLine([&](const ResultLine& line) { output.addLine(csvFields(line)); });
     return output.flush();
 }
 

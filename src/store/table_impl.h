@@ -132,6 +132,7 @@ struct Table::Impl {
     bool carries(RecordCursor::Purpose purpose, int field) const;
     std::vector<int> fieldsCarried(RecordCursor::Purpose purpose) const;
     std::vector<qint64> loadKeys(int from, int limit, RecordCursor::Purpose purpose);
+    QString orderByText(const QString& direction) const;
     int countVisible();
     QVariant aggregate(const QString& function, int field, const QVariant& above);
     std::optional<std::vector<QVariant>> orderValuesOf(qint64 key);

@@ -353,6 +353,32 @@ class TableTest : public QObject {
         QCOMPARE(results.recordCount(), 4);
     }
 
+    // One pass in the table's order under its filter, the record being edited as edited, and
+    // the current record left where it was.
+    void aPassVisitsTheVisibleRecordsInOrder() {
+        Table results;
+        fixture::openTable(results, folder_, kResults);
+        for (const auto& [name, ball] :
+             {std::pair{"Яков", 9}, {"Анна", 5}, {"ёж", 7}, {"Борис", 2}})
+            fixture::addResult(results, QString::fromUtf8(name), ball);
+        results.SetIndexName(QStringLiteral("Nam"));
+        results.SetFilter(QStringLiteral("Ball >=5"));
+        results.SetFiltered(true);
+        results.last();
+        results.edit();
+        results.fieldByName(QStringLiteral("Ball")).setAsInteger(8);
+        QStringList seen;
+        results.forEachVisible({results.fieldIndex(QStringLiteral("Name")),
+                                results.fieldIndex(QStringLiteral("Ball"))},
+                               [&](const std::vector<QVariant>& values) {
+                                   seen << values[0].toString() + QLatin1Char(' ') +
+                                               values[1].toString();
+                               });
+        QCOMPARE(seen, (QStringList{"Анна 5", "ёж 7", "Яков 8"}));
+        QCOMPARE(results.state(), TableState::Edit);
+        QCOMPARE(results.recordNumber(), 3);
+    }
+
     void invalidFilterKeepsOldOne_data() {
         QTest::addColumn<QString>("filter");
         for (const char* text :

@@ -14,6 +14,7 @@
 #include "bench_support.h"
 #include "results/export/result_export.h"
 #include "results/export/shown_results.h"
+#include "store/connection.h"
 #include "store/table.h"
 
 namespace {
@@ -59,11 +60,14 @@ void layerExport(const char* file) {
     results::exportResults(shown, output(file));
 }
 
-// The rows a plain program reads: the same order, ties broken by the key as the layer does.
+// The rows a plain program reads: the same order, names in the Russian order as the layer
+// orders them, ties broken by the key as the layer does.
 class PlainRows {
   public:
     PlainRows() : plain_(folder() + QStringLiteral("/user.db")) {
-        rows_ = plain_.prepare("SELECT Name, DT, Ball FROM user ORDER BY Name, ID");
+        const std::string select = std::string("SELECT Name, DT, Ball FROM user ORDER BY Name ") +
+                                   "COLLATE " + store::kNameCollation + ", ID";
+        rows_ = plain_.prepare(select.c_str());
     }
     ~PlainRows() { sqlite3_finalize(rows_); }
     bool next() { return sqlite3_step(rows_) == SQLITE_ROW; }

@@ -3,8 +3,10 @@
 // buttons. Side by side, plain SQLite does the same: the largest number by its index, the
 // questions numbered 1, the one drawn and its answers.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <memory>
 #include <set>
 
 #include "bench_support.h"
@@ -76,6 +78,9 @@ void generate(int questions) {
     }
 }
 
+// The window is hidden and the events of its showing are handled outside the measurement, as
+// the program handles them between one run and the next; closing the tables is not part of the
+// start on either side.
 void layer(benchmark::State& state, int questions) {
     generate(questions);
     shell::Program program;
@@ -87,6 +92,7 @@ void layer(benchmark::State& state, int questions) {
         sum += tester->DBText1->text().size() + MaxNumber;
         state.PauseTiming();
         tester->Hide();
+        QCoreApplication::processEvents();
         state.ResumeTiming();
     }
     benchmark::DoNotOptimize(sum);
@@ -99,32 +105,45 @@ qint64 single(sqlite3_stmt* statement) {
     return value;
 }
 
+// The largest number by its index, one of the questions numbered 1 and up to eight answers.
+qint64 startPlain(const bench::Plain& questionTable, const bench::Plain& answerTable) {
+    qint64 sum = single(questionTable.prepare("SELECT max(Number) FROM Question"));
+    const qint64 count =
+        single(questionTable.prepare("SELECT count(*) FROM Question WHERE Number = 1"));
+    sqlite3_stmt* drawn = questionTable.prepare(
+        "SELECT Qid, Text, SecForAnsw, length(Pict) FROM Question WHERE Number = 1 ORDER BY Qid "
+        "LIMIT 1 OFFSET ?");
+    sqlite3_bind_int64(drawn, 1, count - 1);
+    qint64 question = 0;
+    if (sqlite3_step(drawn) == SQLITE_ROW) {
+        question = sqlite3_column_int64(drawn, 0);
+        sum += sqlite3_column_bytes(drawn, 1) + sqlite3_column_int(drawn, 2);
+    }
+    sqlite3_finalize(drawn);
+    sqlite3_stmt* answers = answerTable.prepare(
+        "SELECT Text, Value FROM Answer WHERE Qid = ? ORDER BY Qid, Aid LIMIT 8");
+    sqlite3_bind_int64(answers, 1, question);
+    while (sqlite3_step(answers) == SQLITE_ROW)
+        sum += sqlite3_column_bytes(answers, 0) + sqlite3_column_int(answers, 1);
+    sqlite3_finalize(answers);
+    return sum;
+}
+
+// A start reads a few pages, which copying brings sooner than mapping the file.
 void plain(benchmark::State& state, int questions) {
     generate(questions);
+    const QString questionFile = folder(questions) + QStringLiteral("/Question.db");
+    const QString answerFile = folder(questions) + QStringLiteral("/Answer.db");
     qint64 sum = 0;
     for (auto _ : state) {
-        const bench::Plain questionTable(folder(questions) + QStringLiteral("/Question.db"));
-        const bench::Plain answerTable(folder(questions) + QStringLiteral("/Answer.db"));
-        sum += single(questionTable.prepare("SELECT max(Number) FROM Question"));
-        const qint64 count =
-            single(questionTable.prepare("SELECT count(*) FROM Question WHERE Number = 1"));
-        sqlite3_stmt* drawn = questionTable.prepare(
-            "SELECT Qid, Text, SecForAnsw, length(Pict) FROM Question WHERE Number = 1 ORDER BY "
-            "Qid "
-            "LIMIT 1 OFFSET ?");
-        sqlite3_bind_int64(drawn, 1, count - 1);
-        qint64 question = 0;
-        if (sqlite3_step(drawn) == SQLITE_ROW) {
-            question = sqlite3_column_int64(drawn, 0);
-            sum += sqlite3_column_bytes(drawn, 1) + sqlite3_column_int(drawn, 2);
-        }
-        sqlite3_finalize(drawn);
-        sqlite3_stmt* answers = answerTable.prepare(
-            "SELECT Text, Value FROM Answer WHERE Qid = ? ORDER BY Qid, Aid LIMIT 8");
-        sqlite3_bind_int64(answers, 1, question);
-        while (sqlite3_step(answers) == SQLITE_ROW)
-            sum += sqlite3_column_bytes(answers, 0) + sqlite3_column_int(answers, 1);
-        sqlite3_finalize(answers);
+        auto questionTable =
+            std::make_unique<bench::Plain>(questionFile, bench::Plain::Pages::Copied);
+        auto answerTable = std::make_unique<bench::Plain>(answerFile, bench::Plain::Pages::Copied);
+        sum += startPlain(*questionTable, *answerTable);
+        state.PauseTiming();
+        questionTable.reset();
+        answerTable.reset();
+        state.ResumeTiming();
     }
     benchmark::DoNotOptimize(sum);
 }
@@ -142,10 +161,18 @@ void plain(benchmark::State& state, int questions) {
 RUNNER_OPEN(runner_open_1k, 1000);
 RUNNER_OPEN(runner_open_1m, 1000000);
 
+// The screenless platform warns at every raise of a window, which no display does.
+QtMessageHandler shownMessages = nullptr;
+void dropRaiseWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!text.contains(QLatin1String("does not support raise()")))
+        shownMessages(type, context, text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    shownMessages = qInstallMessageHandler(dropRaiseWarnings);
     QApplication application(argc, argv);
     bench::refuseDialogs();
     return bench::run(argc, argv);

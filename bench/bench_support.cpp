@@ -117,12 +117,11 @@ void createTable(const QString& folder, const QString& fileName) {
     }
 }
 
-Plain::Plain(const QString& path) {
+Plain::Plain(const QString& path, Pages pages) {
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE,
                         nullptr) != SQLITE_OK)
         die("open", db_);
-    // Pages read in place, as the table layer reads them.
-    exec("PRAGMA mmap_size = 1073741824");
+    if (pages == Pages::Mapped) exec("PRAGMA mmap_size = 1073741824");
     // Names go by the same alphabet as in the table layer, so that both do the same work.
     store::sqlite::addNameCollation(db_);
 }

@@ -20,7 +20,10 @@ void createTable(const QString& folder, const QString& fileName);
 // A plain SQLite connection, closed on scope exit; failures abort the benchmark.
 class Plain {
   public:
-    explicit Plain(const QString& path);
+    // Mapped reads pages in place, as the table layer does, which pays where many pages are
+    // read; a reader of a few pages does better to copy them.
+    enum class Pages { Mapped, Copied };
+    explicit Plain(const QString& path, Pages pages = Pages::Mapped);
     ~Plain();
     Plain(const Plain&) = delete;
     Plain& operator=(const Plain&) = delete;

@@ -1,6 +1,7 @@
 // Memory of a test run after the theory page, against the main menu before it: the private
 // memory (USS) of the program and of every process it started, once the theory viewer has shown
-// a page with the web engine, has been closed by its right arrow and the runner has started.
+// a page with the web engine's page program, has been closed by its right arrow and the runner
+// has started.
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include "selection/sele.h"
 #include "shell/program.h"
 #include "testing/Teo.h"
+#include "testing/page_view_process.h"
 
 namespace {
 
@@ -63,23 +65,39 @@ QString parentOf(const QString& pid) {
 }
 
 // This process and all that descend from it.
-double familyBytes() {
-    QStringList family = {QString::number(::getpid())};
+QStringList family() {
+    QStringList found = {QString::number(::getpid())};
     bool grew = true;
     const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     while (grew) {
         grew = false;
         for (const QString& pid : all) {
-            if (pid.toInt() == 0 || family.contains(pid)) continue;
-            if (family.contains(parentOf(pid))) {
-                family << pid;
+            if (pid.toInt() == 0 || found.contains(pid)) continue;
+            if (found.contains(parentOf(pid))) {
+                found << pid;
                 grew = true;
             }
         }
     }
+    return found;
+}
+
+double familyBytes() {
     double bytes = 0;
-    for (const QString& pid : family) bytes += privateBytes(pid);
+    for (const QString& pid : family()) bytes += privateBytes(pid);
     return bytes;
+}
+
+// Waits for the page's title, which the page program tells once the engine has read the page.
+void waitForPage(const QString& title) {
+    auto* view = Test->WebBrowser1->findChild<ProcessPageView*>();
+    if (!view) return;
+    QEventLoop shown;
+    QObject::connect(view, &ProcessPageView::titleChanged, &shown, [&](const QString& now) {
+        if (now == title) shown.quit();
+    });
+    QTimer::singleShot(60000, &shown, &QEventLoop::quit);
+    shown.exec();
 }
 
 struct Measures {
@@ -87,7 +105,7 @@ struct Measures {
     double afterTheory = 0;
 };
 
-// The page is shown once: the web engine cannot be loaded twice into a process.
+// The memory is measured once, for both sides from the same program.
 const Measures& measures() {
     static const Measures measured = [] {
         makeTest();
@@ -99,17 +117,12 @@ const Measures& measures() {
         result.mainMenu = familyBytes();
         TestName = kTest;
         Test->Show();
-        for (QWidget* view : Test->WebBrowser1->findChildren<QWidget*>()) {
-            if (qstrcmp(view->metaObject()->className(), "QWebEngineView") != 0) continue;
-            QEventLoop loaded;
-            QObject::connect(view, SIGNAL(loadFinished(bool)), &loaded, SLOT(quit()));
-            QTimer::singleShot(60000, &loaded, &QEventLoop::quit);
-            loaded.exec();
-        }
+        waitForPage(QStringLiteral("Теория"));
+        const int processes = int(family().size());
         Test->rightClick();
-        wait(2000);  // the engine's processes end when they learn that their pages are gone
-        if (!Test->WebBrowser1->findChildren<QWidget*>().isEmpty()) {
-            std::fprintf(stderr, "the page view outlived the closed viewer\n");
+        wait(500);
+        if (processes < 2 || family().size() != 1) {
+            std::fprintf(stderr, "the page program did not run, or outlived the closed viewer\n");
             std::abort();
         }
         result.afterTheory = familyBytes();
@@ -133,8 +146,6 @@ BENCHMARK(mainMenu)->Name("theory_released_memory/plain")->UseManualTime()->Iter
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The page engine's sandbox refuses to run as root.
-    if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication application(argc, argv);
     bench::refuseDialogs();
     return bench::run(argc, argv);

@@ -105,15 +105,22 @@ int printResults(const ShownResults& results, QPagedPaintDevice& device,
     PageLayout layout(painter, QRect(QPoint(0, 0), QSize(device.width(), device.height())));
     const int perPage = layout.rowsPerPage();
     const int pages = std::max(1, (results.count() + perPage - 1) / perPage);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0) device.newPage();
-        layout.paintHeading(results, printedAt);
-        layout.paintTitles();
-        const int first = page * perPage;
-        for (int row = 0; row < perPage && first + row < results.count(); ++row)
-            layout.paintRow(row, results.line(first + row));
-        layout.paintPageNumber(page + 1, pages);
-    }
+    int page = 1;
+    int row = 0;
+    layout.paintHeading(results, printedAt);
+    layout.paintTitles();
+    results.forEachLine([&](const ResultLine& line) {
+        if (row == perPage && page < pages) {
+            layout.paintPageNumber(page++, pages);
+            device.newPage();
+            layout.paintHeading(results, printedAt);
+            layout.paintTitles();
+            row = 0;
+        }
+        // Records added since the count was taken have no page.
+        if (row < perPage) layout.paintRow(row++, line);
+    });
+    layout.paintPageNumber(page, pages);
     painter.end();
     return pages;
 }

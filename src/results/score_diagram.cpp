@@ -96,8 +96,9 @@ void paintHistogram(QPainter& painter, const QRect& area, const ScoreHistogram& 
 ScoreHistogram histogramOf(const ShownResults& results) {
     std::vector<qint32> scores;
     scores.reserve(size_t(results.count()));
-    for (int position = 0; position < results.count(); ++position)
-        if (const std::optional<qint32> ball = results.ball(position)) scores.push_back(*ball);
+    results.forEachBall([&](std::optional<qint32> ball) {
+        if (ball) scores.push_back(*ball);
+    });
     return scoreHistogram(std::move(scores), results.bands());
 }
 

@@ -23,13 +23,18 @@ int digitsAt(QStringView text, qsizetype from, int count) {
 
 QString displayDateTime(const DateTimeValue& moment) {
     if (!moment.date.isValid()) return QString();
+    // The parts at once: each of day(), month() and year() works out the calendar date anew.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    moment.date.getDate(&year, &month, &day);
     QString text;
     text.reserve(19);
-    appendPadded(text, moment.date.day(), 2);
+    appendPadded(text, day, 2);
     text += u'.';
-    appendPadded(text, moment.date.month(), 2);
+    appendPadded(text, month, 2);
     text += u'.';
-    appendPadded(text, moment.date.year(), 4);
+    appendPadded(text, year, 4);
     text += u' ';
     appendPadded(text, moment.time.hour(), 2);
     text += u':';

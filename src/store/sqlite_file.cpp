@@ -209,9 +209,6 @@ void Connection::configure() {
     sqlite3_extended_result_codes(db_, 1);
     addNameCollation(db_);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    // Every post must survive a power cut; the rollback journal (the default) is kept because
-    // it needs no companion files to read a table in a read-only folder.
-    run(QStringLiteral("PRAGMA synchronous=FULL"));
     // Pages are read in place from the mapped file: a scan copies and allocates no page, and a
     // grid that reads the same pages again at every filter and order finds them at once. Not on
     // a network share, where a read error on a mapped page kills the process instead of
@@ -250,6 +247,7 @@ qint64 Connection::freePageCount() {
 // other readers: such a file keeps its pages.
 void Connection::releaseFreeSpace(bool rowidsAreKeys) {
     if (freePageCount() == 0) return;
+    requireDurableWrites();
     if (vacuumsIncrementally()) {
         run(QStringLiteral("PRAGMA incremental_vacuum"));
     } else if (rowidsAreKeys) {
@@ -282,7 +280,19 @@ bool Connection::acceptsChanges() const {
     return !readOnly() && writablePath(path_) && writablePath(folderOf(path_));
 }
 
-void Connection::beginWrite() { run(QStringLiteral("BEGIN IMMEDIATE")); }
+// Every post must survive a power cut; the rollback journal (the default) is kept because it
+// needs no companion files to read a table in a read-only folder. Set at the first write, so
+// that a connection that only reads spends nothing on it.
+void Connection::requireDurableWrites() {
+    if (durable_) return;
+    run(QStringLiteral("PRAGMA synchronous=FULL"));
+    durable_ = true;
+}
+
+void Connection::beginWrite() {
+    requireDurableWrites();
+    run(QStringLiteral("BEGIN IMMEDIATE"));
+}
 
 void Connection::commit() { run(QStringLiteral("COMMIT")); }
 

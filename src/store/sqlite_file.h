@@ -53,6 +53,7 @@ class Connection : public store::Connection {
 
   private:
     void configure();
+    void requireDurableWrites();
     void close() noexcept;
     // Whether the file gives freed pages back on request (incremental vacuuming), and how many
     // pages it holds free now.
@@ -61,6 +62,7 @@ class Connection : public store::Connection {
 
     QString path_;
     sqlite3* db_ = nullptr;
+    bool durable_ = false;
     std::unordered_map<QString, std::unique_ptr<Statement>> statements_;
 };
 

@@ -136,7 +136,7 @@ void Table::Impl::openFile() {
             return columns;
         }());
         state = TableState::Browse;
-        hot.assign(schema.fields.size(), 0);
+        restoreHotFields();
         resetToFirst();
         cursor.position();  // reads the first records, so that a damaged file fails here
     } catch (...) {
@@ -145,7 +145,20 @@ void Table::Impl::openFile() {
     }
 }
 
+void Table::Impl::restoreHotFields() {
+    hot.assign(schema.fields.size(), 0);
+    for (size_t field = 0; field < schema.fields.size(); ++field)
+        hot[field] = lastHotFields.contains(schema.fields[field].name) ? 1 : 0;
+}
+
+void Table::Impl::keepHotFields() {
+    lastHotFields.clear();
+    for (size_t field = 0; field < hot.size(); ++field)
+        if (hot[field]) lastHotFields << schema.fields[field].name;
+}
+
 void Table::Impl::closeFile() {
+    keepHotFields();
     db.reset();
     schema = TableSchema();
     lastFieldName.clear();
@@ -345,14 +358,10 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
         if (ordered) columns << quoted(order.front());
         for (int field : carried) columns << selectedValue(fieldDef(field));
         const QString direction = backwards ? QStringLiteral(" DESC") : QString();
-        QStringList orderBy;
-        for (qsizetype column = 0; column < order.size(); ++column)
-            orderBy << orderTerm(column) + direction;
-        orderBy << QStringLiteral("rowid") + direction;
         const bool offset = how == Continue::ByOffset || fromEnd;
         return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?%5")
             .arg(columns.join(QStringLiteral(", ")), quoted(schema.table),
-                 joinedConditions(selection.conditions), orderBy.join(QStringLiteral(", ")),
+                 joinedConditions(selection.conditions), orderByText(direction),
                  offset ? QStringLiteral(" OFFSET ?") : QString());
     }));
     query.bindAll(selection.parameters);
@@ -394,6 +403,15 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
     if (schema.rowidField >= 0 && carries(purpose, schema.rowidField))
         cache.store(schema.rowidField, from, ColumnValues(keys));
     return keys;
+}
+
+// The order's columns, then the key, which orders equal values.
+QString Table::Impl::orderByText(const QString& direction) const {
+    QStringList orderBy;
+    for (qsizetype column = 0; column < order.size(); ++column)
+        orderBy << orderTerm(column) + direction;
+    orderBy << QStringLiteral("rowid") + direction;
+    return orderBy.join(QStringLiteral(", "));
 }
 
 int Table::Impl::countVisible() {
@@ -929,6 +947,28 @@ QVariant Table::valueAt(int position, int field) const {
     if (d->state == TableState::Edit && position == d->cursor.position())
         return d->buffer.at(size_t(field));
     return d->storedValue(position, field);
+}
+
+void Table::forEachVisible(const std::vector<int>& fields,
+                           const std::function<void(const std::vector<QVariant>&)>& visit) const {
+    d->requireActive();
+    const Impl::Selection selection = d->visibleSelection();
+    QStringList columns = {QStringLiteral("rowid")};
+    for (int field : fields) columns << selectedValue(d->fieldDef(field));
+    auto query =
+        d->db->query(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+                         .arg(columns.join(QStringLiteral(", ")), quoted(d->schema.table),
+                              joinedConditions(selection.conditions), d->orderByText(QString())));
+    query.bindAll(selection.parameters);
+    const std::optional<qint64> edited =
+        d->state == TableState::Edit ? d->cursor.key() : std::nullopt;
+    std::vector<QVariant> values(fields.size());
+    while (query.next()) {
+        const bool isEdited = edited && query.integer(0) == *edited;
+        for (size_t i = 0; i < fields.size(); ++i)
+            values[i] = isEdited ? d->buffer.at(size_t(fields[i])) : query.value(int(i) + 1);
+        visit(values);
+    }
 }
 
 QVariant Table::minimumValue(const QString& field, const QVariant& above) const {

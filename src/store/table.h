@@ -157,6 +157,12 @@ class Table : public QObject {
     // The stored value of a field of the visible record at a 0-based position (the record being
     // edited shows its edited values), read in blocks so that a grid's rows cost a few queries.
     QVariant valueAt(int position, int field) const;
+    // Visits the visible records in order with the stored values of the fields asked for (the
+    // record being edited with its edited values), without moving the current record. One
+    // statement for the whole pass: an order that no index serves is sorted once, where reading
+    // by position would sort the table again for every block.
+    void forEachVisible(const std::vector<int>& fields,
+                        const std::function<void(const std::vector<QVariant>&)>& visit) const;
     // The smallest or the largest stored value of a field among the visible records (the filter
     // and the master link in force), counting only values greater than `above` when it is given;
     // a null QVariant when no such record has a value. One query, however many records there are.

@@ -47,6 +47,11 @@ struct Table::Impl {
                         [this](qint64 key) { return positionOf(key); }};
     ColumnCache cache;
     std::vector<char> hot;  // fields read since the table was opened
+    // Those read in the last opening: a window that opens its table again reads them again, so
+    // its first reads bring them along.
+    QStringList lastHotFields;
+    void keepHotFields();
+    void restoreHotFields();
     struct Continuation {
         int position;  // of the record after the key
         qint64 key;
@@ -141,6 +146,7 @@ struct Table::Impl {
     bool carries(RecordCursor::Purpose purpose, int field) const;
     std::vector<int> fieldsCarried(RecordCursor::Purpose purpose) const;
     std::vector<qint64> loadKeys(int from, int limit, RecordCursor::Purpose purpose);
+    QString orderByText(const QString& direction) const;
     int countVisible();
     QVariant aggregate(const QString& function, int field, const QVariant& above);
     std::optional<std::vector<QVariant>> orderValuesOf(qint64 key);

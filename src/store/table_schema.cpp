@@ -1,7 +1,10 @@
 #include "store/table_schema.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <mutex>
+#include <optional>
 
 #include "platform/core/error.h"
 #include "store/sqlite_file.h"
@@ -123,6 +126,18 @@ std::vector<IndexInfo> namedIndexes(sqlite::Connection& db, const QString& table
     return indexes;
 }
 
+// The records of the file's schema in the order they were made: the schema of its table
+// follows from them alone.
+QStringList schemaRecords(sqlite::Connection& db) {
+    auto query = db.query(
+        QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY rowid"));
+    QStringList texts;
+    constexpr int kColumns = 4;
+    while (query.next())
+        for (int column = 0; column < kColumns; ++column) texts << query.text(column);
+    return texts;
+}
+
 // A file cut short still shows its first pages; its header tells how long it should be.
 void requireWholeFile(sqlite::Connection& db) {
     auto pages = db.query(QStringLiteral("PRAGMA page_count"));
@@ -130,6 +145,34 @@ void requireWholeFile(sqlite::Connection& db) {
     auto size = db.query(QStringLiteral("PRAGMA page_size"));
     const qint64 pageSize = size.next() ? size.integer(0) : 0;
     if (QFileInfo(db.path()).size() < count * pageSize) notATable(db);
+}
+
+// The schemas read so far by their records: a window that opens the same tables again and
+// again reads each schema once. Few kinds of tables are ever opened; the memory stays small
+// all the same.
+class KnownSchemas {
+  public:
+    std::optional<TableSchema> find(const QStringList& records) {
+        const std::lock_guard lock(mutex_);
+        const auto known = schemas_.constFind(records);
+        if (known == schemas_.cend()) return std::nullopt;
+        return *known;
+    }
+    void keep(const QStringList& records, const TableSchema& schema) {
+        constexpr qsizetype kMostSchemas = 64;
+        const std::lock_guard lock(mutex_);
+        if (schemas_.size() >= kMostSchemas) schemas_.clear();
+        schemas_.insert(records, schema);
+    }
+
+  private:
+    std::mutex mutex_;
+    QHash<QStringList, TableSchema> schemas_;
+};
+
+KnownSchemas& knownSchemas() {
+    static KnownSchemas schemas;
+    return schemas;
 }
 
 void requireRowidTable(sqlite::Connection& db, const QString& table) {
@@ -193,6 +236,18 @@ QString tableStatement(const QString& table, const std::vector<FieldDef>& fields
         .arg(quoted(table), columns.join(QStringLiteral(", ")));
 }
 
+// From the engine's lists of columns and indexes, which cost a statement each.
+TableSchema readListedSchema(sqlite::Connection& db) {
+    TableSchema schema;
+    schema.table = onlyTable(db);
+    const std::vector<Column> columns = columnsOf(db, schema.table);
+    if (columns.empty()) notATable(db);
+    requireRowidTable(db, schema.table);
+    readFields(db, columns, schema);
+    schema.indexes = namedIndexes(db, schema.table);
+    return schema;
+}
+
 }  // namespace
 
 int TableSchema::fieldIndex(const QString& name) const {
@@ -216,14 +271,12 @@ QString selectedValue(const FieldDef& field) {
 }
 
 TableSchema readSchema(sqlite::Connection& db) {
-    TableSchema schema;
-    schema.table = onlyTable(db);
+    const QStringList records = schemaRecords(db);
+    if (records.isEmpty()) notATable(db);
     requireWholeFile(db);
-    const std::vector<Column> columns = columnsOf(db, schema.table);
-    if (columns.empty()) notATable(db);
-    requireRowidTable(db, schema.table);
-    readFields(db, columns, schema);
-    schema.indexes = namedIndexes(db, schema.table);
+    if (std::optional<TableSchema> known = knownSchemas().find(records)) return *known;
+    TableSchema schema = readListedSchema(db);
+    knownSchemas().keep(records, schema);
     return schema;
 }
 

@@ -1,8 +1,8 @@
 #include "testing/Teo.h"
 
 #include <QImage>
-#include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "platform/guarded.h"
 #include "platform/look.h"
@@ -11,8 +11,7 @@
 #include "shell/main.h"
 #include "shell/os/os.h"
 #include "store/layout.h"
-#include "testing/page_view.h"
-#include "testing/page_view_library.h"
+#include "testing/page_view_process.h"
 #include "testing/tes.h"
 
 namespace look = platform::look;
@@ -47,6 +46,7 @@ TTest::TTest()
       right(arrow(this, QStringLiteral("right"), QStringLiteral(":/arrow-right.jpg"))) {
     look::setBackground(this, look::kBlack);
     look::place(WebBrowser1, QStringLiteral("WebBrowser1"), {kBrowserLeft, 0, 369, 321});
+    (new QVBoxLayout(WebBrowser1))->setContentsMargins(0, 0, 0, 0);
     placeAt(190, 114);
     resizeOuter(516, 349);
     alignArrows();
@@ -64,7 +64,11 @@ void TTest::usePageView(PageView* view) { substitute_ = view; }
 
 PageView& TTest::pageView() {
     if (substitute_) return *substitute_;
-    if (!ownView_) ownView_.reset(page_view_library::make(WebBrowser1));
+    if (!ownView_) {
+        auto* view = new ProcessPageView(WebBrowser1);
+        WebBrowser1->layout()->addWidget(view);
+        ownView_.reset(view);
+    }
     return *ownView_;
 }
 
@@ -89,20 +93,15 @@ void TTest::rightClick() {
     tester->Show();
 }
 
+// The page view and its engine's processes go with the viewer, before the runner starts, and
+// so does the window's pixel buffer, as large as the runner's own, once the window is hidden:
+// the next showing makes it anew.
 void TTest::FormClose() {
-    releasePageView();
-    Form1->Show();
-}
-
-// The page view and its engine go once the viewer is closed, from the outermost event loop: a
-// page's box may close the viewer from its own loop, which still runs inside the page.
-void TTest::releasePageView() {
-    constexpr int kRetryMs = 100;
-    QTimer::singleShot(QThread::currentThread()->loopLevel() > 1 ? kRetryMs : 0, this, [this] {
-        if (isVisible() || !ownView_) return;
-        if (QThread::currentThread()->loopLevel() > 1) return releasePageView();
-        ownView_.reset();
+    ownView_.reset();
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible()) destroy();
     });
+    Form1->Show();
 }
 
 void TTest::resizeEvent(QResizeEvent* event) {

@@ -42,10 +42,9 @@ class TTest : public platform::Form {
     void connectHandlers();
     void alignArrows();
     PageView& pageView();
-    void releasePageView();
 
     PageView* substitute_ = nullptr;
-    // The web engine's view and its processes live only while the window is open.
+    // The page program's view lives only while the window is open.
     std::unique_ptr<PageView> ownView_;
 };
 

@@ -7,10 +7,14 @@
 #include "testing/fitted_text.h"
 
 AnswerButton::AnswerButton(const QString& caption, QWidget* parent) : QPushButton(parent) {
-    setVariant(caption);
+    setText(caption);
+    fit();
 }
 
+// The same variant again (a reopened test, the answers many questions share) keeps its fit:
+// a change of font or size fits the text anew by itself.
 void AnswerButton::setVariant(const QString& text) {
+    if (text == QPushButton::text()) return;
     setText(text);
     fit();
 }
@@ -49,5 +53,5 @@ void AnswerButton::resizeEvent(QResizeEvent* event) {
 
 void AnswerButton::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
-    if (event->type() == QEvent::FontChange) fit();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fit();
 }

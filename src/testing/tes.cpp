@@ -82,6 +82,21 @@ std::int32_t within32Bits(std::int64_t value) {
                                                  std::numeric_limits<std::int32_t>::max()));
 }
 
+// Runs the work with the table's controls told only once, at its end, and also when it fails:
+// the telling may read, so it is not left to a destructor during the failure.
+template <class Work>
+auto toldOnce(store::Table& table, Work work) {
+    table.disableControls();
+    try {
+        auto result = work();
+        table.enableControls();
+        return result;
+    } catch (...) {
+        table.enableControls();
+        throw;
+    }
+}
+
 // The name box comes back until the learner confirms a name that is not blank: the result
 // table refuses a record without one, and the result would be lost.
 void askUserName() {
@@ -225,9 +240,21 @@ void Ttester::resetRun() {
     Counter->clear();
 }
 
+// The controls show the question drawn first, not the first one in the tables' order.
 void Ttester::startRun() {
     runTest_ = TestName;
-    const QString folder = store::testFolder(runTest_);
+    const bool drawn = toldOnce(*Table1, [this] {
+        openTables(store::testFolder(runTest_));
+        FindMaxNumber();
+        QuestionNo = 1;
+        return drawQuestion();
+    });
+    if (drawn) showDrawnQuestion();
+    if (QuestionNo > MaxNumber) throw platform::Error(QStringLiteral("В тесте нет вопросов."));
+    run_ = Run::Going;
+}
+
+void Ttester::openTables(const QString& folder) {
     // A run sees every question, whatever number the last run stopped at.
     Table1->SetFiltered(false);
     Table1->SetDatabaseName(folder);
@@ -235,11 +262,6 @@ void Ttester::startRun() {
     Table2->close();
     Table2->SetDatabaseName(folder);
     Table2->open();
-    FindMaxNumber();
-    QuestionNo = 1;
-    ShowQuestion();
-    if (QuestionNo > MaxNumber) throw platform::Error(QStringLiteral("В тесте нет вопросов."));
-    run_ = Run::Going;
 }
 
 void Ttester::abandonRun() {
@@ -253,20 +275,30 @@ void Ttester::FindMaxNumber() {
     MaxNumber = std::max(0, within32Bits(largest.toLongLong()));
 }
 
+// The question label and the answers follow the drawn question once, not each filter on the
+// way to it.
 void Ttester::ShowQuestion() {
+    if (toldOnce(*Table1, [this] { return drawQuestion(); })) showDrawnQuestion();
+}
+
+bool Ttester::drawQuestion() {
     int count = questionsNumbered(QuestionNo);
     while (count < 1) {
         // No question has this number: straight on to the next number that has one.
         const std::optional<std::int32_t> next = numberAfter(QuestionNo);
         if (!next || *next > MaxNumber) {
             QuestionNo = within32Bits(std::int64_t(std::max(QuestionNo, MaxNumber)) + 1);
-            return;
+            return false;
         }
         QuestionNo = *next;
         count = questionsNumbered(QuestionNo);
     }
     std::uniform_int_distribution<int> draw(1, count);
     Table1->setRecordNumber(draw(RandomGenerator()));
+    return true;
+}
+
+void Ttester::showDrawnQuestion() {
     SecLeft = Table1->fieldByName(QStringLiteral("SecForAnsw")).asInteger();
     LoadAnswers();
     fitQuestionText();
@@ -286,6 +318,9 @@ void Ttester::ShowQuestion() {
 int Ttester::questionsNumbered(std::int32_t number) {
     Table1->SetFilter(QStringLiteral("Number = ") + QString::number(number));
     Table1->SetFiltered(true);
+    // Reading the first of them tells how many there are, unless there are many: a count
+    // would cost a query of its own.
+    Table1->first();
     return Table1->recordCount();
 }
 
@@ -313,13 +348,14 @@ void Ttester::fitQuestionText() {
     questionArea_->verticalScrollBar()->setValue(0);
 }
 
+// The walk itself finds where the answers end: a count would cost a query of its own.
 void Ttester::LoadAnswers() {
-    const int count = std::min(Table2->recordCount(), kAnswerSlots);
     const store::ControlsDisabled scan(*Table2);
     Table2->first();
-    for (int k = 0; k < count; ++k) {
-        Answers[k].Text = Table2->fieldByName(QStringLiteral("text")).asString();
-        Answers[k].Value = Table2->fieldByName(QStringLiteral("value")).asInteger();
+    int count = 0;
+    for (; count < kAnswerSlots && !Table2->eof(); ++count) {
+        Answers[count].Text = Table2->fieldByName(QStringLiteral("text")).asString();
+        Answers[count].Value = Table2->fieldByName(QStringLiteral("value")).asInteger();
         Table2->next();
     }
     ShowAnswers(count);

@@ -112,6 +112,11 @@ class Ttester : public platform::Form {
     void connectHandlers();
     void resetRun();
     void startRun();
+    void openTables(const QString& folder);
+    // Makes current a question of the number QuestionNo or, when it has none, of the next
+    // number that has one; false when no number up to MaxNumber has one.
+    bool drawQuestion();
+    void showDrawnQuestion();
     void abandonRun();
     int questionsNumbered(std::int32_t number);
     std::optional<std::int32_t> numberAfter(std::int32_t number);

@@ -189,6 +189,32 @@ class TableTest : public QObject {
         QVERIFY(!questions.isActive());
     }
 
+    // What a file holds is read again when its file changed since it was last opened, in place
+    // or by another file put in its stead.
+    void reopenSeesChangedSchema() {
+        Table questions;
+        fillQuestions(questions);
+        questions.close();
+        QVERIFY(fixture::rawExec(file(QStringLiteral("Question.db")),
+                                 QStringLiteral("ALTER TABLE \"Question\" ADD \"Extra\" INTEGER")));
+        QVERIFY(
+            fixture::rawExec(file(QStringLiteral("Question.db")),
+                             QStringLiteral("CREATE INDEX \"Txt\" ON \"Question\" (\"Text\")")));
+        questions.open();
+        QCOMPARE(questions.fieldDefs().back().name, QStringLiteral("Extra"));
+        QVERIFY(questions.indexNames().contains(QStringLiteral("Txt")));
+        questions.close();
+
+        Table answers;
+        fixture::openTable(answers, folder_, kAnswers);
+        answers.close();
+        QFile::remove(file(QStringLiteral("Question.db")));
+        QVERIFY(
+            QFile::copy(file(QStringLiteral("Answer.db")), file(QStringLiteral("Question.db"))));
+        QVERIFY(errorOf([&] { questions.open(); }).contains(QStringLiteral("не подходит")));
+        QVERIFY(!questions.isActive());
+    }
+
     void openFailsClearly_data() {
         QTest::addColumn<QString>("kind");
         for (const char* kind :
@@ -325,6 +351,32 @@ class TableTest : public QObject {
         QCOMPARE(fixture::column(results, QStringLiteral("Ball")), (list("5,7")));
         results.SetFilter(QStringLiteral("Ball >=-2"));
         QCOMPARE(results.recordCount(), 4);
+    }
+
+    // One pass in the table's order under its filter, the record being edited as edited, and
+    // the current record left where it was.
+    void aPassVisitsTheVisibleRecordsInOrder() {
+        Table results;
+        fixture::openTable(results, folder_, kResults);
+        for (const auto& [name, ball] :
+             {std::pair{"Яков", 9}, {"Анна", 5}, {"ёж", 7}, {"Борис", 2}})
+            fixture::addResult(results, QString::fromUtf8(name), ball);
+        results.SetIndexName(QStringLiteral("Nam"));
+        results.SetFilter(QStringLiteral("Ball >=5"));
+        results.SetFiltered(true);
+        results.last();
+        results.edit();
+        results.fieldByName(QStringLiteral("Ball")).setAsInteger(8);
+        QStringList seen;
+        results.forEachVisible({results.fieldIndex(QStringLiteral("Name")),
+                                results.fieldIndex(QStringLiteral("Ball"))},
+                               [&](const std::vector<QVariant>& values) {
+                                   seen << values[0].toString() + QLatin1Char(' ') +
+                                               values[1].toString();
+                               });
+        QCOMPARE(seen, (QStringList{"Анна 5", "ёж 7", "Яков 8"}));
+        QCOMPARE(results.state(), TableState::Edit);
+        QCOMPARE(results.recordNumber(), 3);
     }
 
     void invalidFilterKeepsOldOne_data() {

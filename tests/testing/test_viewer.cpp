@@ -1,19 +1,25 @@
+#include <signal.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
+#include <algorithm>
 #include <functional>
-#include <set>
 
+#include "platform/core/error.h"
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"
 #include "testing/Teo.h"
-#include "testing/page_view.h"
+#include "testing/page_view_process.h"
+#include "testing/page_view_web.h"
 #include "testing/tes.h"
 #include "testing_test.h"
 
@@ -29,7 +35,7 @@ class PageBoxes {
         QObject::connect(&poll_, &QTimer::timeout, [this] { look(); });
         poll_.start(20);
     }
-    int seen() const { return int(seen_.size()); }
+    int seen() const { return seen_; }
     bool blocked() const { return blocked_; }
     static QDialog* open() {
         for (QWidget* window : QApplication::topLevelWidgets())
@@ -41,8 +47,11 @@ class PageBoxes {
 
   private:
     void look() {
+        // A box is marked rather than remembered by its address, which the next box may reuse.
         QDialog* box = open();
-        if (!box || !seen_.insert(box).second) return;
+        if (!box || box->property(kSeen).toBool()) return;
+        box->setProperty(kSeen, true);
+        ++seen_;
         const bool modal = QApplication::activeModalWidget() != nullptr;
         blocked_ = blocked_ || modal;
         if (modal)
@@ -53,7 +62,8 @@ class PageBoxes {
 
     std::function<void(QDialog*)> action_;
     QTimer poll_;
-    std::set<QDialog*> seen_;
+    static constexpr char kSeen[] = "seenByTest";
+    int seen_ = 0;
     bool blocked_ = false;
 };
 
@@ -166,15 +176,51 @@ void TestingTest::viewerFindsFilesInAnyCase() {
     QCOMPARE(caseBlindUrl(web), web);
 }
 
-// The one test of the real engine: a theory page with a table, a style and a picture whose
-// names differ in case from their files is loaded and laid out. The engine comes into being
-// only with the first page and goes with the window.
+namespace {
+
+// The page programs that this test program started and that still run.
+QList<qint64> runningPagePrograms() {
+    const QString program = QFileInfo(ProcessPageView::besideProgram()).canonicalFilePath();
+    QList<qint64> found;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid.toLongLong() == 0 || !stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        // After the command's name in brackets: the state, then the parent's id.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == ::getpid() &&
+            QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == program)
+            found << pid.toLongLong();
+    }
+    return found;
+}
+
+// Shows the viewer with its own page view and waits until the page program tells the title.
+void showUntilTitle(const QString& title) {
+    Test->Show();
+    auto* view = Test->WebBrowser1->findChild<ProcessPageView*>();
+    QVERIFY(view);
+    QSignalSpy titles(view, &ProcessPageView::titleChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::any_of(titles.cbegin(), titles.cend(),
+                    [&](const QList<QVariant>& told) { return told.first().toString() == title; }),
+        120000);
+}
+
+}  // namespace
+
+// The real engine in its own program: a theory page with a table, a style and a picture whose
+// names differ in case from their files is loaded and laid out, as its script reports in its
+// title once the picture is in. The page program starts only with the first page and ends
+// with the window.
 void TestingTest::viewerRendersRealPage() {
     Session session;
     Test->usePageView(nullptr);
     session.root.writeFile("Алгебра/index.html",
                            "<html><head><meta charset='utf-8'><title>Теория алгебры</title>"
-                           "<link rel='stylesheet' href='STYLE.CSS'></head><body>"
+                           "<link rel='stylesheet' href='STYLE.CSS'></head>"
+                           "<body onload=\"document.title = document.images[0].naturalWidth + "
+                           "' ' + getComputedStyle(document.getElementById('cell')).color\">"
                            "<table><tr><td id='cell'>a+b</td></tr></table>"
                            "<img src='PIC.png'></body></html>");
     session.root.writeFile("Алгебра/Style.css", "#cell { color: rgb(1, 2, 3); }");
@@ -182,29 +228,73 @@ void TestingTest::viewerRendersRealPage() {
     picture.fill(Qt::green);
     picture.save(session.root.file("Алгебра/pic.png"));
     TestName = "Алгебра";
-    QVERIFY(!Test->WebBrowser1->findChild<QWebEngineView*>());
+    QVERIFY(runningPagePrograms().isEmpty());
 
-    Test->Show();
-
-    QWebEngineView* engine = Test->WebBrowser1->findChild<QWebEngineView*>();
-    QVERIFY(engine);
-    QSignalSpy loaded(engine, &QWebEngineView::loadFinished);
-    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 120000);
-    QCOMPARE(loaded.first().first().toBool(), true);
-    QCOMPARE(engine->url(), QUrl::fromLocalFile(session.root.file("Алгебра/index.html")));
-    QCOMPARE(engine->title(), QString("Теория алгебры"));
-    // The load ends after the page's pictures, so the picture has its own width by now.
-    QVariant width;
-    engine->page()->runJavaScript("document.images[0].naturalWidth",
-                                  [&width](const QVariant& result) { width = result; });
-    QTRY_COMPARE_WITH_TIMEOUT(width.toInt(), 40, 120000);
-    QVariant colour;
-    engine->page()->runJavaScript("getComputedStyle(document.getElementById('cell')).color",
-                                  [&colour](const QVariant& result) { colour = result; });
-    QTRY_COMPARE_WITH_TIMEOUT(colour.toString(), QString("rgb(1, 2, 3)"), 120000);
+    showUntilTitle("40 rgb(1, 2, 3)");
+    QCOMPARE(runningPagePrograms().size(), 1);
 
     Test->Close();
-    QTRY_VERIFY(!Test->WebBrowser1->findChild<QWebEngineView*>());
+    QVERIFY(runningPagePrograms().isEmpty());
+    QVERIFY(!Test->WebBrowser1->findChild<ProcessPageView*>());
+}
+
+// The page program that cannot be started, and the one that dies while its pages are shown,
+// are told with the program's name and the cause; the next showing starts it again.
+void TestingTest::viewerToldWhenPagesCannotBeShown_data() {
+    QTest::addColumn<QString>("file");  // beside the test's data; "" for none at all
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("no program") << ""
+                                << "файл или папка не найдены";
+    QTest::newRow("not a program") << "<html></html>"
+                                   << "доступ запрещён";
+}
+
+void TestingTest::viewerToldWhenPagesCannotBeShown() {
+    QFETCH(QString, file);
+    QFETCH(QString, cause);
+    Session session;
+    const QString program = session.root.file("pages");
+    if (!file.isEmpty()) session.root.writeFile("pages", file.toUtf8());
+    ProcessPageView view(nullptr, program);
+
+    QString told;
+    try {
+        view.navigate(session.root.file("index.html"));
+    } catch (const platform::Error& error) {
+        told = error.text();
+    }
+
+    QCOMPARE(told,
+             "Не удаётся показать страницы теории: не запускается программа просмотра "
+             "страниц «" +
+                 QDir::toNativeSeparators(program) + "» (" + cause + ")");
+}
+
+void TestingTest::viewerToldWhenPageProgramDies() {
+    Session session;
+    Test->usePageView(nullptr);
+    session.root.writeFile("Алгебра/index.html", "<title>Теория</title>");
+    TestName = "Алгебра";
+    showUntilTitle("Теория");
+
+    ::kill(pid_t(runningPagePrograms().value(0)), SIGKILL);
+    Boxes shown;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const ScriptedDialogs::Box& box : session.dialogs.takeBoxes())
+                shown.push_back(box);
+            return !shown.empty();
+        }(),
+        20000);
+    QCOMPARE(
+        lines(shown),
+        lines({testsupport::errorBox("Просмотр страниц теории прервался: программа «" +
+                                     QDir::toNativeSeparators(ProcessPageView::besideProgram()) +
+                                     "» завершилась аварийно")}));
+
+    Test->Close();
+    showUntilTitle("Теория");
+    QCOMPARE(runningPagePrograms().size(), 1);
 }
 
 namespace {
@@ -222,55 +312,49 @@ QString shownText(QWebEngineView* engine) {
 
 }  // namespace
 
-// A pipe is never read, neither as a picture of a page nor as the page itself, which is then
-// told missing in the page's place.
+// The page program's view, here in the test's own process. A pipe is never read, neither as a
+// picture of a page nor as the page itself, which is then told missing in the page's place.
 void TestingTest::viewerNeverReadsAPipe() {
     Session session;
-    Test->usePageView(nullptr);
     session.root.writeFile("Алгебра/index.html", "<p>Теория</p><img src='pipe.png'>");
     session.root.makePipe("Алгебра/pipe.png");
     session.root.makePipe("HtmlHelp/index.html");
-    TestName = "Алгебра";
-    Test->Show();
-    QWebEngineView* engine = Test->WebBrowser1->findChild<QWebEngineView*>();
-    QSignalSpy loaded(engine, &QWebEngineView::loadFinished);
-    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 120000);
-    QCOMPARE(shownText(engine), QString("Теория"));
+    WebPageView view;
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
 
-    Test->Close();
-    QFile::remove(session.root.file("Алгебра/index.html"));
-    Test->Show();
+    view.navigate(session.root.file("Алгебра/index.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 120000);
+    QCOMPARE(shownText(&view), QString("Теория"));
+
+    view.navigate(session.root.file("HtmlHelp/index.html"));
     QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 120000);
-    QCOMPARE(shownText(engine),
+    QCOMPARE(shownText(&view),
              "Страница «" + session.root.file("HtmlHelp/index.html") + "» не найдена.");
 }
 
-// A page that asks without end gets three boxes and no more; none of them holds up the viewer,
-// whose arrow leads on, and a new showing gives the page its three boxes again.
+// A page that asks without end gets three boxes and no more, none of them modal; the next page
+// gets its three boxes again.
 void TestingTest::viewerSilencesAPageThatKeepsAsking() {
     Session session;
-    Test->usePageView(nullptr);
     session.root.writeFile("Алгебра/index.html",
                            "<script>for (let i = 0;; ++i) alert('Ловушка ' + i);</script>");
-    TestName = "Алгебра";
     PageBoxes boxes([](QDialog* box) { box->accept(); });
+    WebPageView view;
+    view.show();
 
-    Test->Show();
+    view.navigate(session.root.file("Алгебра/index.html"));
     QTRY_COMPARE_WITH_TIMEOUT(boxes.seen(), 3, 120000);
     QTest::qWait(1000);
     QCOMPARE(boxes.seen(), 3);
     QVERIFY(!boxes.blocked());
 
-    QTest::mouseClick(Test->left, Qt::LeftButton);
-    QVERIFY(!Test->isVisible());
-    QVERIFY(Form1->isVisible());
-    Test->Show();
+    view.navigate(session.root.file("Алгебра/index.html"));
     QTRY_COMPARE_WITH_TIMEOUT(boxes.seen(), 6, 120000);
     QVERIFY(!boxes.blocked());
 }
 
-// A box of the page stays open while the learner leaves the viewer by an arrow or its close
-// box; leaving closes it.
+// The learner leaves the viewer by an arrow or its close box while the page's box is open: the
+// page program ends with its box, and the way leads on.
 void TestingTest::viewerLeavesAPageWhileItAsks_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("script");
@@ -289,20 +373,19 @@ void TestingTest::viewerLeavesAPageWhileItAsks() {
     Test->usePageView(nullptr);
     TestFolder test("Алгебра");
     test.addAnswer(test.addQuestion(1, "Вопрос"), "Ответ", 1);
-    session.root.writeFile("Алгебра/index.html", ("<script>" + script + "</script>").toUtf8());
+    session.root.writeFile(
+        "Алгебра/index.html",
+        ("<script>document.title = 'Спрашивает'; " + script + "</script>").toUtf8());
     TestName = test.name();
-    PageBoxes boxes([how](QDialog*) {
-        if (how == "close")
-            Test->close();
-        else
-            QTest::mouseClick(Test->findChild<QWidget*>(how), Qt::LeftButton);
-    });
+    showUntilTitle("Спрашивает");
 
-    Test->Show();
-    QTRY_VERIFY_WITH_TIMEOUT(!Test->isVisible(), 120000);
-    QVERIFY(!boxes.blocked());
+    if (how == "close")
+        Test->close();
+    else
+        QTest::mouseClick(Test->findChild<QWidget*>(how), Qt::LeftButton);
+
+    QVERIFY(runningPagePrograms().isEmpty());
+    QVERIFY(!Test->isVisible());
     QVERIFY(Form1->isVisible());
     QCOMPARE(tester->isVisible(), how == "right");
-    QTRY_VERIFY(!PageBoxes::open());
-    QCOMPARE(boxes.seen(), 1);
 }

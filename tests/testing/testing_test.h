@@ -16,6 +16,9 @@ class TestingTest : public QObject {
     void viewerArrowsAndCloseBox();
     void viewerFindsFilesInAnyCase();
     void viewerRendersRealPage();
+    void viewerToldWhenPagesCannotBeShown_data();
+    void viewerToldWhenPagesCannotBeShown();
+    void viewerToldWhenPageProgramDies();
     void viewerNeverReadsAPipe();
     void viewerSilencesAPageThatKeepsAsking();
     void viewerLeavesAPageWhileItAsks_data();

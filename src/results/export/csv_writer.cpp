@@ -35,18 +35,29 @@ bool needsQuotes(const QString& text) {
     return false;
 }
 
-// Collects lines and passes them on as UTF-8 once a chunk is full.
+// Collects lines and passes them on as UTF-8 once a chunk is full. Cells go straight into the
+// chunk: a million lines make no list or string of their own for a cell that needs no quotes.
 class CsvOutput {
   public:
     explicit CsvOutput(QIODevice& device) : device_(device) { text_.reserve(kChunk + 1024); }
 
-    void addLine(const QStringList& fields) {
-        for (qsizetype i = 0; i < fields.size(); ++i) {
+    void addTitles(const QStringList& titles) {
+        for (qsizetype i = 0; i < titles.size(); ++i) {
             if (i > 0) text_ += kSeparator;
-            text_ += fields[i];
+            addCell(titles[i]);
         }
-        text_ += kLineEnd;
-        if (text_.size() >= kChunk) flush();
+        endLine();
+    }
+
+    void addLine(const ResultLine& line) {
+        addCell(line.name);
+        text_ += kSeparator;
+        if (line.moment) text_ += store::displayDateTime(*line.moment);
+        text_ += kSeparator;
+        if (line.ball) text_ += QString::number(*line.ball);
+        text_ += kSeparator;
+        addCell(line.grade);
+        endLine();
     }
 
     bool flush() {
@@ -56,15 +67,22 @@ class CsvOutput {
     }
 
   private:
+    void addCell(const QString& text) {
+        if (startsLikeFormula(text) || needsQuotes(text))
+            text_ += csvText(text);
+        else
+            text_ += text;
+    }
+
+    void endLine() {
+        text_ += kLineEnd;
+        if (text_.size() >= kChunk) flush();
+    }
+
     QIODevice& device_;
     QString text_;
     bool ok_ = true;
 };
-
-QStringList csvFields(const ResultLine& line) {
-    return {csvText(line.name), line.moment ? store::displayDateTime(*line.moment) : QString(),
-            line.ball ? QString::number(*line.ball) : QString(), csvText(line.grade)};
-}
 
 }  // namespace
 
@@ -79,11 +97,8 @@ QString csvText(const QString& text) {
 bool writeCsv(const ShownResults& results, QIODevice& device) {
     if (device.write("\xEF\xBB\xBF") < 0) return false;
     CsvOutput output(device);
-    QStringList titles;
-    for (const QString& title : resultColumnTitles()) titles << csvText(title);
-    output.addLine(titles);
-    for (int position = 0; position < results.count(); ++position)
-        output.addLine(csvFields(results.line(position)));
+    output.addTitles(resultColumnTitles());
+    results.forEachLine([&](const ResultLine& line) { output.addLine(line); });
     return output.flush();
 }
 

@@ -38,19 +38,28 @@ ShownResults::ShownResults(const store::Table& table, GradeBands bands, QString 
       moment_(table.fieldIndex(QStringLiteral("DT"))),
       ball_(table.fieldIndex(QStringLiteral("Ball"))) {}
 
-std::optional<qint32> ShownResults::ball(int position) const {
-    const QVariant value = table_.valueAt(position, ball_);
+namespace {
+
+std::optional<qint32> ballOf(const QVariant& value) {
     if (value.isNull()) return std::nullopt;
     return qint32(value.toLongLong());
 }
 
-ResultLine ShownResults::line(int position) const {
-    ResultLine line{table_.valueAt(position, name_).toString(),
-                    store::storedDateTime(table_.valueAt(position, moment_)), ball(position),
-                    QString()};
-    if (line.ball)
-        if (const GradeBand* band = bands_.bandFor(*line.ball)) line.grade = band->title;
-    return line;
+}  // namespace
+
+void ShownResults::forEachLine(const std::function<void(const ResultLine&)>& visit) const {
+    table_.forEachVisible({name_, moment_, ball_}, [&](const std::vector<QVariant>& values) {
+        ResultLine line{values[0].toString(), store::storedDateTime(values[1]), ballOf(values[2]),
+                        QString()};
+        if (line.ball)
+            if (const GradeBand* band = bands_.bandFor(*line.ball)) line.grade = band->title;
+        visit(line);
+    });
+}
+
+void ShownResults::forEachBall(const std::function<void(std::optional<qint32>)>& visit) const {
+    table_.forEachVisible({ball_},
+                          [&](const std::vector<QVariant>& values) { visit(ballOf(values[0])); });
 }
 
 QString ShownResults::order() const { return orderDescription(table_.IndexName()); }

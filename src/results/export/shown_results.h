@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "results/export/grade_bands.h"
@@ -34,16 +35,17 @@ QString orderDescription(const QString& indexName);
 // The filter in force, in words: "все результаты" or "баллов не меньше 5".
 QString filterDescription(const store::Table& table);
 
-// Reads the visible records of an open result table by position, so that the table's current
-// record, which the grid follows, does not move.
+// Reads the visible records of an open result table in one pass, so that the table's current
+// record, which the grid follows, does not move, and a large table in an order no index serves
+// is sorted once.
 class ShownResults {
   public:
     ShownResults(const store::Table& table, GradeBands bands, QString testName);
 
     int count() const { return count_; }
-    ResultLine line(int position) const;
-    // Only the score, for a picture of many results.
-    std::optional<qint32> ball(int position) const;
+    void forEachLine(const std::function<void(const ResultLine&)>& visit) const;
+    // Only the scores, for a picture of many results.
+    void forEachBall(const std::function<void(std::optional<qint32>)>& visit) const;
 
     const QString& testName() const { return testName_; }
     const GradeBands& bands() const { return bands_; }

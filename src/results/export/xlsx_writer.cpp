@@ -139,8 +139,8 @@ void writeXlsx(const ShownResults& results, const QString& path) {
     Workbook book(path);
     SheetWriter sheet(book, sheetName(results.testName()));
     sheet.writeTitles(resultColumnTitles());
-    for (int position = 0; position < results.count(); ++position)
-        sheet.writeLine(lxw_row_t(position) + 1, results.line(position));
+    lxw_row_t row = 0;
+    results.forEachLine([&](const ResultLine& line) { sheet.writeLine(++row, line); });
     sheet.setWidths();
     book.close();
 }

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <cerrno>
+#include <optional>
 
 #include "platform/core/error.h"
 #include "platform/core/system_error.h"
@@ -32,17 +33,40 @@ std::uint32_t attributesOf(const QString& folder, const QString& name) {
     return attributeWord(directory, ::access(path.constData(), W_OK) == 0, name);
 }
 
-// The entry of a folder whose name equals the given one without regard to case.
+// The entry of a folder whose name equals the given one without regard to case. Only the
+// names are read: the tables of a test are looked up so at every opening.
 QString matchingEntry(const QString& folder, const QString& name) {
     const QString wanted = name.toCaseFolded();
-    for (const Entry& entry : listFolder(folder.isEmpty() ? QStringLiteral(".") : folder))
-        if (entry.name.toCaseFolded() == wanted) return entry.name;
-    return QString();
+    DIR* directory = ::opendir(native(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (!directory) return QString();
+    QString match;
+    while (const dirent* item = ::readdir(directory)) {
+        const QString entry = QFile::decodeName(item->d_name);
+        if (entry.toCaseFolded() == wanted) {
+            match = entry;
+            break;
+        }
+    }
+    ::closedir(directory);
+    return match;
 }
 
 bool existsAsWritten(const QString& path) {
     struct stat status {};
     return ::lstat(native(path).constData(), &status) == 0;
+}
+
+// The path with its last name matched in its folder, when the folder exists as written and
+// the path is written plainly (no empty piece, no separator at the end): the common case, in
+// which the walk over every piece would find each folder as written.
+std::optional<QString> resolvedInFolder(const QString& path) {
+    const QChar separator = QDir::separator();
+    const qsizetype cut = path.lastIndexOf(separator);
+    if (cut <= 0 || cut == path.size() - 1) return std::nullopt;
+    const QString folder = path.left(cut);
+    if (folder.contains(QString(2, separator)) || !existsAsWritten(folder)) return std::nullopt;
+    const QString match = matchingEntry(folder, path.mid(cut + 1));
+    return match.isEmpty() ? path : join(folder, match);
 }
 
 ShellOpener& shellOpener() {
@@ -78,6 +102,7 @@ QString join(const QString& folder, const QString& name) {
 
 QString resolve(const QString& path) {
     if (path.isEmpty() || existsAsWritten(path)) return path;
+    if (const std::optional<QString> resolved = resolvedInFolder(path)) return *resolved;
     const QChar separator = QDir::separator();
     const QStringList pieces = path.split(separator);
     QString resolved = path.startsWith(separator) ? QString(separator) : QString();

@@ -1,18 +1,13 @@
-#include "testing/page_view.h"
+#include "testing/page_view_web.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QHideEvent>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
-#include <QUrl>
-#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
 
 #include "shell/os/os.h"
 
@@ -21,8 +16,7 @@ namespace {
 // What a page asks of local files. Theory pages written where file names ignore case refer to
 // "fig.PNG" for a file "Fig.png": every request for a local file is sent on to the file of that
 // name in any letter case. Only regular files and folders are handed to the engine: reading a
-// pipe or a device that a page names would wait for good, and the program could then not even
-// end.
+// pipe or a device that a page names would wait for good.
 class LocalFiles : public QWebEngineUrlRequestInterceptor {
   public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
@@ -43,21 +37,22 @@ class LocalFiles : public QWebEngineUrlRequestInterceptor {
 };
 
 QString missingPage(const QString& path) {
-    return QStringLiteral("<html><body><p>Страница «%1» не найдена.</p></body></html>")
-        .arg(path.toHtmlEscaped());
+    return QStringLiteral(
+               "<html><head><meta charset='utf-8'><title>%1</title></head><body><p>%1</p>"
+               "</body></html>")
+        .arg(QStringLiteral("Страница «%1» не найдена.").arg(path).toHtmlEscaped());
 }
 
 // A page that keeps asking is silenced after this many boxes.
 constexpr int kDialogsPerPage = 3;
 
 // The boxes of a page's alert, confirm and prompt hold up only the page: they are not modal, so
-// the viewer's arrows and close box stay usable, and leaving the page or the viewer closes the
-// box as cancelled. A page that keeps asking gets no further box after its third.
+// the page's links stay usable, and leaving the page closes the box as cancelled. A page that
+// keeps asking gets no further box after its third.
 class TheoryPage : public QWebEnginePage {
   public:
     TheoryPage(QWidget* view, QObject* parent) : QWebEnginePage(parent), view_(view) {
         setUrlRequestInterceptor(new LocalFiles(this));
-        view->installEventFilter(this);
         connect(this, &QWebEnginePage::loadStarted, this, [this] {
             endDialog();
             dialogsShown_ = 0;
@@ -83,11 +78,6 @@ class TheoryPage : public QWebEnginePage {
         if (ask(box) != QDialog::Accepted) return false;
         *result = box->textValue();
         return true;
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == view_ && event->type() == QEvent::Hide && !event->spontaneous()) endDialog();
-        return QWebEnginePage::eventFilter(watched, event);
     }
 
   private:
@@ -135,30 +125,14 @@ QUrl caseBlindUrl(const QUrl& url) {
     return redirected;
 }
 
-WebPageView::WebPageView(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-}
-
-// A page left behind stops with the viewer, whatever its scripts are still doing; a viewer
-// that is only minimised keeps it.
-void WebPageView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (event->spontaneous()) return;
-    if (page_) page_->deleteLater();
-    page_ = nullptr;
-}
+WebPageView::WebPageView(QWidget* parent) : QWebEngineView(parent) {}
 
 void WebPageView::navigate(const QString& path) {
-    if (!engine_) {
-        engine_ = new QWebEngineView(this);
-        layout()->addWidget(engine_);
-    }
     // Every page comes in a page object of its own: a page still busy with a script, such as
     // one that keeps asking after it was silenced, would never let the next one in.
     if (page_) page_->deleteLater();
-    page_ = new TheoryPage(engine_, this);
-    engine_->setPage(page_);
+    page_ = new TheoryPage(this, this);
+    setPage(page_);
     // A missing page, and anything under its name that is no file, is told in the page's place.
     const QUrl page = caseBlindUrl(QUrl::fromLocalFile(path));
     if (QFileInfo(page.toLocalFile()).isFile())

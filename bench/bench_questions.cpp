@@ -131,9 +131,12 @@ void plain(benchmark::State& state) {
     state.counters["filter_step_us"] = stepSeconds / steps * 1e6;
 }
 
-BENCHMARK(layer)->Name("questions/layer")->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(plain)->Name("questions/plain")->Unit(benchmark::kMillisecond)->Repetitions(5);
+// Runs of each side, taking turns.
+constexpr int kRuns = 11;
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::run(argc, argv); }
+int main(int argc, char** argv) {
+    bench::registerAlternating("questions", layer, plain, kRuns);
+    return bench::run(argc, argv);
+}

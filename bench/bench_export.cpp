@@ -184,7 +184,8 @@ void xlsxPlain(benchmark::State& state) {
 
 void csvLayer(benchmark::State& state) {
     generate();
-    checkSameCsv();
+    static const bool checked = (checkSameCsv(), true);
+    benchmark::DoNotOptimize(checked);
     for (auto _ : state) layerExport("layer.csv");
 }
 
@@ -193,27 +194,14 @@ void csvPlain(benchmark::State& state) {
     for (auto _ : state) plainCsv("plain.csv");
 }
 
-BENCHMARK(xlsxLayer)
-    ->Name("export_xlsx/layer")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3);
-BENCHMARK(xlsxPlain)
-    ->Name("export_xlsx/plain")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3);
-BENCHMARK(csvLayer)
-    ->Name("export_csv/layer")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(csvPlain)
-    ->Name("export_csv/plain")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
+// Runs of each side, taking turns: a workbook of a million results takes about ten seconds.
+constexpr int kWorkbookRuns = 3;
+constexpr int kCsvRuns = 9;
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::run(argc, argv); }
+int main(int argc, char** argv) {
+    bench::registerAlternating("export_xlsx", xlsxLayer, xlsxPlain, kWorkbookRuns);
+    bench::registerAlternating("export_csv", csvLayer, csvPlain, kCsvRuns);
+    return bench::run(argc, argv);
+}

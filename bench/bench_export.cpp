@@ -1,6 +1,10 @@
 // Saving a million results as the results window does (the table layer's rows in name order,
 // with their grades) against a plain program that reads the same rows straight from SQLite and
-// writes the same cells with libxlsxwriter, or the same text with one buffered write.
+// writes the same cells with libxlsxwriter, or the same text with one buffered write. Both save
+// whole or not at all, as the export does: a file written beside the target, put on the disk and
+// renamed over it.
+#include <fcntl.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <QFile>
@@ -95,8 +99,22 @@ int number(const char* text, int from, int count) {
     return value;
 }
 
+// The written file beside the target goes on the disk, then takes the target's place.
+void replaceTarget(const QByteArray& written, const char* file) {
+    const int descriptor = ::open(written.constData(), O_RDONLY);
+    if (descriptor < 0 || ::fdatasync(descriptor) != 0) std::abort();
+    ::close(descriptor);
+    if (std::rename(written.constData(), QFile::encodeName(output(file)).constData()) != 0)
+        std::abort();
+}
+
+QByteArray besideTarget(const char* file) {
+    return QFile::encodeName(output(file) + QStringLiteral(".part"));
+}
+
 void plainXlsx(const char* file) {
-    lxw_workbook* book = workbook_new(QFile::encodeName(output(file)).constData());
+    const QByteArray written = besideTarget(file);
+    lxw_workbook* book = workbook_new(written.constData());
     lxw_worksheet* sheet = workbook_add_worksheet(book, "Экзамен");
     lxw_format* bold = workbook_add_format(book);
     format_set_bold(bold);
@@ -120,10 +138,12 @@ void plainXlsx(const char* file) {
     for (lxw_col_t column = 0; column < 4; ++column)
         worksheet_set_column(sheet, column, column, double(widest / 2 + 2), nullptr);
     workbook_close(book);
+    replaceTarget(written, file);
 }
 
 void plainCsv(const char* file) {
-    std::FILE* out = std::fopen(QFile::encodeName(output(file)).constData(), "wb");
+    const QByteArray written = besideTarget(file);
+    std::FILE* out = std::fopen(written.constData(), "wb");
     std::string text = "\xEF\xBB\xBFИмя тестируемого;Дата/Время;Набранные баллы;Оценка\r\n";
     PlainRows rows;
     while (rows.next()) {
@@ -154,6 +174,7 @@ void plainCsv(const char* file) {
     }
     std::fwrite(text.data(), 1, text.size(), out);
     std::fclose(out);
+    replaceTarget(written, file);
 }
 
 QByteArray contents(const char* file) {

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // The table layer: a table object is a cursor over one table file of a test folder, with the
@@ -220,17 +221,25 @@ class Table : public QObject {
     std::unique_ptr<Impl> d;
 };
 
-// Disables a table's controls for the life of a scope.
-class ControlsDisabled {
-  public:
-    explicit ControlsDisabled(Table& table) : table_(table) { table_.disableControls(); }
-    ~ControlsDisabled() { table_.enableControls(); }
-    ControlsDisabled(const ControlsDisabled&) = delete;
-    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
-
-  private:
-    Table& table_;
-};
+// Runs the work with the table's controls disabled, then tells them the final record once, also
+// when the work fails: telling may read and fail itself, so it is not left to a destructor.
+template <class Work>
+auto withControlsDisabled(Table& table, Work work) {
+    table.disableControls();
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+            work();
+            table.enableControls();
+        } else {
+            auto result = work();
+            table.enableControls();
+            return result;
+        }
+    } catch (...) {
+        table.enableControls();
+        throw;
+    }
+}
 
 // Holds the posts and deletes of an open table in one write transaction of its file: none of
 // them is stored until Commit, and all are undone when the transaction ends uncommitted (an

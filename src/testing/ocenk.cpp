@@ -102,9 +102,8 @@ bool Trezult::chooseBand(std::int32_t score) {
     // Every band whose bound is not below the score can match, however high its bound.
     std::optional<std::int32_t> best;
     int chosen = 1;
-    {
-        // The bands passed are told to no control; the one chosen is shown below.
-        const store::ControlsDisabled scan(*ocenk);
+    // The bands passed are told to no control; the one chosen is shown below.
+    store::withControlsDisabled(*ocenk, [&] {
         ocenk->first();
         for (int band = 1; band <= ocenk->recordCount(); ++band) {
             const std::int32_t bound = ocenk->fieldByName(QStringLiteral("ball")).asInteger();
@@ -114,7 +113,7 @@ bool Trezult::chooseBand(std::int32_t score) {
             }
             ocenk->next();
         }
-    }
+    });
     Ball->setText(QString::number(score));
     Ball->setFont(look::fitted(look::sans(24), Ball->text(), width() - Ball->x()));
     Ball->adjustSize();

@@ -82,21 +82,6 @@ std::int32_t within32Bits(std::int64_t value) {
                                                  std::numeric_limits<std::int32_t>::max()));
 }
 
-// Runs the work with the table's controls told only once, at its end, and also when it fails:
-// the telling may read, so it is not left to a destructor during the failure.
-template <class Work>
-auto toldOnce(store::Table& table, Work work) {
-    table.disableControls();
-    try {
-        auto result = work();
-        table.enableControls();
-        return result;
-    } catch (...) {
-        table.enableControls();
-        throw;
-    }
-}
-
 // The name box comes back until the learner confirms a name that is not blank: the result
 // table refuses a record without one, and the result would be lost.
 void askUserName() {
@@ -243,7 +228,7 @@ void Ttester::resetRun() {
 // The controls show the question drawn first, not the first one in the tables' order.
 void Ttester::startRun() {
     runTest_ = TestName;
-    const bool drawn = toldOnce(*Table1, [this] {
+    const bool drawn = store::withControlsDisabled(*Table1, [this] {
         openTables(store::testFolder(runTest_));
         FindMaxNumber();
         QuestionNo = 1;
@@ -278,7 +263,8 @@ void Ttester::FindMaxNumber() {
 // The question label and the answers follow the drawn question once, not each filter on the
 // way to it.
 void Ttester::ShowQuestion() {
-    if (toldOnce(*Table1, [this] { return drawQuestion(); })) showDrawnQuestion();
+    if (store::withControlsDisabled(*Table1, [this] { return drawQuestion(); }))
+        showDrawnQuestion();
 }
 
 bool Ttester::drawQuestion() {
@@ -350,15 +336,16 @@ void Ttester::fitQuestionText() {
 
 // The walk itself finds where the answers end: a count would cost a query of its own.
 void Ttester::LoadAnswers() {
-    const store::ControlsDisabled scan(*Table2);
-    Table2->first();
-    int count = 0;
-    for (; count < kAnswerSlots && !Table2->eof(); ++count) {
-        Answers[count].Text = Table2->fieldByName(QStringLiteral("text")).asString();
-        Answers[count].Value = Table2->fieldByName(QStringLiteral("value")).asInteger();
-        Table2->next();
-    }
-    ShowAnswers(count);
+    store::withControlsDisabled(*Table2, [this] {
+        Table2->first();
+        int count = 0;
+        for (; count < kAnswerSlots && !Table2->eof(); ++count) {
+            Answers[count].Text = Table2->fieldByName(QStringLiteral("text")).asString();
+            Answers[count].Value = Table2->fieldByName(QStringLiteral("value")).asInteger();
+            Table2->next();
+        }
+        ShowAnswers(count);
+    });
 }
 
 void Ttester::ShowAnswers(int count) {

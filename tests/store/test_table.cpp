@@ -644,6 +644,22 @@ class TableTest : public QObject {
         QCOMPARE(fixture::column(answers, QStringLiteral("Text")), answersAfter);
     }
 
+    // Work that fails leaves the controls enabled again, and its error goes on to the caller.
+    void failedWorkEnablesControlsAgain() {
+        Table questions;
+        fillQuestions(questions);
+        const QString error = errorOf([&] {
+            store::withControlsDisabled(questions, [&] {
+                questions.next();
+                throw platform::EDatabaseError(QStringLiteral("сбой"));
+            });
+        });
+        QCOMPARE(error, QStringLiteral("сбой"));
+        QVERIFY(!questions.controlsDisabled());
+        QCOMPARE(store::withControlsDisabled(questions, [&] { return questions.recordNumber(); }),
+                 2);
+    }
+
     void detailInsertTakesMasterKey() {
         Table questions;
         fixture::openTable(questions, folder_, kQuestions);

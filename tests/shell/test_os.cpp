@@ -77,6 +77,18 @@ class OsTest : public QObject {
         QCOMPARE(os::resolve(root.path() + "/" + asked), root.path() + "/" + found);
     }
 
+    // A name found once is found again cheaply, but never after it is gone.
+    void namesFoundAgainFollowRenames() {
+        TemporaryDataRoot root;
+        root.writeFile("Тест/Question.db");
+        const QString asked = root.path() + "/Тест/QUESTION.DB";
+        QCOMPARE(os::resolve(asked), root.file("Тест/Question.db"));
+        QVERIFY(QFile::rename(root.file("Тест/Question.db"), root.file("Тест/question.DB")));
+        QCOMPARE(os::resolve(asked), root.file("Тест/question.DB"));
+        QVERIFY(QFile::remove(root.file("Тест/question.DB")));
+        QCOMPARE(os::resolve(asked), asked);
+    }
+
     // Only a regular file exists as a file: reading anything else could wait for good.
     void fileExistsOnlyForRegularFiles() {
         TemporaryDataRoot root;

@@ -8,9 +8,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
 #include <cerrno>
+#include <mutex>
 #include <optional>
 
 #include "platform/core/error.h"
@@ -33,10 +35,14 @@ std::uint32_t attributesOf(const QString& folder, const QString& name) {
     return attributeWord(directory, ::access(path.constData(), W_OK) == 0, name);
 }
 
-// The entry of a folder whose name equals the given one without regard to case. Only the
-// names are read: the tables of a test are looked up so at every opening.
-QString matchingEntry(const QString& folder, const QString& name) {
-    const QString wanted = name.toCaseFolded();
+bool existsAsWritten(const QString& path) {
+    struct stat status {};
+    return ::lstat(native(path).constData(), &status) == 0;
+}
+
+// The entry of a folder whose name equals the wanted one (case-folded) without regard to case.
+// Only the names are read.
+QString listedEntry(const QString& folder, const QString& wanted) {
     DIR* directory = ::opendir(native(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
     if (!directory) return QString();
     QString match;
@@ -51,9 +57,43 @@ QString matchingEntry(const QString& folder, const QString& name) {
     return match;
 }
 
-bool existsAsWritten(const QString& path) {
-    struct stat status {};
-    return ::lstat(native(path).constData(), &status) == 0;
+// The entries found by case so far, by folder and wanted name: the tables of a test are looked
+// up at every opening, and a folder is read again only when the entry found is gone. Few
+// folders are ever looked in; the memory stays small all the same.
+class FoundEntries {
+  public:
+    std::optional<QString> find(const QString& key) {
+        const std::lock_guard lock(mutex_);
+        const auto found = entries_.constFind(key);
+        if (found == entries_.cend()) return std::nullopt;
+        return *found;
+    }
+    void keep(const QString& key, const QString& entry) {
+        constexpr qsizetype kMostEntries = 256;
+        const std::lock_guard lock(mutex_);
+        if (entries_.size() >= kMostEntries) entries_.clear();
+        entries_.insert(key, entry);
+    }
+
+  private:
+    std::mutex mutex_;
+    QHash<QString, QString> entries_;
+};
+
+FoundEntries& foundEntries() {
+    static FoundEntries entries;
+    return entries;
+}
+
+QString matchingEntry(const QString& folder, const QString& name) {
+    const QString wanted = name.toCaseFolded();
+    const QString key = folder + QChar(u'\0') + wanted;
+    if (const std::optional<QString> found = foundEntries().find(key);
+        found && existsAsWritten(join(folder, *found)))
+        return *found;
+    const QString match = listedEntry(folder, wanted);
+    if (!match.isEmpty()) foundEntries().keep(key, match);
+    return match;
 }
 
 // The path with its last name matched in its folder, when the folder exists as written and

@@ -93,9 +93,26 @@ class Connection {
 
     virtual Query query(const QString& sql) = 0;
     void run(const QString& sql) { query(sql).run(); }
+    // Many pages are about to be read (a count, a scan, a read from far): the engine may read
+    // them in place from now on. Until then a start that reads a few pages spends nothing on it.
+    virtual void expectManyPages() {}
     // Gives the room that changes freed back to the file system, where the engine keeps it.
     // `rowidsAreKeys`: each record's row id is its key, which a rebuild of the file keeps.
     virtual void releaseFreeSpace(bool /*rowidsAreKeys*/) {}
+
+    // Runs the work's reads as one read transaction where the engine has them: a few statements
+    // then share one lock of the file instead of taking it each.
+    template <class Work>
+    void readTogether(Work&& work) {
+        const bool began = beginRead();
+        try {
+            work();
+        } catch (...) {
+            if (began) endRead();
+            throw;
+        }
+        if (began) endRead();
+    }
 
     // Runs the work as one write transaction; everything is rolled back on failure. Inside a
     // held transaction the work joins it.
@@ -132,6 +149,9 @@ class Connection {
     }
 
   protected:
+    // False where no read transaction began (the engine has none, or one is open already).
+    virtual bool beginRead() { return false; }
+    virtual void endRead() noexcept {}
     virtual void beginWrite() = 0;
     virtual void commit() = 0;
     virtual void rollback() noexcept = 0;

@@ -6,8 +6,7 @@
 namespace store {
 namespace {
 
-// Chunks grow from what a screen shows to what a scan reads at once.
-constexpr int kFirstChunk = 64;
+// Chunks grow from the first one to what a scan reads at once.
 constexpr int kLargestChunk = 4096;
 
 }  // namespace

@@ -20,6 +20,9 @@ namespace store {
 // detail following its master through a scan, an append before a close) costs no query.
 class RecordCursor {
   public:
+    // What a first read brings: more than a screen shows, few pages of a table.
+    static constexpr int kFirstChunk = 64;
+
     // Why keys are read: the table brings values with them.
     enum class Purpose {
         Walk,  // the records after those read: the fields read so far come along

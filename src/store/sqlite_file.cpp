@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/core/collation.h"
 #include "platform/core/error.h"
@@ -209,10 +210,14 @@ void Connection::configure() {
     sqlite3_extended_result_codes(db_, 1);
     addNameCollation(db_);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    // Pages are read in place from the mapped file: a scan copies and allocates no page, and a
-    // grid that reads the same pages again at every filter and order finds them at once. Not on
-    // a network share, where a read error on a mapped page kills the process instead of
-    // failing the read.
+}
+
+// Pages are read in place from the mapped file: a scan copies and allocates no page, and a
+// grid that reads the same pages again at every filter and order finds them at once. A read of
+// a few pages copies them sooner than it maps the file. Not on a network share, where a read
+// error on a mapped page kills the process instead of failing the read.
+void Connection::expectManyPages() {
+    if (std::exchange(mapped_, true)) return;
     if (!os::onNetworkFileSystem(path_)) run(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapBytes));
 }
 
@@ -287,6 +292,17 @@ void Connection::requireDurableWrites() {
     if (durable_) return;
     run(QStringLiteral("PRAGMA synchronous=FULL"));
     durable_ = true;
+}
+
+bool Connection::beginRead() {
+    if (!sqlite3_get_autocommit(db_)) return false;
+    run(QStringLiteral("BEGIN"));
+    return true;
+}
+
+// A read transaction left open would keep every writer of the file waiting.
+void Connection::endRead() noexcept {
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) rollback();
 }
 
 void Connection::beginWrite() {

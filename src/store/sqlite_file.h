@@ -39,6 +39,7 @@ class Connection : public store::Connection {
     qint64 lastInsertRowid() const override;
     int changes() const override;
     store::Query query(const QString& sql) override;
+    void expectManyPages() override;
     void releaseFreeSpace(bool rowidsAreKeys) override;
 
     // Throws the table-layer error for an engine result code.
@@ -47,6 +48,8 @@ class Connection : public store::Connection {
   protected:
     // Taken at once, so that concurrent writers queue behind each other instead of failing
     // half-way.
+    bool beginRead() override;
+    void endRead() noexcept override;
     void beginWrite() override;
     void commit() override;
     void rollback() noexcept override;
@@ -63,6 +66,7 @@ class Connection : public store::Connection {
     QString path_;
     sqlite3* db_ = nullptr;
     bool durable_ = false;
+    bool mapped_ = false;
     std::unordered_map<QString, std::unique_ptr<Statement>> statements_;
 };
 

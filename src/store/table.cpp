@@ -64,11 +64,11 @@ int Table::Impl::lookUpField(const QString& name) const {
 // --- opening -------------------------------------------------------------------------------
 
 QString Table::Impl::resolveFile() const {
+    const QString file = os::resolve(os::join(databaseName, tableName));
+    if (os::fileExists(file)) return file;
     if (!databaseName.isEmpty() && !os::folderExists(databaseName))
         fail(QStringLiteral("Папка «%1» не найдена").arg(databaseName));
-    const QString file = os::resolve(os::join(databaseName, tableName));
-    if (!os::fileExists(file)) fail(QStringLiteral("Таблица «%1» не найдена").arg(file));
-    return file;
+    fail(QStringLiteral("Таблица «%1» не найдена").arg(file));
 }
 
 // A file that bears the name of one of the test's tables but lacks one of its fields (another
@@ -122,27 +122,46 @@ void Table::Impl::openFile() {
     db = connect();
     path = db->name();
     try {
-        schema = db->readSchema();
-        requireTestTableFields();
-        order = orderFor(indexName);
-        filterSql = compiled(filter, filterText);
-        linkFields();
-        writable = db->acceptsChanges();
-        cache.setColumns([this] {
-            std::vector<ColumnCache::Column> columns;
-            for (const FieldDef& field : schema.fields)
-                columns.push_back({selectedValue(field), field.type == FieldType::Graphic ||
-                                                             field.type == FieldType::Memo});
-            return columns;
-        }());
-        state = TableState::Browse;
-        restoreHotFields();
-        resetToFirst();
-        cursor.position();  // reads the first records, so that a damaged file fails here
+        db->readTogether([this] {
+            schema = db->readSchema();
+            requireTestTableFields();
+            order = orderFor(indexName);
+            filterSql = compiled(filter, filterText);
+            linkFields();
+            writable = db->acceptsChanges();
+            cache.setColumns(cacheColumns());
+            state = TableState::Browse;
+            restoreHotFields();
+            resetToFirst();
+            readFirstRecords();
+        });
     } catch (...) {
         closeFile();
         throw;
     }
+}
+
+std::vector<ColumnCache::Column> Table::Impl::cacheColumns() const {
+    std::vector<ColumnCache::Column> columns;
+    for (const FieldDef& field : schema.fields)
+        columns.push_back({selectedValue(field),
+                           field.type == FieldType::Graphic || field.type == FieldType::Memo});
+    return columns;
+}
+
+// A damaged file fails at its opening, not at the first paint of a control, which would show it
+// empty. While the controls are disabled the work that disabled them reads the records it
+// wants, and enabling them reads the first ones if it did not.
+void Table::Impl::readFirstRecords() {
+    if (controlsDisabled > 0) {
+        firstReadDue = true;
+        return;
+    }
+    cursor.position();
+}
+
+void Table::Impl::readDueRecords() {
+    if (std::exchange(firstReadDue, false) && db) cursor.position();
 }
 
 void Table::Impl::restoreHotFields() {
@@ -177,6 +196,7 @@ void Table::Impl::closeFile() {
     buffer.clear();
     modified = false;
     postedKey = 0;
+    firstReadDue = false;
     state = TableState::Inactive;
 }
 
@@ -201,11 +221,22 @@ Table::Impl::Selection Table::Impl::visibleSelection() {
         selection.conditions << filterSql.sql;
         selection.parameters = filterSql.parameters;
     }
+    std::vector<QVariant> masterValues;
     for (const auto& [masterField, field] : linkFields()) {
         selection.conditions << quoted(fieldDef(field).name) + QStringLiteral(" = ?");
-        selection.parameters.push_back(master->d->currentValue(masterField));
+        masterValues.push_back(master->d->currentValue(masterField));
     }
+    selection.parameters.insert(selection.parameters.end(), masterValues.begin(),
+                                masterValues.end());
+    if (!masterValuesRead) masterValuesRead = std::move(masterValues);
     return selection;
+}
+
+std::vector<QVariant> Table::Impl::currentMasterValues() const {
+    std::vector<QVariant> values;
+    for (const auto& [masterField, field] : linkFields())
+        values.push_back(master->d->currentValue(masterField));
+    return values;
 }
 
 // Where a read of keys from a position starts: after the key that ends the last read when it
@@ -260,6 +291,7 @@ int Table::Impl::emptyOrderValues(const Selection& visible) {
     if (emptyOrderCount) return *emptyOrderCount;
     QStringList conditions = visible.conditions;
     conditions << quoted(order.front()) + QStringLiteral(" IS NULL");
+    db->expectManyPages();
     auto query = db->query(QStringLiteral("SELECT count(*) FROM %1%2")
                                .arg(quoted(schema.table), joinedConditions(conditions)));
     query.bindAll(visible.parameters);
@@ -347,6 +379,8 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
     // Counted back from the last record: the read ends at the last record or at the window.
     const int total = fromEnd ? *cursor.knownCount() : 0;
     const int size = fromEnd ? std::clamp(total - from, 0, limit) : limit;
+    if (size > RecordCursor::kFirstChunk || how == Continue::ByOffset || fromEnd)
+        db->expectManyPages();
     const std::vector<int> carried = fieldsCarried(purpose);
     // The kind, then the field numbers as they lie in memory: one copy, no number formatting.
     QByteArray shape(1, char(how));
@@ -417,6 +451,7 @@ QString Table::Impl::orderByText(const QString& direction) const {
 int Table::Impl::countVisible() {
     const Selection selection = visibleSelection();
     useConditions(selection);
+    db->expectManyPages();
     auto query = db->query(statementText(QByteArrayLiteral("count"), [&] {
         return QStringLiteral("SELECT count(*) FROM %1%2")
             .arg(quoted(schema.table), joinedConditions(selection.conditions));
@@ -425,7 +460,8 @@ int Table::Impl::countVisible() {
     return query.next() ? int(query.integer(0)) : 0;
 }
 
-// min or max of a field over the visible records, inside the engine.
+// min or max of a field over the visible records, inside the engine: a seek by the field's
+// index, where it has one.
 QVariant Table::Impl::aggregate(const QString& function, int field, const QVariant& above) {
     Selection selection = visibleSelection();
     const QString column = quoted(fieldDef(field).name);
@@ -492,6 +528,7 @@ std::optional<int> Table::Impl::positionOf(qint64 key) {
     if (!values) return std::nullopt;
     QStringList counts;
     std::vector<QVariant> parameters;
+    db->expectManyPages();
     for (const Selection& branch : precedingBranches(*values, key)) {
         counts << QStringLiteral("(SELECT count(*) FROM %1%2)")
                       .arg(quoted(schema.table), joinedConditions(branch.conditions));
@@ -509,6 +546,7 @@ std::optional<int> Table::Impl::positionOf(qint64 key) {
 void Table::Impl::resetKeeping(std::optional<qint64> key, int fallback) {
     cursor.resetKeeping(key, fallback);
     cache.clear();
+    masterValuesRead.reset();
     continuation.reset();
     windowStart.reset();
     keyRange.reset();
@@ -518,6 +556,7 @@ void Table::Impl::resetKeeping(std::optional<qint64> key, int fallback) {
 void Table::Impl::resetToFirst() {
     cursor.resetToFirst();
     cache.clear();
+    masterValuesRead.reset();
     continuation.reset();
     windowStart.reset();
     keyRange.reset();
@@ -717,6 +756,14 @@ void Table::Impl::beginInsert() {
 void Table::Impl::setState(TableState next) {
     if (state == next) return;
     state = next;
+    tellState();
+}
+
+void Table::Impl::tellState() {
+    if (controlsDisabled > 0) {
+        stateUntold = true;
+        return;
+    }
     Q_EMIT q.stateChanged();
 }
 
@@ -742,6 +789,7 @@ void Table::Impl::announceKept(std::optional<qint64> before) {
 // The controls learn the visible set and the current record anew; the details follow only when
 // the scan left another record current than it found.
 void Table::Impl::tellUntold() {
+    if (std::exchange(stateUntold, false)) Q_EMIT q.stateChanged();
     if (!std::exchange(untold, false)) return;
     Q_EMIT q.dataSetChanged();
     Q_EMIT q.recordChanged();
@@ -750,8 +798,11 @@ void Table::Impl::tellUntold() {
 }
 
 // The master's current record changed: the detail shows that record's details, from the first.
+// A detail already read for the master's record as it is now (opened while its master was
+// being placed) stays as it is.
 void Table::Impl::masterChanged() {
     if (!db) return;
+    if (!editing() && masterValuesRead && *masterValuesRead == currentMasterValues()) return;
     if (editing()) {
         buffer.clear();
         modified = false;
@@ -866,14 +917,14 @@ QString Table::MasterFields() const { return d->masterFields; }
 void Table::open() {
     if (isActive()) return;
     d->openFile();
-    Q_EMIT stateChanged();
+    d->tellState();
     d->announceDataSet();
 }
 
 void Table::close() {
     if (!isActive()) return;
     d->closeFile();
-    Q_EMIT stateChanged();
+    d->tellState();
     if (!d->telling()) return;
     Q_EMIT dataSetChanged();
     Q_EMIT recordChanged();
@@ -888,6 +939,14 @@ void Table::disableControls() {
 
 void Table::enableControls() {
     if (d->controlsDisabled == 0 || --d->controlsDisabled > 0) return;
+    try {
+        d->readDueRecords();
+    } catch (...) {
+        // As the opening would have failed: with the table closed, which tells the controls.
+        d->untold = d->stateUntold = false;
+        close();
+        throw;
+    }
     d->tellUntold();
 }
 
@@ -955,6 +1014,7 @@ void Table::forEachVisible(const std::vector<int>& fields,
     const Impl::Selection selection = d->visibleSelection();
     QStringList columns = {QStringLiteral("rowid")};
     for (int field : fields) columns << selectedValue(d->fieldDef(field));
+    d->db->expectManyPages();
     auto query =
         d->db->query(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
                          .arg(columns.join(QStringLiteral(", ")), quoted(d->schema.table),

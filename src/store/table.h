@@ -124,9 +124,10 @@ class Table : public QObject {
     void open();
     void close();
     bool isActive() const;
-    // A scan disables the controls, so that the records it passes are told neither to the
-    // bound controls nor to the details; enabling them again (as often as they were disabled)
-    // tells them the record the scan ended on, once.
+    // A scan disables the controls, so that the records it passes (and the states, the
+    // opening and closing) are told neither to the bound controls nor to the details; enabling
+    // them again (as often as they were disabled) tells them the state and the record the scan
+    // ended on, once.
     void disableControls();
     void enableControls();
     bool controlsDisabled() const;

@@ -106,6 +106,10 @@ struct Table::Impl {
         std::vector<QVariant> parameters;
     };
     Selection visibleSelection();
+    // The master's values of the link fields, as they are now and as the visible set was first
+    // read with after its last reset.
+    std::vector<QVariant> currentMasterValues() const;
+    std::optional<std::vector<QVariant>> masterValuesRead;
     // How a read of keys goes on from the keys read before.
     enum class Continue : char {
         FromFirst,
@@ -235,8 +239,14 @@ struct Table::Impl {
         return false;
     }
     void tellUntold();
+    void tellState();
     int controlsDisabled = 0;
     bool untold = false;
+    bool stateUntold = false;
+    void readFirstRecords();
+    std::vector<ColumnCache::Column> cacheColumns() const;
+    void readDueRecords();
+    bool firstReadDue = false;
     std::optional<qint64> keyBeforeScan;  // the details follow only another record
     void announceToDetails();
     int recordListeners = 0;  // connections to recordChanged

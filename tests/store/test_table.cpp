@@ -644,6 +644,74 @@ class TableTest : public QObject {
         QCOMPARE(fixture::column(answers, QStringLiteral("Text")), answersAfter);
     }
 
+    // A detail opened while its master is being placed reads the details of the master's
+    // record; enabling the master's controls keeps the detail where the work left it.
+    void detailOpenedDuringScanKeepsItsPlace() {
+        Table questions;
+        fillQuestions(questions);
+        {
+            Table answers;
+            fixture::openTable(answers, folder_, kAnswers);
+            for (const auto& [question, text] : {std::pair{1, "a1"}, {2, "b1"}, {2, "b2"}})
+                fixture::addAnswer(answers, question, QString::fromLatin1(text));
+        }
+        Table answers(kAnswers);
+        answers.SetDatabaseName(folder_);
+        answers.SetIndexName(QStringLiteral("Qid"));
+        answers.SetMasterSource(&questions, QStringLiteral("QId"));
+        store::withControlsDisabled(questions, [&] {
+            questions.setRecordNumber(2);
+            answers.open();
+            answers.next();
+        });
+        QCOMPARE(answers.recordNumber(), 2);
+        QCOMPARE(answers.fieldByName(QStringLiteral("Text")).asString(), QStringLiteral("b2"));
+        questions.first();
+        QCOMPARE(fixture::column(answers, QStringLiteral("Text")), list("a1"));
+    }
+
+    // A file whose records are damaged fails at its opening, also when the controls are
+    // disabled and no work reads before they are enabled again; the table is left closed.
+    void damagedRecordsFailAtOpening_data() {
+        QTest::addColumn<bool>("controlsDisabled");
+        QTest::newRow("controls enabled") << false;
+        QTest::newRow("controls disabled") << true;
+    }
+    void damagedRecordsFailAtOpening() {
+        QFETCH(bool, controlsDisabled);
+        {
+            Table questions;
+            fillQuestions(questions);
+        }
+        const QString path = file(QStringLiteral("Question.db"));
+        const int root =
+            fixture::rawQuery(path, QStringLiteral("SELECT rootpage FROM sqlite_schema "
+                                                   "WHERE type = 'table'"))
+                .value(0)
+                .toInt();
+        const int pageSize =
+            fixture::rawQuery(path, QStringLiteral("PRAGMA page_size")).value(0).toInt();
+        QFile damaged(path);
+        QVERIFY(root > 1 && damaged.open(QIODevice::ReadWrite));
+        QVERIFY(damaged.seek(qint64(root - 1) * pageSize));
+        damaged.write(QByteArray(pageSize, '\xff'));
+        damaged.close();
+
+        Table questions(kQuestions);
+        questions.SetDatabaseName(folder_);
+        QSignalSpy told(&questions, &Table::recordChanged);
+        const QString error = errorOf([&] {
+            if (controlsDisabled)
+                store::withControlsDisabled(questions, [&] { questions.open(); });
+            else
+                questions.open();
+        });
+        QVERIFY2(error.contains(QStringLiteral("повреждён")), qPrintable(error));
+        QVERIFY(!questions.isActive());
+        QVERIFY(!questions.controlsDisabled());
+        QCOMPARE(told.count(), controlsDisabled ? 1 : 0);
+    }
+
     // Work that fails leaves the controls enabled again, and its error goes on to the caller.
     void failedWorkEnablesControlsAgain() {
         Table questions;

@@ -11,6 +11,17 @@ namespace {
 constexpr double kPointsPerInch = 72.0;
 constexpr double kStepPoints = 0.5;
 
+// A text without breaks that is narrower than the box stays on one line when wrapped; measuring
+// its width costs less than laying it out, and most variants are that short.
+bool fitsOnOneLine(const QString& text, const QFont& font, const QSize& box) {
+    for (const QChar character : text)
+        if (character == u'\n' || character == u'\r' || character == u'\t' ||
+            character == QChar::LineSeparator || character == QChar::ParagraphSeparator)
+            return false;
+    const QFontMetrics metrics(font);
+    return metrics.height() <= box.height() && metrics.horizontalAdvance(text) <= box.width();
+}
+
 int wrappedHeight(const QString& text, const QFont& font, int width) {
     const QRect bounds = QFontMetrics(font).boundingRect(
         QRect(0, 0, width, std::numeric_limits<int>::max() / 2), Qt::TextWordWrap, text);
@@ -30,7 +41,8 @@ double pointsOf(const QFont& font, double dpi) {
 
 std::optional<QFont> fittingFont(const QString& text, const QFont& font, const QSize& box,
                                  double dpi) {
-    if (wrappedHeight(text, font, box.width()) <= box.height()) return font;
+    if (fitsOnOneLine(text, font, box) || wrappedHeight(text, font, box.width()) <= box.height())
+        return font;
     for (double points = pointsOf(font, dpi) - kStepPoints; points > kSmallestReadablePoints;
          points -= kStepPoints) {
         const QFont smaller = atPoints(font, points);

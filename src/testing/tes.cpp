@@ -229,21 +229,26 @@ void Ttester::resetRun() {
 void Ttester::startRun() {
     runTest_ = TestName;
     const bool drawn = store::withControlsDisabled(*Table1, [this] {
-        openTables(store::testFolder(runTest_));
+        openQuestions(store::testFolder(runTest_));
         FindMaxNumber();
         QuestionNo = 1;
-        return drawQuestion();
+        const bool found = drawQuestion();
+        openAnswers(store::testFolder(runTest_));
+        return found;
     });
     if (drawn) showDrawnQuestion();
     if (QuestionNo > MaxNumber) throw platform::Error(QStringLiteral("В тесте нет вопросов."));
     run_ = Run::Going;
 }
 
-void Ttester::openTables(const QString& folder) {
+void Ttester::openQuestions(const QString& folder) {
     // A run sees every question, whatever number the last run stopped at.
     Table1->SetFiltered(false);
     Table1->SetDatabaseName(folder);
     Table1->open();
+}
+
+void Ttester::openAnswers(const QString& folder) {
     Table2->close();
     Table2->SetDatabaseName(folder);
     Table2->open();
@@ -330,7 +335,9 @@ void Ttester::fitQuestionText() {
     const int width = fitting
                           ? box.width()
                           : box.width() - questionArea_->verticalScrollBar()->sizeHint().width();
-    DBText1->setFixedSize(width, std::max(box.height(), DBText1->heightForWidth(width)));
+    // A text that fits takes the box; only one that scrolls needs its height measured.
+    DBText1->setFixedSize(
+        width, fitting ? box.height() : std::max(box.height(), DBText1->heightForWidth(width)));
     questionArea_->verticalScrollBar()->setValue(0);
 }
 

@@ -112,7 +112,8 @@ class Ttester : public platform::Form {
     void connectHandlers();
     void resetRun();
     void startRun();
-    void openTables(const QString& folder);
+    void openQuestions(const QString& folder);
+    void openAnswers(const QString& folder);
     // Makes current a question of the number QuestionNo or, when it has none, of the next
     // number that has one; false when no number up to MaxNumber has one.
     bool drawQuestion();

@@ -148,18 +148,15 @@ void plain(benchmark::State& state, int questions) {
     benchmark::DoNotOptimize(sum);
 }
 
-#define RUNNER_OPEN(name, questions)          \
-    BENCHMARK_CAPTURE(layer, name, questions) \
-        ->Name(#name "/layer")                \
-        ->Unit(benchmark::kMillisecond)       \
-        ->Repetitions(5);                     \
-    BENCHMARK_CAPTURE(plain, name, questions) \
-        ->Name(#name "/plain")                \
-        ->Unit(benchmark::kMillisecond)       \
-        ->Repetitions(5)
+// The two sides take turns, so that a change in the load of the machine meets both alike.
+constexpr int kRuns = 11;
+constexpr int kThousand = 1000;
+constexpr int kMillion = 1000000;
 
-RUNNER_OPEN(runner_open_1k, 1000);
-RUNNER_OPEN(runner_open_1m, 1000000);
+void layer1k(benchmark::State& state) { layer(state, kThousand); }
+void plain1k(benchmark::State& state) { plain(state, kThousand); }
+void layer1m(benchmark::State& state) { layer(state, kMillion); }
+void plain1m(benchmark::State& state) { plain(state, kMillion); }
 
 // The screenless platform warns at every raise of a window, which no display does.
 QtMessageHandler shownMessages = nullptr;
@@ -175,5 +172,7 @@ int main(int argc, char** argv) {
     shownMessages = qInstallMessageHandler(dropRaiseWarnings);
     QApplication application(argc, argv);
     bench::refuseDialogs();
+    bench::registerAlternating("runner_open_1k", layer1k, plain1k, kRuns);
+    bench::registerAlternating("runner_open_1m", layer1m, plain1m, kRuns);
     return bench::run(argc, argv);
 }

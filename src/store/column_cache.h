@@ -26,6 +26,8 @@ class ColumnCache {
     };
     void setColumns(std::vector<Column> columns);
     bool bulky(int column) const { return columns_.at(size_t(column)).bulky; }
+    const QString& selected(int column) const { return columns_.at(size_t(column)).selected; }
+    int columnCount() const { return int(columns_.size()); }
     // Drops every value read; the next read of a column starts with a single value again.
     void clear();
     // Values read elsewhere (with the keys), for the records from position first on.

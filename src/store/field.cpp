@@ -162,7 +162,7 @@ QByteArray Field::asBytes() const {
     return stored.isNull() ? QByteArray() : stored.toString().toUtf8();
 }
 
-int Field::pictureSize() const { return int(asBytes().size()); }
+int Field::pictureSize() const { return int(table_->d->currentSize(index_)); }
 
 QVariant Field::value() const {
     if (isNull()) return QVariant();

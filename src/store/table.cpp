@@ -17,10 +17,17 @@ namespace {
 
 using sqlite::quoted;
 
-// Integer fields store whole numbers, which are kept as such.
-ColumnValues valuesOf(const FieldDef& field) {
-    const bool whole = field.type == FieldType::Integer || field.type == FieldType::AutoInc;
-    return whole ? ColumnValues::ofWholeNumbers() : ColumnValues();
+// What a large field holds, read without its value: the engine knows a picture's bytes (and
+// the characters of a text that another program stored there) from the record alone.
+QString storedSize(const FieldDef& field) {
+    return QStringLiteral("length(%1)").arg(quoted(field.name));
+}
+
+// A value being edited counts as the engine would count it stored.
+qint64 storedSize(const QVariant& value) {
+    if (value.isNull()) return 0;
+    if (value.typeId() == QMetaType::QByteArray) return value.toByteArray().size();
+    return value.toString().size();
 }
 
 QString joinedConditions(const QStringList& conditions) {
@@ -130,6 +137,7 @@ void Table::Impl::openFile() {
             linkFields();
             writable = db->acceptsChanges();
             cache.setColumns(cacheColumns());
+            numberSizeColumns();
             state = TableState::Browse;
             restoreHotFields();
             resetToFirst();
@@ -146,7 +154,17 @@ std::vector<ColumnCache::Column> Table::Impl::cacheColumns() const {
     for (const FieldDef& field : schema.fields)
         columns.push_back({selectedValue(field),
                            field.type == FieldType::Graphic || field.type == FieldType::Memo});
+    for (const FieldDef& field : schema.fields)
+        if (field.type == FieldType::Graphic || field.type == FieldType::Memo)
+            columns.push_back({storedSize(field), true});
     return columns;
+}
+
+QString Table::Impl::columnName(int column) const {
+    const int fields = int(schema.fields.size());
+    if (column < fields) return fieldDef(column).name;
+    const auto field = std::find(sizeColumns.begin(), sizeColumns.end(), column);
+    return QStringLiteral("length(%1)").arg(fieldDef(int(field - sizeColumns.begin())).name);
 }
 
 // A damaged file fails at its opening, not at the first paint of a control, which would show it
@@ -164,16 +182,23 @@ void Table::Impl::readDueRecords() {
     if (std::exchange(firstReadDue, false) && db) cursor.position();
 }
 
-void Table::Impl::restoreHotFields() {
-    hot.assign(schema.fields.size(), 0);
+void Table::Impl::numberSizeColumns() {
+    sizeColumns.assign(schema.fields.size(), -1);
+    int column = int(schema.fields.size());
     for (size_t field = 0; field < schema.fields.size(); ++field)
-        hot[field] = lastHotFields.contains(schema.fields[field].name) ? 1 : 0;
+        if (cache.bulky(int(field))) sizeColumns[field] = column++;
+}
+
+void Table::Impl::restoreHotFields() {
+    hot.assign(size_t(cache.columnCount()), 0);
+    for (int column = 0; column < cache.columnCount(); ++column)
+        hot[size_t(column)] = lastHotFields.contains(columnName(column)) ? 1 : 0;
 }
 
 void Table::Impl::keepHotFields() {
     lastHotFields.clear();
-    for (size_t field = 0; field < hot.size(); ++field)
-        if (hot[field]) lastHotFields << schema.fields[field].name;
+    for (int column = 0; column < int(hot.size()); ++column)
+        if (hot[size_t(column)]) lastHotFields << columnName(column);
 }
 
 void Table::Impl::closeFile() {
@@ -193,6 +218,7 @@ void Table::Impl::closeFile() {
     statementTexts = StatementTexts();
     insertText.clear();
     hot.clear();
+    sizeColumns.clear();
     buffer.clear();
     modified = false;
     postedKey = 0;
@@ -354,17 +380,35 @@ const QString& Table::Impl::statementText(const QByteArray& shape, Make make) {
 
 // A walk either way (a scan, a grid) brings the fields read so far, so that it passes over the
 // table once; a jump brings the records' small fields, since they are usually read next.
-bool Table::Impl::carries(RecordCursor::Purpose purpose, int field) const {
-    if (cache.bulky(field)) return false;
-    return purpose == RecordCursor::Purpose::Jump || hot[size_t(field)] != 0;
+// A stored size comes along once it was asked for; a large value never does.
+bool Table::Impl::carries(RecordCursor::Purpose purpose, int column) const {
+    if (column >= int(schema.fields.size())) return hot[size_t(column)] != 0;
+    if (cache.bulky(column)) return false;
+    return purpose == RecordCursor::Purpose::Jump || hot[size_t(column)] != 0;
 }
 
 // The field that is the row id is not read: its values are the keys.
 std::vector<int> Table::Impl::fieldsCarried(RecordCursor::Purpose purpose) const {
     std::vector<int> carried;
-    for (int field = 0; field < int(schema.fields.size()); ++field)
-        if (field != schema.rowidField && carries(purpose, field)) carried.push_back(field);
+    for (int column = 0; column < cache.columnCount(); ++column)
+        if (column != schema.rowidField && carries(purpose, column)) carried.push_back(column);
     return carried;
+}
+
+// Integer fields and sizes are whole numbers, which are kept as such.
+ColumnValues Table::Impl::valuesOf(int column) const {
+    const bool whole = column >= int(schema.fields.size()) ||
+                       fieldDef(column).type == FieldType::Integer ||
+                       fieldDef(column).type == FieldType::AutoInc;
+    return whole ? ColumnValues::ofWholeNumbers() : ColumnValues();
+}
+
+qint64 Table::Impl::currentSize(int field) {
+    const int sizeColumn = sizeColumns.at(size_t(field));
+    if (sizeColumn < 0 || editing()) return storedSize(currentValue(field));
+    requireActive();
+    const int position = cursor.position();
+    return position < 0 ? 0 : storedValue(position, sizeColumn).toLongLong();
 }
 
 std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Purpose purpose) {
@@ -390,7 +434,7 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
     auto query = db->query(statementText(shape, [&] {
         QStringList columns = {QStringLiteral("rowid")};
         if (ordered) columns << quoted(order.front());
-        for (int field : carried) columns << selectedValue(fieldDef(field));
+        for (int column : carried) columns << cache.selected(column);
         const QString direction = backwards ? QStringLiteral(" DESC") : QString();
         const bool offset = how == Continue::ByOffset || fromEnd;
         return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?%5")
@@ -407,8 +451,8 @@ std::vector<qint64> Table::Impl::loadKeys(int from, int limit, RecordCursor::Pur
     std::vector<qint64> keys;
     keys.reserve(size_t(size));
     std::vector<ColumnValues> values;
-    for (int field : carried) {
-        values.push_back(valuesOf(fieldDef(field)));
+    for (int column : carried) {
+        values.push_back(valuesOf(column));
         values.back().reserve(size_t(size));
     }
     const int firstCarried = ordered ? 2 : 1;

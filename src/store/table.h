@@ -63,8 +63,10 @@ class Field {
     QString asString() const;  // empty reads ""; date-time as "YYYY-MM-DD HH:MM:SS"
     QDateTime asDateTime() const;
     QByteArray asBytes() const;  // graphic and memo values as stored
-    int pictureSize() const;     // bytes held by a graphic field; 0 when empty
-    QVariant value() const;      // the typed value, or a null QVariant when empty
+    // Bytes held by a graphic field (characters of a text stored there); 0 when empty. The
+    // value itself is not read.
+    int pictureSize() const;
+    QVariant value() const;  // the typed value, or a null QVariant when empty
 
     // Writing needs the table in edit or insert state; otherwise EDatabaseError.
     void setAsInteger(qint32 value);

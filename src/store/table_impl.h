@@ -45,8 +45,14 @@ struct Table::Impl {
                         },
                         [this] { return countVisible(); },
                         [this](qint64 key) { return positionOf(key); }};
+    // The cache's columns are the fields, then the stored size of each large one (a picture, a
+    // memo), which the reads of keys can bring along without reading the value.
     ColumnCache cache;
-    std::vector<char> hot;  // fields read since the table was opened
+    std::vector<ColumnCache::Column> cacheColumns() const;
+    std::vector<int> sizeColumns;  // by field; -1 for a small one
+    QString columnName(int column) const;
+    void numberSizeColumns();
+    std::vector<char> hot;  // columns read since the table was opened
     // Those read in the last opening: a window that opens its table again reads them again, so
     // its first reads bring them along.
     QStringList lastHotFields;
@@ -147,8 +153,9 @@ struct Table::Impl {
     void useConditions(const Selection& visible);
     template <class Make>
     const QString& statementText(const QByteArray& shape, Make make);
-    bool carries(RecordCursor::Purpose purpose, int field) const;
+    bool carries(RecordCursor::Purpose purpose, int column) const;
     std::vector<int> fieldsCarried(RecordCursor::Purpose purpose) const;
+    ColumnValues valuesOf(int column) const;
     std::vector<qint64> loadKeys(int from, int limit, RecordCursor::Purpose purpose);
     QString orderByText(const QString& direction) const;
     int countVisible();
@@ -169,6 +176,7 @@ struct Table::Impl {
         const int position = cursor.position();
         return position < 0 ? noValue() : storedValue(position, field);
     }
+    qint64 currentSize(int field);
     const QVariant& storedValue(int position, int field) {
         if (!reachField(position, field)) return noValue();
         if (const QVariant* value = cache.cached(position, field)) return *value;
@@ -244,7 +252,6 @@ struct Table::Impl {
     bool untold = false;
     bool stateUntold = false;
     void readFirstRecords();
-    std::vector<ColumnCache::Column> cacheColumns() const;
     void readDueRecords();
     bool firstReadDue = false;
     std::optional<qint64> keyBeforeScan;  // the details follow only another record

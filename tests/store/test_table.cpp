@@ -1027,6 +1027,33 @@ class TableTest : public QObject {
                  QSize(4, 3));
     }
 
+    // A picture's size is read without the picture, with the walks once it was asked for and
+    // in the next opening; a text that another program stored there counts its characters.
+    void pictureSizesFollowTheRecords() {
+        Table questions;
+        fixture::openTable(questions, folder_, kQuestions);
+        for (int number = 1; number <= 3; ++number) fixture::addQuestion(questions, number);
+        QVERIFY(fixture::rawExec(file(QStringLiteral("Question.db")),
+                                 QStringLiteral("UPDATE Question SET Pict = zeroblob(5000) WHERE "
+                                                "Number = 1; UPDATE Question SET Pict = 'ёж' "
+                                                "WHERE Number = 3;")));
+        questions.refresh();
+        const auto sizes = [&] {
+            QList<int> seen;
+            for (questions.first(); !questions.eof(); questions.next())
+                seen << questions.fieldByName(QStringLiteral("Pict")).pictureSize();
+            return seen;
+        };
+        const QList<int> expected = {5000, 0, 2};
+        QCOMPARE(sizes(), expected);
+        questions.close();
+        questions.open();
+        QCOMPARE(sizes(), expected);
+        questions.first();
+        QCOMPARE(questions.fieldByName(QStringLiteral("Pict")).asBytes().size(), 5000);
+        QCOMPARE(questions.fieldByName(QStringLiteral("Pict")).pictureSize(), 5000);
+    }
+
     // A string keeps the whole characters that fit its size: a surrogate pair counts as one
     // and is never halved, a letter keeps its accents.
     void stringsAreCutToWholeCharacters_data() {

@@ -22,6 +22,18 @@ constexpr int kBusyTimeoutMs = 10000;
 // Larger than any table of tests and results; only address space, not memory.
 constexpr qint64 kMapBytes = qint64(1) << 30;
 
+// The file's header: its page size, how many pages it holds, and whether that count is kept.
+constexpr int kHeaderBytes = 100;
+constexpr int kPageSizeAt = 16;
+constexpr int kChangeCounterAt = 24;
+constexpr int kPageCountAt = 28;
+constexpr int kCountValidForAt = 92;
+constexpr qint64 kLargestPageSize = 65536;  // stored as 1
+
+quint32 bigEndian(const unsigned char* bytes) {
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+}
+
 QString describe(int code, const QString& path, const char* engineMessage) {
     switch (code & 0xff) {
         case SQLITE_BUSY:
@@ -236,6 +248,29 @@ bool Connection::isAutoIncrement(const QString& table, const QString& column) co
     return autoIncrement != 0;
 }
 
+// The header is read through the engine's own handle of the file, under the lock of the
+// transaction: a writer of another program cannot be half-way through it. A count that an old
+// writer did not keep up to date leaves the file's own length, in whole pages.
+bool Connection::cutShort() const {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        return false;
+    sqlite3_int64 size = 0;
+    unsigned char header[kHeaderBytes] = {};
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK ||
+        file->pMethods->xRead(file, header, kHeaderBytes, 0) != SQLITE_OK)
+        return true;
+    const qint64 stored = qint64(header[kPageSizeAt]) << 8 | header[kPageSizeAt + 1];
+    const qint64 pageSize = stored == 1 ? kLargestPageSize : stored;
+    if (pageSize == 0) return true;
+    const quint32 counted = bigEndian(header + kPageCountAt);
+    const bool kept = counted != 0 && bigEndian(header + kChangeCounterAt) ==
+                                          bigEndian(header + kCountValidForAt);
+    const qint64 pages = kept ? qint64(counted) : (size + pageSize - 1) / pageSize;
+    return size < pages * pageSize;
+}
+
 bool Connection::vacuumsIncrementally() {
     constexpr qint64 kIncremental = 2;
     auto pragma = query(QStringLiteral("PRAGMA auto_vacuum"));
@@ -279,7 +314,11 @@ store::Query Connection::query(const QString& sql) {
     return store::Query(*statement);
 }
 
-TableSchema Connection::readSchema() { return store::readSchema(*this); }
+TableSchema Connection::readSchema() {
+    TableSchema schema;
+    readTogether([&] { schema = store::readSchema(*this); });
+    return schema;
+}
 
 bool Connection::acceptsChanges() const {
     return !readOnly() && writablePath(path_) && writablePath(folderOf(path_));

@@ -31,6 +31,8 @@ class Connection : public store::Connection {
     const QString& path() const { return path_; }
     bool readOnly() const;
     bool isAutoIncrement(const QString& table, const QString& column) const;
+    // Shorter than its header says it should be; asked inside a read transaction.
+    bool cutShort() const;
 
     QString name() const override { return path_; }
     TableSchema readSchema() override;

@@ -54,8 +54,15 @@ void Table::Impl::requireEditing() const {
         fail(QStringLiteral("Таблица «%1» не в режиме правки или вставки").arg(displayPath()));
 }
 
+// Asked of the file at the first change or question, not at every opening: most openings only
+// read.
+bool Table::Impl::isWritable() const {
+    if (!writable) writable = db && db->acceptsChanges();
+    return *writable;
+}
+
 void Table::Impl::requireWritable() const {
-    if (!writable)
+    if (!isWritable())
         fail(QStringLiteral("Таблицу «%1» нельзя изменить: нет прав на запись").arg(displayPath()));
 }
 
@@ -135,7 +142,6 @@ void Table::Impl::openFile() {
             order = orderFor(indexName);
             filterSql = compiled(filter, filterText);
             linkFields();
-            writable = db->acceptsChanges();
             cache.setColumns(cacheColumns());
             numberSizeColumns();
             state = TableState::Browse;
@@ -208,7 +214,7 @@ void Table::Impl::closeFile() {
     lastFieldName.clear();
     lastField = -1;
     path.clear();
-    writable = false;
+    writable.reset();
     filterSql = SqlCondition();
     order.clear();
     cursor.clear();
@@ -1153,7 +1159,7 @@ bool Table::isModified() const { return d->editing() && d->modified; }
 
 qint64 Table::lastPostedKey() const { return d->postedKey; }
 
-bool Table::canModify() const { return isActive() && d->writable; }
+bool Table::canModify() const { return isActive() && d->isWritable(); }
 
 void Table::addRecordWriter(const QObject* owner, std::function<void()> write) {
     d->writers.emplace_back(owner, std::move(write));

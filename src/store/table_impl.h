@@ -37,7 +37,8 @@ struct Table::Impl {
     std::unique_ptr<Connection> db;
     TableSchema schema;
     QString path;
-    bool writable = false;
+    mutable std::optional<bool> writable;
+    bool isWritable() const;
     SqlCondition filterSql;
     QStringList order;
     RecordCursor cursor{[this](int from, int limit, RecordCursor::Purpose purpose) {

@@ -1,6 +1,5 @@
 #include "store/table_schema.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <mutex>
@@ -138,13 +137,9 @@ QStringList schemaRecords(sqlite::Connection& db) {
     return texts;
 }
 
-// A file cut short still shows its first pages; its header tells how long it should be.
-void requireWholeFile(sqlite::Connection& db) {
-    auto pages = db.query(QStringLiteral("PRAGMA page_count"));
-    const qint64 count = pages.next() ? pages.integer(0) : 0;
-    auto size = db.query(QStringLiteral("PRAGMA page_size"));
-    const qint64 pageSize = size.next() ? size.integer(0) : 0;
-    if (QFileInfo(db.path()).size() < count * pageSize) notATable(db);
+// A file cut short still shows its first pages.
+void requireWholeFile(const sqlite::Connection& db) {
+    if (db.cutShort()) notATable(db);
 }
 
 // The schemas read so far by their records: a window that opens the same tables again and

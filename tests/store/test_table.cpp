@@ -219,7 +219,7 @@ class TableTest : public QObject {
         QTest::addColumn<QString>("kind");
         for (const char* kind :
              {"missing folder", "missing file", "random bytes", "empty file", "text file",
-              "truncated table", "two tables", "no table", "without row ids",
+              "truncated table", "last page cut short", "two tables", "no table", "without row ids",
               "another program's table", "question table without Number", "pipe"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
@@ -236,7 +236,8 @@ class TableTest : public QObject {
             root_->writeFile(QStringLiteral("D/Question.db"));
         } else if (kind == QLatin1String("text file")) {
             root_->writeFile(QStringLiteral("D/Question.db"), "Number = 3\r\nnot a table\r\n");
-        } else if (kind == QLatin1String("truncated table")) {
+        } else if (const bool half = kind == QLatin1String("truncated table");
+                   half || kind == QLatin1String("last page cut short")) {
             Table questions;
             fixture::openTable(questions, folder_, kQuestions);
             for (int i = 0; i < 300; ++i)
@@ -244,8 +245,9 @@ class TableTest : public QObject {
             questions.close();
             QFile source(file(QStringLiteral("Question.db")));
             QVERIFY(source.open(QIODevice::ReadOnly));
-            root_->writeFile(QStringLiteral("D/Question.db"),
-                             source.readAll().left(source.size() / 2));
+            // Half the pages, or the last page but its last bytes.
+            const qint64 kept = half ? source.size() / 2 : source.size() - 100;
+            root_->writeFile(QStringLiteral("D/Question.db"), source.readAll().left(kept));
         } else if (kind == QLatin1String("two tables")) {
             QVERIFY(
                 fixture::rawExec(path, QStringLiteral("CREATE TABLE a (x); CREATE TABLE b (y);")));

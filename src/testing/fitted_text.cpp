@@ -1,6 +1,7 @@
 #include "testing/fitted_text.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QRect>
 #include <QTextLayout>
 #include <QTextOption>
@@ -11,15 +12,28 @@ namespace {
 constexpr double kPointsPerInch = 72.0;
 constexpr double kStepPoints = 0.5;
 
-// A text without breaks that is narrower than the box stays on one line when wrapped; measuring
-// its width costs less than laying it out, and most variants are that short.
+// Shaping (kerning, joined marks) narrows or widens a line by less than this part of the sum
+// of its characters' own advances.
+constexpr double kShapingRoom = 1.1;
+
+bool breaksLines(QChar character) {
+    return character == u'\n' || character == u'\r' || character == u'\t' ||
+           character == QChar::LineSeparator || character == QChar::ParagraphSeparator;
+}
+
+// A text without breaks that is narrower than the box stays on one line when wrapped. Most
+// variants are short: the sum of their characters' advances tells it without shaping the text,
+// and their shaped width without laying it out.
 bool fitsOnOneLine(const QString& text, const QFont& font, const QSize& box) {
-    for (const QChar character : text)
-        if (character == u'\n' || character == u'\r' || character == u'\t' ||
-            character == QChar::LineSeparator || character == QChar::ParagraphSeparator)
-            return false;
-    const QFontMetrics metrics(font);
-    return metrics.height() <= box.height() && metrics.horizontalAdvance(text) <= box.width();
+    const QFontMetricsF metrics(font);
+    if (metrics.height() > box.height()) return false;
+    qreal advances = 0;
+    for (const QChar character : text) {
+        if (breaksLines(character)) return false;
+        if (character.isSurrogate()) return metrics.horizontalAdvance(text) <= box.width();
+        advances += metrics.horizontalAdvance(character);
+    }
+    return advances * kShapingRoom <= box.width() || metrics.horizontalAdvance(text) <= box.width();
 }
 
 int wrappedHeight(const QString& text, const QFont& font, int width) {

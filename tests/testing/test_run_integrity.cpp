@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <limits>
 
+#include "platform/look.h"
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"
@@ -17,6 +19,7 @@
 #include "store/layout.h"
 #include "store/table.h"
 #include "testing/answer_button.h"
+#include "testing/fitted_text.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"
 #include "testing/tes.h"
@@ -233,6 +236,24 @@ void TestingTest::runnerFitsLongTexts() {
         QVERIFY(button->shownText().endsWith(QChar(0x2026)));
     } else {
         QCOMPARE(button->shownText(), variant);
+    }
+}
+
+// Whether a one-line text keeps its font is told without laying it out; it must agree with
+// the wrapped layout for every length up to and beyond the box, kerned pairs included.
+void TestingTest::shortTextsFitAsTheirLayoutSays() {
+    const QString sentence =
+        QStringLiteral("ТАУ АВТОБУС: «Ёжик» — Vaya, AWAY; Тётя у ручья уточняет ответ №7 ");
+    const QFont font = platform::look::sans(11);
+    const QSize box(392, 22);
+    QString text;
+    while (QFontMetrics(font).horizontalAdvance(text) <= box.width() + 40) {
+        text += sentence.at(text.size() % sentence.size());
+        const int wrapped =
+            QFontMetrics(font)
+                .boundingRect(QRect(0, 0, box.width(), 1000), Qt::TextWordWrap, text)
+                .height();
+        QCOMPARE(fittingFont(text, font, box, 96) == font, wrapped <= box.height());
     }
 }
 

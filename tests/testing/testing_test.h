@@ -51,6 +51,7 @@ class TestingTest : public QObject {
     void runnerStartThatFailsLeavesNothing();
     void runnerFitsLongTexts_data();
     void runnerFitsLongTexts();
+    void shortTextsFitAsTheirLayoutSays();
     void runnerScoreNeverWraps_data();
     void runnerScoreNeverWraps();
     void pictureWindowShowsWholePictureOrSaysItCannot_data();

@@ -1,11 +1,10 @@
 #include "store/table_schema.h"
 
-#include <QHash>
 #include <QRegularExpression>
-#include <mutex>
 #include <optional>
 
 #include "platform/core/error.h"
+#include "platform/core/memo.h"
 #include "store/sqlite_file.h"
 
 namespace store {
@@ -143,30 +142,9 @@ void requireWholeFile(const sqlite::Connection& db) {
 }
 
 // The schemas read so far by their records: a window that opens the same tables again and
-// again reads each schema once. Few kinds of tables are ever opened; the memory stays small
-// all the same.
-class KnownSchemas {
-  public:
-    std::optional<TableSchema> find(const QStringList& records) {
-        const std::lock_guard lock(mutex_);
-        const auto known = schemas_.constFind(records);
-        if (known == schemas_.cend()) return std::nullopt;
-        return *known;
-    }
-    void keep(const QStringList& records, const TableSchema& schema) {
-        constexpr qsizetype kMostSchemas = 64;
-        const std::lock_guard lock(mutex_);
-        if (schemas_.size() >= kMostSchemas) schemas_.clear();
-        schemas_.insert(records, schema);
-    }
-
-  private:
-    std::mutex mutex_;
-    QHash<QStringList, TableSchema> schemas_;
-};
-
-KnownSchemas& knownSchemas() {
-    static KnownSchemas schemas;
+// again reads each schema once.
+platform::Memo<QStringList, TableSchema, 64>& knownSchemas() {
+    static platform::Memo<QStringList, TableSchema, 64> schemas;
     return schemas;
 }
 

@@ -8,14 +8,13 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
 #include <cerrno>
-#include <mutex>
 #include <optional>
 
 #include "platform/core/error.h"
+#include "platform/core/memo.h"
 #include "platform/core/system_error.h"
 
 namespace os {
@@ -58,30 +57,9 @@ QString listedEntry(const QString& folder, const QString& wanted) {
 }
 
 // The entries found by case so far, by folder and wanted name: the tables of a test are looked
-// up at every opening, and a folder is read again only when the entry found is gone. Few
-// folders are ever looked in; the memory stays small all the same.
-class FoundEntries {
-  public:
-    std::optional<QString> find(const QString& key) {
-        const std::lock_guard lock(mutex_);
-        const auto found = entries_.constFind(key);
-        if (found == entries_.cend()) return std::nullopt;
-        return *found;
-    }
-    void keep(const QString& key, const QString& entry) {
-        constexpr qsizetype kMostEntries = 256;
-        const std::lock_guard lock(mutex_);
-        if (entries_.size() >= kMostEntries) entries_.clear();
-        entries_.insert(key, entry);
-    }
-
-  private:
-    std::mutex mutex_;
-    QHash<QString, QString> entries_;
-};
-
-FoundEntries& foundEntries() {
-    static FoundEntries entries;
+// up at every opening, and a folder is read again only when the entry found is gone.
+platform::Memo<QString, QString, 256>& foundEntries() {
+    static platform::Memo<QString, QString, 256> entries;
     return entries;
 }
 

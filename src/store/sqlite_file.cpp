@@ -253,8 +253,8 @@ bool Connection::isAutoIncrement(const QString& table, const QString& column) co
 // writer did not keep up to date leaves the file's own length, in whole pages.
 bool Connection::cutShort() const {
     sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-        !file || !file->pMethods)
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
         return false;
     sqlite3_int64 size = 0;
     unsigned char header[kHeaderBytes] = {};
@@ -265,8 +265,8 @@ bool Connection::cutShort() const {
     const qint64 pageSize = stored == 1 ? kLargestPageSize : stored;
     if (pageSize == 0) return true;
     const quint32 counted = bigEndian(header + kPageCountAt);
-    const bool kept = counted != 0 && bigEndian(header + kChangeCounterAt) ==
-                                          bigEndian(header + kCountValidForAt);
+    const bool kept = counted != 0 &&
+                      bigEndian(header + kChangeCounterAt) == bigEndian(header + kCountValidForAt);
     const qint64 pages = kept ? qint64(counted) : (size + pageSize - 1) / pageSize;
     return size < pages * pageSize;
 }

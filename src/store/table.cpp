@@ -166,11 +166,9 @@ std::vector<ColumnCache::Column> Table::Impl::cacheColumns() const {
     return columns;
 }
 
+// A field by its name, a stored size by what is selected for it.
 QString Table::Impl::columnName(int column) const {
-    const int fields = int(schema.fields.size());
-    if (column < fields) return fieldDef(column).name;
-    const auto field = std::find(sizeColumns.begin(), sizeColumns.end(), column);
-    return QStringLiteral("length(%1)").arg(fieldDef(int(field - sizeColumns.begin())).name);
+    return column < int(schema.fields.size()) ? fieldDef(column).name : cache.selected(column);
 }
 
 // A damaged file fails at its opening, not at the first paint of a control, which would show it
@@ -253,11 +251,9 @@ Table::Impl::Selection Table::Impl::visibleSelection() {
         selection.conditions << filterSql.sql;
         selection.parameters = filterSql.parameters;
     }
-    std::vector<QVariant> masterValues;
-    for (const auto& [masterField, field] : linkFields()) {
+    for (const auto& [masterField, field] : linkFields())
         selection.conditions << quoted(fieldDef(field).name) + QStringLiteral(" = ?");
-        masterValues.push_back(master->d->currentValue(masterField));
-    }
+    std::vector<QVariant> masterValues = currentMasterValues();
     selection.parameters.insert(selection.parameters.end(), masterValues.begin(),
                                 masterValues.end());
     if (!masterValuesRead) masterValuesRead = std::move(masterValues);

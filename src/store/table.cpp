@@ -79,7 +79,7 @@ int Table::Impl::lookUpField(const QString& name) const {
 
 QString Table::Impl::resolveFile() const {
     const QString file = os::resolve(os::join(databaseName, tableName));
-    if (os::fileExists(file)) return file;
+    if (os::isFileAsWritten(file)) return file;
     if (!databaseName.isEmpty() && !os::folderExists(databaseName))
         fail(QStringLiteral("Папка «%1» не найдена").arg(databaseName));
     fail(QStringLiteral("Таблица «%1» не найдена").arg(file));

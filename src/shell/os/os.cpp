@@ -63,14 +63,22 @@ platform::Memo<QString, QString, 256>& foundEntries() {
     return entries;
 }
 
+QString entryKey(const QString& folder, const QString& wanted) {
+    return folder + QChar(u'\0') + wanted;
+}
+
+// The entry found before for the name, when it is still there.
+std::optional<QString> foundBefore(const QString& folder, const QString& name) {
+    const std::optional<QString> found = foundEntries().find(entryKey(folder, name.toCaseFolded()));
+    if (found && existsAsWritten(join(folder, *found))) return found;
+    return std::nullopt;
+}
+
 QString matchingEntry(const QString& folder, const QString& name) {
+    if (const std::optional<QString> found = foundBefore(folder, name)) return *found;
     const QString wanted = name.toCaseFolded();
-    const QString key = folder + QChar(u'\0') + wanted;
-    if (const std::optional<QString> found = foundEntries().find(key);
-        found && existsAsWritten(join(folder, *found)))
-        return *found;
     const QString match = listedEntry(folder, wanted);
-    if (!match.isEmpty()) foundEntries().keep(key, match);
+    if (!match.isEmpty()) foundEntries().keep(entryKey(folder, wanted), match);
     return match;
 }
 
@@ -82,8 +90,11 @@ std::optional<QString> resolvedInFolder(const QString& path) {
     const qsizetype cut = path.lastIndexOf(separator);
     if (cut <= 0 || cut == path.size() - 1) return std::nullopt;
     const QString folder = path.left(cut);
-    if (folder.contains(QString(2, separator)) || !existsAsWritten(folder)) return std::nullopt;
-    const QString match = matchingEntry(folder, path.mid(cut + 1));
+    if (folder.contains(QString(2, separator))) return std::nullopt;
+    const QString name = path.mid(cut + 1);
+    if (const std::optional<QString> found = foundBefore(folder, name)) return join(folder, *found);
+    if (!existsAsWritten(folder)) return std::nullopt;
+    const QString match = matchingEntry(folder, name);
     return match.isEmpty() ? path : join(folder, match);
 }
 
@@ -152,7 +163,12 @@ bool isPortableName(const QString& name) {
     return !reserved.match(name).hasMatch();
 }
 
-bool fileExists(const QString& path) { return QFileInfo(resolve(path)).isFile(); }
+bool fileExists(const QString& path) { return isFileAsWritten(resolve(path)); }
+
+bool isFileAsWritten(const QString& path) {
+    struct stat status {};
+    return ::stat(native(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
 
 bool folderExists(const QString& path) { return QFileInfo(resolve(path)).isDir(); }
 

@@ -43,6 +43,8 @@ QString resolve(const QString& path);
 // True only for an existing regular file, names matched without regard to case: a folder, a
 // pipe or a device is absent, since reading one could wait for good.
 bool fileExists(const QString& path);
+// The same for a path exactly as written, such as one that resolve() returned.
+bool isFileAsWritten(const QString& path);
 // True for an existing folder, names matched without regard to case.
 bool folderExists(const QString& path);
 

@@ -82,9 +82,11 @@ std::vector<TableDefinition> testTables() {
             {kAnswerTable, answerFields(), answerIndexes()}};
 }
 
+// Asked at every opening of a table: the definitions are made once.
 std::optional<TableDefinition> testTable(const QString& fileName) {
-    for (TableDefinition& table : testTables())
-        if (table.fileName.compare(fileName, Qt::CaseInsensitive) == 0) return std::move(table);
+    static const std::vector<TableDefinition> tables = testTables();
+    for (const TableDefinition& table : tables)
+        if (table.fileName.compare(fileName, Qt::CaseInsensitive) == 0) return table;
     return std::nullopt;
 }
 

@@ -21,6 +21,9 @@ namespace {
 constexpr int kBusyTimeoutMs = 10000;
 // Larger than any table of tests and results; only address space, not memory.
 constexpr qint64 kMapBytes = qint64(1) << 30;
+// What a start reads of a table (its schema, the first records, a few seeks) is copied; a
+// connection that goes on reading pages (a run through a test's questions) maps the file.
+constexpr int kPagesCopiedAtMost = 64;
 
 // The file's header: its page size, how many pages it holds, and whether that count is kept.
 constexpr int kHeaderBytes = 100;
@@ -239,6 +242,13 @@ qint64 Connection::lastInsertRowid() const { return sqlite3_last_insert_rowid(db
 
 int Connection::changes() const { return sqlite3_changes(db_); }
 
+void Connection::mapAfterManyReads() {
+    int pagesRead = 0;
+    int unused = 0;
+    sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_MISS, &pagesRead, &unused, 0);
+    if (pagesRead > kPagesCopiedAtMost) expectManyPages();
+}
+
 bool Connection::isAutoIncrement(const QString& table, const QString& column) const {
     int autoIncrement = 0;
     const int code = sqlite3_table_column_metadata(db_, "main", table.toUtf8().constData(),
@@ -297,6 +307,7 @@ void Connection::releaseFreeSpace(bool rowidsAreKeys) {
 }
 
 store::Query Connection::query(const QString& sql) {
+    if (!mapped_) mapAfterManyReads();
     std::unique_ptr<Statement>& statement = statements_[sql];
     if (!statement) {
         const QByteArray text = sql.toUtf8();

@@ -58,6 +58,7 @@ class Connection : public store::Connection {
 
   private:
     void configure();
+    void mapAfterManyReads();
     void requireDurableWrites();
     void close() noexcept;
     // Whether the file gives freed pages back on request (incremental vacuuming), and how many

@@ -183,7 +183,7 @@ void Table::Impl::readFirstRecords() {
 }
 
 void Table::Impl::readDueRecords() {
-    if (std::exchange(firstReadDue, false) && db) cursor.position();
+    if (std::exchange(firstReadDue, false)) cursor.position();
 }
 
 void Table::Impl::numberSizeColumns() {
@@ -251,18 +251,20 @@ Table::Impl::Selection Table::Impl::visibleSelection() {
         selection.conditions << filterSql.sql;
         selection.parameters = filterSql.parameters;
     }
-    for (const auto& [masterField, field] : linkFields())
+    const std::vector<std::pair<int, int>> links = linkFields();
+    for (const auto& [masterField, field] : links)
         selection.conditions << quoted(fieldDef(field).name) + QStringLiteral(" = ?");
-    std::vector<QVariant> masterValues = currentMasterValues();
+    std::vector<QVariant> masterValues = masterValuesOf(links);
     selection.parameters.insert(selection.parameters.end(), masterValues.begin(),
                                 masterValues.end());
     if (!masterValuesRead) masterValuesRead = std::move(masterValues);
     return selection;
 }
 
-std::vector<QVariant> Table::Impl::currentMasterValues() const {
+std::vector<QVariant> Table::Impl::masterValuesOf(
+    const std::vector<std::pair<int, int>>& links) const {
     std::vector<QVariant> values;
-    for (const auto& [masterField, field] : linkFields())
+    for (const auto& [masterField, field] : links)
         values.push_back(master->d->currentValue(masterField));
     return values;
 }
@@ -406,9 +408,9 @@ ColumnValues Table::Impl::valuesOf(int column) const {
 }
 
 qint64 Table::Impl::currentSize(int field) {
+    requireActive();
     const int sizeColumn = sizeColumns.at(size_t(field));
     if (sizeColumn < 0 || editing()) return storedSize(currentValue(field));
-    requireActive();
     const int position = cursor.position();
     return position < 0 ? 0 : storedValue(position, sizeColumn).toLongLong();
 }
@@ -848,7 +850,7 @@ void Table::Impl::tellUntold() {
 // being placed) stays as it is.
 void Table::Impl::masterChanged() {
     if (!db) return;
-    if (!editing() && masterValuesRead && *masterValuesRead == currentMasterValues()) return;
+    if (!editing() && masterValuesRead && *masterValuesRead == masterValuesOf(linkFields())) return;
     if (editing()) {
         buffer.clear();
         modified = false;

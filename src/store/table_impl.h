@@ -113,9 +113,9 @@ struct Table::Impl {
         std::vector<QVariant> parameters;
     };
     Selection visibleSelection();
-    // The master's values of the link fields, as they are now and as the visible set was first
-    // read with after its last reset.
-    std::vector<QVariant> currentMasterValues() const;
+    // The master's current values of the link fields, and those the visible set was first read
+    // with after its last reset.
+    std::vector<QVariant> masterValuesOf(const std::vector<std::pair<int, int>>& links) const;
     std::optional<std::vector<QVariant>> masterValuesRead;
     // How a read of keys goes on from the keys read before.
     enum class Continue : char {

@@ -233,6 +233,7 @@ void Ttester::startRun() {
         FindMaxNumber();
         QuestionNo = 1;
         const bool found = drawQuestion();
+        // Opened on the drawn question: their first read is its variants.
         openAnswers(store::testFolder(runTest_));
         return found;
     });

@@ -74,12 +74,17 @@ std::optional<QString> foundBefore(const QString& folder, const QString& name) {
     return std::nullopt;
 }
 
-QString matchingEntry(const QString& folder, const QString& name) {
-    if (const std::optional<QString> found = foundBefore(folder, name)) return *found;
+// Reads the folder and keeps what it found.
+QString listedAndKept(const QString& folder, const QString& name) {
     const QString wanted = name.toCaseFolded();
     const QString match = listedEntry(folder, wanted);
     if (!match.isEmpty()) foundEntries().keep(entryKey(folder, wanted), match);
     return match;
+}
+
+QString matchingEntry(const QString& folder, const QString& name) {
+    if (const std::optional<QString> found = foundBefore(folder, name)) return *found;
+    return listedAndKept(folder, name);
 }
 
 // The path with its last name matched in its folder, when the folder exists as written and
@@ -94,7 +99,7 @@ std::optional<QString> resolvedInFolder(const QString& path) {
     const QString name = path.mid(cut + 1);
     if (const std::optional<QString> found = foundBefore(folder, name)) return join(folder, *found);
     if (!existsAsWritten(folder)) return std::nullopt;
-    const QString match = matchingEntry(folder, name);
+    const QString match = listedAndKept(folder, name);
     return match.isEmpty() ? path : join(folder, match);
 }
 

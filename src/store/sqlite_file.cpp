@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -35,6 +36,59 @@ constexpr qint64 kLargestPageSize = 65536;  // stored as 1
 
 quint32 bigEndian(const unsigned char* bytes) {
     return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+}
+
+// The page's b-tree: a leaf of the schema's table, its cells each whole on the page. Past the
+// header of the file, which changes at every write, the page changes only with the schema (or
+// a rebuild of the file); its free space may hold old bytes, which only make a match rarer.
+constexpr int kWriteVersionAt = 18;
+constexpr int kReadVersionAt = 19;
+constexpr char kWriteAheadLog = 2;  // the newest page may be in the log, not in the file
+constexpr int kReservedAt = 20;
+constexpr int kTextEncodingAt = 56;
+constexpr int kTextEncodingBytes = 4;
+constexpr unsigned char kTableLeaf = 0x0d;
+constexpr int kCellCountAt = kHeaderBytes + 3;
+constexpr int kCellPointersAt = kHeaderBytes + 8;
+constexpr int kLeafOverhead = 35;  // a payload longer than the usable size less this overflows
+constexpr char kMagic[] = "SQLite format 3";
+
+quint32 bigEndian16(const char* bytes) { return quint32(quint8(bytes[0])) << 8 | quint8(bytes[1]); }
+
+// A variable-length integer of the file format: up to nine bytes, seven bits each but the
+// ninth. False when it runs past the end.
+bool readVarint(QByteArrayView bytes, qsizetype at, quint64& value) {
+    constexpr int kLongest = 9;
+    value = 0;
+    for (int i = 0; i < kLongest; ++i) {
+        if (at + i >= bytes.size()) return false;
+        const quint8 byte = quint8(bytes[at + i]);
+        if (i == kLongest - 1) {
+            value = value << 8 | byte;
+            return true;
+        }
+        value = value << 7 | (byte & 0x7f);
+        if ((byte & 0x80) == 0) return true;
+    }
+    return false;
+}
+
+std::optional<QByteArray> schemaCellsOf(const QByteArray& page) {
+    if (std::memcmp(page.constData(), kMagic, sizeof kMagic) != 0) return std::nullopt;
+    if (page[kWriteVersionAt] == kWriteAheadLog || page[kReadVersionAt] == kWriteAheadLog)
+        return std::nullopt;
+    const qsizetype usable = page.size() - quint8(page[kReservedAt]);
+    if (usable <= kCellPointersAt || quint8(page[kHeaderBytes]) != kTableLeaf) return std::nullopt;
+    const quint32 cells = bigEndian16(page.constData() + kCellCountAt);
+    if (cells == 0 || kCellPointersAt + 2 * qsizetype(cells) > usable) return std::nullopt;
+    const QByteArrayView area(page.constData(), usable);
+    for (quint32 cell = 0; cell < cells; ++cell) {
+        const quint32 at = bigEndian16(page.constData() + kCellPointersAt + 2 * cell);
+        quint64 payload = 0;
+        if (!readVarint(area, at, payload) || payload > quint64(usable - kLeafOverhead))
+            return std::nullopt;
+    }
+    return page.mid(kTextEncodingAt, kTextEncodingBytes) + area.sliced(kHeaderBytes).toByteArray();
 }
 
 QString describe(int code, const QString& path, const char* engineMessage) {
@@ -258,27 +312,36 @@ bool Connection::isAutoIncrement(const QString& table, const QString& column) co
     return autoIncrement != 0;
 }
 
-// The header is read through the engine's own handle of the file, under the lock of the
-// transaction: a writer of another program cannot be half-way through it. A count that an old
-// writer did not keep up to date leaves the file's own length, in whole pages.
-bool Connection::cutShort() const {
+// The page is read through the engine's own handle of the file, under its read lock: a writer
+// of another program cannot be half-way through it. A page count that an old writer did not
+// keep up to date leaves the file's own length, in whole pages.
+FirstPage Connection::firstPage() const {
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
         !file->pMethods)
-        return false;
+        return {};
     sqlite3_int64 size = 0;
     unsigned char header[kHeaderBytes] = {};
     if (file->pMethods->xFileSize(file, &size) != SQLITE_OK ||
         file->pMethods->xRead(file, header, kHeaderBytes, 0) != SQLITE_OK)
-        return true;
+        return {true, std::nullopt};
     const qint64 stored = qint64(header[kPageSizeAt]) << 8 | header[kPageSizeAt + 1];
     const qint64 pageSize = stored == 1 ? kLargestPageSize : stored;
-    if (pageSize == 0) return true;
+    if (pageSize < kHeaderBytes) return {true, std::nullopt};
     const quint32 counted = bigEndian(header + kPageCountAt);
     const bool kept = counted != 0 &&
                       bigEndian(header + kChangeCounterAt) == bigEndian(header + kCountValidForAt);
     const qint64 pages = kept ? qint64(counted) : (size + pageSize - 1) / pageSize;
-    return size < pages * pageSize;
+    if (size < pages * pageSize) return {true, std::nullopt};
+    QByteArray page(pageSize, Qt::Uninitialized);
+    if (file->pMethods->xRead(file, page.data(), int(pageSize), 0) != SQLITE_OK) return {};
+    return {false, schemaCellsOf(page)};
+}
+
+void Connection::loadSchema(const QString& table) {
+    const int code = sqlite3_table_column_metadata(db_, "main", table.toUtf8().constData(), nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) fail(code);
 }
 
 bool Connection::vacuumsIncrementally() {
@@ -325,11 +388,7 @@ store::Query Connection::query(const QString& sql) {
     return store::Query(*statement);
 }
 
-TableSchema Connection::readSchema() {
-    TableSchema schema;
-    readTogether([&] { schema = store::readSchema(*this); });
-    return schema;
-}
+TableSchema Connection::readSchema() { return store::readSchema(*this); }
 
 bool Connection::acceptsChanges() const {
     return !readOnly() && writablePath(path_) && writablePath(folderOf(path_));

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "store/connection.h"
@@ -14,6 +16,14 @@ struct sqlite3;
 namespace store::sqlite {
 
 class Statement;
+
+// What the file's first page tells without a statement.
+struct FirstPage {
+    bool cutShort = false;  // the file is shorter than its header says
+    // The records of the file's schema as they lie on the page, with the file's text encoding,
+    // when the page holds them all whole; the same bytes mean the same schema.
+    std::optional<QByteArray> schemaCells;
+};
 
 // Teaches a connection the collation that orders names (kNameCollation).
 void addNameCollation(sqlite3* db);
@@ -31,8 +41,11 @@ class Connection : public store::Connection {
     const QString& path() const { return path_; }
     bool readOnly() const;
     bool isAutoIncrement(const QString& table, const QString& column) const;
-    // Shorter than its header says it should be; asked inside a read transaction.
-    bool cutShort() const;
+    // Read while a statement or a transaction holds the file's read lock.
+    FirstPage firstPage() const;
+    // The engine reads its own schema now, under the read lock held, instead of at its next
+    // statement under a lock of its own; fails when it holds no such table.
+    void loadSchema(const QString& table);
 
     QString name() const override { return path_; }
     TableSchema readSchema() override;

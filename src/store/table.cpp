@@ -132,27 +132,40 @@ std::unique_ptr<Connection> Table::Impl::connect() {
     return std::make_unique<sqlite::Connection>(resolveFile(), sqlite::Connection::Mode::Existing);
 }
 
+// A damaged file fails at its opening, not at the first paint of a control, which would show it
+// empty: the first records are read with the schema, under its read lock. While the controls
+// are disabled the work that disabled them reads the records it wants, and enabling them reads
+// the first ones if it did not.
 void Table::Impl::openFile() {
     db = connect();
     path = db->name();
     try {
-        db->readTogether([this] {
-            schema = db->readSchema();
-            requireTestTableFields();
-            order = orderFor(indexName);
-            filterSql = compiled(filter, filterText);
-            linkFields();
-            cache.setColumns(cacheColumns());
-            numberSizeColumns();
-            state = TableState::Browse;
-            restoreHotFields();
-            resetToFirst();
-            readFirstRecords();
-        });
+        if (controlsDisabled > 0) {
+            setUpFromSchema();
+            firstReadDue = true;
+        } else {
+            db->readTogether([this] {
+                setUpFromSchema();
+                cursor.position();
+            });
+        }
     } catch (...) {
         closeFile();
         throw;
     }
+}
+
+void Table::Impl::setUpFromSchema() {
+    schema = db->readSchema();
+    requireTestTableFields();
+    order = orderFor(indexName);
+    filterSql = compiled(filter, filterText);
+    linkFields();
+    cache.setColumns(cacheColumns());
+    numberSizeColumns();
+    state = TableState::Browse;
+    restoreHotFields();
+    resetToFirst();
 }
 
 std::vector<ColumnCache::Column> Table::Impl::cacheColumns() const {
@@ -169,17 +182,6 @@ std::vector<ColumnCache::Column> Table::Impl::cacheColumns() const {
 // A field by its name, a stored size by what is selected for it.
 QString Table::Impl::columnName(int column) const {
     return column < int(schema.fields.size()) ? fieldDef(column).name : cache.selected(column);
-}
-
-// A damaged file fails at its opening, not at the first paint of a control, which would show it
-// empty. While the controls are disabled the work that disabled them reads the records it
-// wants, and enabling them reads the first ones if it did not.
-void Table::Impl::readFirstRecords() {
-    if (controlsDisabled > 0) {
-        firstReadDue = true;
-        return;
-    }
-    cursor.position();
 }
 
 void Table::Impl::readDueRecords() {

@@ -101,6 +101,7 @@ struct Table::Impl {
     QString resolveFile() const;
     std::unique_ptr<Connection> connect();
     void openFile();
+    void setUpFromSchema();
     void requireTestTableFields() const;
     SqlCondition compiled(const FilterCondition& condition, const QString& text) const;
     QStringList orderFor(const QString& index) const;
@@ -252,7 +253,6 @@ struct Table::Impl {
     int controlsDisabled = 0;
     bool untold = false;
     bool stateUntold = false;
-    void readFirstRecords();
     void readDueRecords();
     bool firstReadDue = false;
     std::optional<qint64> keyBeforeScan;  // the details follow only another record

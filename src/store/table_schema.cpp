@@ -136,16 +136,22 @@ QStringList schemaRecords(sqlite::Connection& db) {
     return texts;
 }
 
-// A file cut short still shows its first pages.
-void requireWholeFile(const sqlite::Connection& db) {
-    if (db.cutShort()) notATable(db);
+// The schemas read so far, by the records of the schema as the first page holds them, or else
+// by their texts: a window that opens the same tables again and again reads each schema once.
+platform::Memo<QByteArray, TableSchema, 64>& knownSchemas() {
+    static platform::Memo<QByteArray, TableSchema, 64> schemas;
+    return schemas;
 }
 
-// The schemas read so far by their records: a window that opens the same tables again and
-// again reads each schema once.
-platform::Memo<QStringList, TableSchema, 64>& knownSchemas() {
-    static platform::Memo<QStringList, TableSchema, 64> schemas;
-    return schemas;
+QByteArray pageKey(const QByteArray& cells) { return QByteArrayLiteral("page") + cells; }
+
+QByteArray recordsKey(const QStringList& records) {
+    QByteArray key = QByteArrayLiteral("text");
+    for (const QString& record : records) {
+        const QByteArray text = record.toUtf8();
+        key += QByteArray::number(text.size()) + ':' + text;
+    }
+    return key;
 }
 
 void requireRowidTable(sqlite::Connection& db, const QString& table) {
@@ -243,13 +249,25 @@ QString selectedValue(const FieldDef& field) {
     return QStringLiteral("substr(%1, 1, %2)").arg(quoted(field.name)).arg(field.size);
 }
 
+// A statement left on its row holds the file's read lock, so that the page and the records
+// are those of one state of the file. A file cut short still shows its first pages.
 TableSchema readSchema(sqlite::Connection& db) {
+    auto lock = db.query(QStringLiteral("PRAGMA schema_version"));
+    lock.next();
+    const sqlite::FirstPage page = db.firstPage();
+    if (page.cutShort) notATable(db);
+    if (page.schemaCells) {
+        if (std::optional<TableSchema> known = knownSchemas().find(pageKey(*page.schemaCells))) {
+            db.loadSchema(known->table);
+            return *known;
+        }
+    }
     const QStringList records = schemaRecords(db);
     if (records.isEmpty()) notATable(db);
-    requireWholeFile(db);
-    if (std::optional<TableSchema> known = knownSchemas().find(records)) return *known;
-    TableSchema schema = readListedSchema(db);
-    knownSchemas().keep(records, schema);
+    std::optional<TableSchema> known = knownSchemas().find(recordsKey(records));
+    const TableSchema schema = known ? *known : readListedSchema(db);
+    if (!known) knownSchemas().keep(recordsKey(records), schema);
+    if (page.schemaCells) knownSchemas().keep(pageKey(*page.schemaCells), schema);
     return schema;
 }
 

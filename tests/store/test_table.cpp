@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -213,6 +214,42 @@ class TableTest : public QObject {
             QFile::copy(file(QStringLiteral("Answer.db")), file(QStringLiteral("Question.db"))));
         QVERIFY(errorOf([&] { questions.open(); }).contains(QStringLiteral("не подходит")));
         QVERIFY(!questions.isActive());
+    }
+
+    // A schema whose records the first page does not hold whole, or whose newest state is
+    // still in the write-ahead log, is read from its records at every opening.
+    void schemaOffTheFirstPageIsReadAnew_data() {
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("beyond the first page") << false;
+        QTest::newRow("in the write-ahead log") << true;
+    }
+    void schemaOffTheFirstPageIsReadAnew() {
+        QFETCH(bool, logged);
+        Table questions;
+        fillQuestions(questions);
+        questions.close();
+        const QString path = file(QStringLiteral("Question.db"));
+        for (int i = 0; !logged && i < 40; ++i)
+            QVERIFY(fixture::rawExec(path, QStringLiteral("CREATE INDEX \"%1%2\" ON \"Question\" "
+                                                          "(\"Text\", \"Number\")")
+                                               .arg(QString(100, QLatin1Char('i')))
+                                               .arg(i)));
+        if (logged) QVERIFY(fixture::rawExec(path, QStringLiteral("PRAGMA journal_mode=WAL")));
+        questions.open();
+        questions.close();
+
+        // Held open, the writer keeps its change in the log.
+        sqlite3* writer = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &writer), SQLITE_OK);
+        const auto closeWriter = qScopeGuard([&] { sqlite3_close(writer); });
+        QCOMPARE(sqlite3_exec(writer,
+                              "PRAGMA wal_autocheckpoint=0; "
+                              "ALTER TABLE \"Question\" ADD \"Extra\" INTEGER",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        questions.open();
+        QCOMPARE(questions.fieldDefs().back().name, QStringLiteral("Extra"));
+        QCOMPARE(questions.recordCount(), 5);
     }
 
     void openFailsClearly_data() {

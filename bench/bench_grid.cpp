@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "bench_support.h"
+#include "platform/application.h"
 #include "results/resz.h"
 #include "results_window_rows.h"
 #include "selection/sele.h"
@@ -169,6 +170,7 @@ PAIR(dragLayer, dragPlain, "grid_drag_5m");
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::chooseEventLoop();  // as the program does
     QApplication application(argc, argv);
     bench::refuseDialogs();
     return bench::run(argc, argv);

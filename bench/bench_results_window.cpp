@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "bench_support.h"
+#include "platform/application.h"
 #include "platform/dialogs.h"
 #include "results/resz.h"
 #include "results_window_rows.h"
@@ -232,6 +233,7 @@ constexpr int kRuns = 15;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::chooseEventLoop();  // as the program does
     QApplication application(argc, argv);
     bench::refuseDialogs();
     bench::registerAlternating("results_window_keystroke", keystrokeLayer, keystrokePlain, kRuns);

@@ -6,6 +6,7 @@
 #include <QTextEdit>
 
 #include "bench_support.h"
+#include "platform/application.h"
 #include "platform/core/rich_text.h"
 #include "selection/sele.h"
 #include "shell/program.h"
@@ -73,6 +74,7 @@ BENCHMARK(loadPlain)->Name("rtf_load/plain")->Unit(benchmark::kMillisecond)->Rep
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::chooseEventLoop();  // as the program does
     QApplication application(argc, argv);
     return bench::run(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "bench_support.h"
+#include "platform/application.h"
 #include "selection/sele.h"
 #include "shell/program.h"
 #include "store/controls/data_controls.h"
@@ -170,6 +171,7 @@ void dropRaiseWarnings(QtMsgType type, const QMessageLogContext& context, const 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     shownMessages = qInstallMessageHandler(dropRaiseWarnings);
+    platform::chooseEventLoop();  // as the program does
     QApplication application(argc, argv);
     bench::refuseDialogs();
     bench::registerAlternating("runner_open_1k", layer1k, plain1k, kRuns);

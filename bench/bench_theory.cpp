@@ -146,6 +146,7 @@ BENCHMARK(mainMenu)->Name("theory_released_memory/plain")->UseManualTime()->Iter
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::chooseEventLoop();  // as the program does
     QApplication application(argc, argv);
     bench::refuseDialogs();
     return bench::run(argc, argv);

@@ -43,6 +43,10 @@ void loadTranslations() {
 
 }  // namespace
 
+void chooseEventLoop() {
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+}
+
 Application::Application() {
     current = this;
     QApplication::setQuitOnLastWindowClosed(false);

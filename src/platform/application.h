@@ -14,6 +14,11 @@ namespace platform {
 
 class Form;
 
+// Called before the QApplication is made. Qt's own event loop is woken once for the events
+// posted while the program works; GLib's loop would be woken by a system call at every one (a
+// window shown posts one per control). Leaving QT_NO_GLIB set, even empty, keeps the choice.
+void chooseEventLoop();
+
 // The application object: the title, the windows in the order they were created (the first
 // is the main window), the run loop and the ending.
 class Application {

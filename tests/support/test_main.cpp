@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "platform/application.h"
+
 namespace testsupport {
 namespace {
 
@@ -60,6 +62,7 @@ void prepareProcess() {
     standardMessages = qInstallMessageHandler(dropRaiseWarnings);
     dropRootRights();
     ::qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::chooseEventLoop();  // the program's own
     // The sandbox of the page engine cannot start inside the test machines' containers.
     ::qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ekz-test-XXXXXX"));

@@ -3,9 +3,10 @@
 namespace store {
 namespace {
 
-void appendPadded(QString& text, int value, int digits) {
-    for (int divisor = digits == 4 ? 1000 : 10; divisor > 0; divisor /= 10)
-        text += QChar(u'0' + (value / divisor) % 10);
+// Writes the value's last digits at the place and returns the place after them.
+char16_t* writePadded(char16_t* place, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) place[i] = char16_t(u'0' + value % 10);
+    return place + digits;
 }
 
 // The number of the given digits at the given place, or -1 when one of them is not a digit.
@@ -28,20 +29,21 @@ QString displayDateTime(const DateTimeValue& moment) {
     int month = 0;
     int day = 0;
     moment.date.getDate(&year, &month, &day);
-    QString text;
-    text.reserve(19);
-    appendPadded(text, day, 2);
-    text += u'.';
-    appendPadded(text, month, 2);
-    text += u'.';
-    appendPadded(text, year, 4);
-    text += u' ';
-    appendPadded(text, moment.time.hour(), 2);
-    text += u':';
-    appendPadded(text, moment.time.minute(), 2);
-    text += u':';
-    appendPadded(text, moment.time.second(), 2);
-    return text;
+    // Written into one buffer: a grid shows a date in every row it paints.
+    constexpr int kLength = 19;  // dd.MM.yyyy hh:mm:ss
+    char16_t text[kLength];
+    char16_t* place = writePadded(text, day, 2);
+    *place++ = u'.';
+    place = writePadded(place, month, 2);
+    *place++ = u'.';
+    place = writePadded(place, year, 4);
+    *place++ = u' ';
+    place = writePadded(place, moment.time.hour(), 2);
+    *place++ = u':';
+    place = writePadded(place, moment.time.minute(), 2);
+    *place++ = u':';
+    writePadded(place, moment.time.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(text), kLength);
 }
 
 QString displayDateTime(const QDateTime& moment) {

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -34,10 +35,6 @@ constexpr int kPageCountAt = 28;
 constexpr int kCountValidForAt = 92;
 constexpr qint64 kLargestPageSize = 65536;  // stored as 1
 
-quint32 bigEndian(const unsigned char* bytes) {
-    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
-}
-
 // The page's b-tree: a leaf of the schema's table, its cells each whole on the page. Past the
 // header of the file, which changes at every write, the page changes only with the schema (or
 // a rebuild of the file); its free space may hold old bytes, which only make a match rarer.
@@ -52,8 +49,6 @@ constexpr int kCellCountAt = kHeaderBytes + 3;
 constexpr int kCellPointersAt = kHeaderBytes + 8;
 constexpr int kLeafOverhead = 35;  // a payload longer than the usable size less this overflows
 constexpr char kMagic[] = "SQLite format 3";
-
-quint32 bigEndian16(const char* bytes) { return quint32(quint8(bytes[0])) << 8 | quint8(bytes[1]); }
 
 // A variable-length integer of the file format: up to nine bytes, seven bits each but the
 // ninth. False when it runs past the end.
@@ -79,11 +74,11 @@ std::optional<QByteArray> schemaCellsOf(const QByteArray& page) {
         return std::nullopt;
     const qsizetype usable = page.size() - quint8(page[kReservedAt]);
     if (usable <= kCellPointersAt || quint8(page[kHeaderBytes]) != kTableLeaf) return std::nullopt;
-    const quint32 cells = bigEndian16(page.constData() + kCellCountAt);
+    const quint32 cells = qFromBigEndian<quint16>(page.constData() + kCellCountAt);
     if (cells == 0 || kCellPointersAt + 2 * qsizetype(cells) > usable) return std::nullopt;
     const QByteArrayView area(page.constData(), usable);
     for (quint32 cell = 0; cell < cells; ++cell) {
-        const quint32 at = bigEndian16(page.constData() + kCellPointersAt + 2 * cell);
+        const quint32 at = qFromBigEndian<quint16>(page.constData() + kCellPointersAt + 2 * cell);
         quint64 payload = 0;
         if (!readVarint(area, at, payload) || payload > quint64(usable - kLeafOverhead))
             return std::nullopt;
@@ -325,12 +320,12 @@ FirstPage Connection::firstPage() const {
     if (file->pMethods->xFileSize(file, &size) != SQLITE_OK ||
         file->pMethods->xRead(file, header, kHeaderBytes, 0) != SQLITE_OK)
         return {true, std::nullopt};
-    const qint64 stored = qint64(header[kPageSizeAt]) << 8 | header[kPageSizeAt + 1];
+    const quint16 stored = qFromBigEndian<quint16>(header + kPageSizeAt);
     const qint64 pageSize = stored == 1 ? kLargestPageSize : stored;
     if (pageSize < kHeaderBytes) return {true, std::nullopt};
-    const quint32 counted = bigEndian(header + kPageCountAt);
-    const bool kept = counted != 0 &&
-                      bigEndian(header + kChangeCounterAt) == bigEndian(header + kCountValidForAt);
+    const quint32 counted = qFromBigEndian<quint32>(header + kPageCountAt);
+    const bool kept = counted != 0 && qFromBigEndian<quint32>(header + kChangeCounterAt) ==
+                                          qFromBigEndian<quint32>(header + kCountValidForAt);
     const qint64 pages = kept ? qint64(counted) : (size + pageSize - 1) / pageSize;
     if (size < pages * pageSize) return {true, std::nullopt};
     QByteArray page(pageSize, Qt::Uninitialized);

@@ -61,10 +61,10 @@ class Connection : public store::Connection {
     [[noreturn]] void fail(int code) const;
 
   protected:
-    // Taken at once, so that concurrent writers queue behind each other instead of failing
-    // half-way.
     bool beginRead() override;
     void endRead() noexcept override;
+    // Taken at once, so that concurrent writers queue behind each other instead of failing
+    // half-way.
     void beginWrite() override;
     void commit() override;
     void rollback() noexcept override;

@@ -17,6 +17,11 @@ namespace {
 
 using sqlite::quoted;
 
+// Pictures and memos: read one value at a time, never along with the keys.
+bool isLarge(const FieldDef& field) {
+    return field.type == FieldType::Graphic || field.type == FieldType::Memo;
+}
+
 // What a large field holds, read without its value: the engine knows a picture's bytes (and
 // the characters of a text that another program stored there) from the record alone.
 QString storedSize(const FieldDef& field) {
@@ -171,11 +176,9 @@ void Table::Impl::setUpFromSchema() {
 std::vector<ColumnCache::Column> Table::Impl::cacheColumns() const {
     std::vector<ColumnCache::Column> columns;
     for (const FieldDef& field : schema.fields)
-        columns.push_back({selectedValue(field),
-                           field.type == FieldType::Graphic || field.type == FieldType::Memo});
+        columns.push_back({selectedValue(field), isLarge(field)});
     for (const FieldDef& field : schema.fields)
-        if (field.type == FieldType::Graphic || field.type == FieldType::Memo)
-            columns.push_back({storedSize(field), true});
+        if (isLarge(field)) columns.push_back({storedSize(field), true});
     return columns;
 }
 

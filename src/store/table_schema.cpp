@@ -256,17 +256,18 @@ TableSchema readSchema(sqlite::Connection& db) {
     lock.next();
     const sqlite::FirstPage page = db.firstPage();
     if (page.cutShort) notATable(db);
-    if (page.schemaCells) {
-        if (std::optional<TableSchema> known = knownSchemas().find(pageKey(*page.schemaCells))) {
-            db.loadSchema(known->table);
-            return *known;
-        }
+    const std::optional<TableSchema> onPage =
+        page.schemaCells ? knownSchemas().find(pageKey(*page.schemaCells)) : std::nullopt;
+    if (onPage) {
+        db.loadSchema(onPage->table);
+        return *onPage;
     }
     const QStringList records = schemaRecords(db);
     if (records.isEmpty()) notATable(db);
-    std::optional<TableSchema> known = knownSchemas().find(recordsKey(records));
+    const QByteArray byRecords = recordsKey(records);
+    const std::optional<TableSchema> known = knownSchemas().find(byRecords);
     const TableSchema schema = known ? *known : readListedSchema(db);
-    if (!known) knownSchemas().keep(recordsKey(records), schema);
+    if (!known) knownSchemas().keep(byRecords, schema);
     if (page.schemaCells) knownSchemas().keep(pageKey(*page.schemaCells), schema);
     return schema;
 }

@@ -228,13 +228,14 @@ void Ttester::resetRun() {
 // The controls show the question drawn first, not the first one in the tables' order.
 void Ttester::startRun() {
     runTest_ = TestName;
-    const bool drawn = store::withControlsDisabled(*Table1, [this] {
-        openQuestions(store::testFolder(runTest_));
+    const QString folder = store::testFolder(runTest_);
+    const bool drawn = store::withControlsDisabled(*Table1, [this, &folder] {
+        openQuestions(folder);
         FindMaxNumber();
         QuestionNo = 1;
         const bool found = drawQuestion();
         // Opened on the drawn question: their first read is its variants.
-        openAnswers(store::testFolder(runTest_));
+        openAnswers(folder);
         return found;
     });
     if (drawn) showDrawnQuestion();

@@ -7,8 +7,8 @@
 #include <chrono>
 
 #include "bench_support.h"
+#include "conversion/conversion.h"
 #include "old_test_writer.h"
-#include "store/conversion/conversion.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "results/export/result_export.h"
-#include "results/export/shown_results.h"
+#include "results_export/result_export.h"
+#include "results_export/shown_results.h"
 #include "store/connection.h"
 #include "store/table.h"
 

@@ -10,12 +10,12 @@
 #include <QScrollBar>
 
 #include "bench_support.h"
+#include "data_controls/data_controls.h"
 #include "platform/application.h"
 #include "results/resz.h"
 #include "results_window_rows.h"
 #include "selection/sele.h"
 #include "shell/program.h"
-#include "store/controls/data_controls.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "editor/bank/bank_tables.h"
+#include "question_bank/bank_tables.h"
 
 namespace {
 

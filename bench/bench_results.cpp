@@ -4,7 +4,7 @@
 #include <malloc.h>
 
 #include "bench_support.h"
-#include "store/controls/data_controls.h"
+#include "data_controls/data_controls.h"
 #include "store/sqlite_file.h"
 #include "store/table.h"
 

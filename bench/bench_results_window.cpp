@@ -10,13 +10,13 @@
 #include <cstdlib>
 
 #include "bench_support.h"
+#include "data_controls/data_controls.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "results/resz.h"
 #include "results_window_rows.h"
 #include "selection/sele.h"
 #include "shell/program.h"
-#include "store/controls/data_controls.h"
 #include "store/sqlite_file.h"
 
 namespace {

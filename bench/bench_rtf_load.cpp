@@ -7,7 +7,7 @@
 
 #include "bench_support.h"
 #include "platform/application.h"
-#include "platform/core/rich_text.h"
+#include "platform_core/rich_text.h"
 #include "selection/sele.h"
 #include "shell/program.h"
 

@@ -10,10 +10,10 @@
 #include <set>
 
 #include "bench_support.h"
+#include "data_controls/data_controls.h"
 #include "platform/application.h"
 #include "selection/sele.h"
 #include "shell/program.h"
-#include "store/controls/data_controls.h"
 #include "store/table.h"
 #include "testing/tes.h"
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "result_server/libpq.h"
+#include "result_server/result_delivery.h"
+#include "result_server/result_server.h"
+#include "result_server/result_table.h"
+#include "result_server/server_setup.h"
 #include "store/served_tables.h"
-#include "store/server/libpq.h"
-#include "store/server/result_delivery.h"
-#include "store/server/result_server.h"
-#include "store/server/result_table.h"
-#include "store/server/server_setup.h"
 #include "store/table.h"
 #include "store/table_schema.h"
 #include "test_cluster.h"

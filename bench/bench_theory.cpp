@@ -13,11 +13,11 @@
 #include <cstdlib>
 
 #include "bench_support.h"
+#include "page_view/page_view_process.h"
 #include "platform/application.h"
 #include "selection/sele.h"
 #include "shell/program.h"
 #include "testing/Teo.h"
-#include "testing/page_view_process.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <QAbstractItemModel>
 
+#include "data_controls/data_controls.h"
 #include "results/resz.h"
-#include "store/controls/data_controls.h"
 
 namespace bench {
 

@@ -24,3 +24,12 @@ function(project_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../src)
     target_link_libraries(${name} PUBLIC project_options ${ARG_LINKS})
 endfunction()
+
+# The windows of one subsystem folder: compiled on their own, linked as part of `windows`,
+# since the windows reach each other through their instances.
+function(project_window_part name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    add_library(${name} OBJECT ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../src)
+    target_link_libraries(${name} PUBLIC project_options ${ARG_LINKS})
+endfunction()

@@ -4,8 +4,8 @@
 #include <QByteArray>
 #include <cstdint>
 
-#include "editor/bank/bank.h"
-#include "editor/bank/moodle_xml.h"
+#include "question_bank/bank.h"
+#include "question_bank/moodle_xml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray content(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/core/error.h"
-#include "store/paradox/paradox_table.h"
+#include "paradox/paradox_table.h"
+#include "platform_core/error.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/core/rtf_reader.h"
-#include "platform/core/rtf_writer.h"
+#include "platform_core/rtf_reader.h"
+#include "platform_core/rtf_writer.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

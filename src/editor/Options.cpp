@@ -10,14 +10,14 @@
 #include <optional>
 #include <vector>
 
+#include "data_controls/data_controls.h"
 #include "editor/question_bank_menu.h"
-#include "platform/core/error.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
+#include "platform_core/error.h"
 #include "selection/sele.h"
 #include "shell/main.h"
-#include "store/controls/data_controls.h"
 #include "store/layout.h"
 #include "store/table.h"
 

@@ -4,9 +4,9 @@
 #include <QMenu>
 
 #include "editor/Options.h"
-#include "editor/bank/bank_tables.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
+#include "question_bank/bank_tables.h"
 #include "selection/sele.h"
 #include "store/layout.h"
 #include "store/table.h"

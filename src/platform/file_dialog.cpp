@@ -13,7 +13,7 @@
 #include <QTreeView>
 
 #include "platform/application.h"
-#include "platform/core/collation.h"
+#include "platform_core/collation.h"
 
 namespace platform {
 namespace {

@@ -3,8 +3,8 @@
 #include <QString>
 #include <exception>
 
-#include "platform/core/error.h"
 #include "platform/dialogs.h"
+#include "platform_core/error.h"
 
 namespace platform {
 

@@ -7,10 +7,10 @@
 
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
-#include "results/export/result_export.h"
-#include "results/export/shown_results.h"
 #include "results/results_print.h"
 #include "results/score_diagram.h"
+#include "results_export/result_export.h"
+#include "results_export/shown_results.h"
 #include "selection/sele.h"
 #include "store/table.h"
 

@@ -5,8 +5,8 @@
 #include <QPrinter>
 #include <array>
 
-#include "platform/core/error.h"
-#include "results/export/shown_results.h"
+#include "platform_core/error.h"
+#include "results_export/shown_results.h"
 
 namespace results {
 namespace {

@@ -8,13 +8,13 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "data_controls/data_controls.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
-#include "results/export/shown_results.h"
 #include "results/results_menu.h"
+#include "results_export/shown_results.h"
 #include "selection/sele.h"
 #include "shell/main.h"
-#include "store/controls/data_controls.h"
 #include "store/layout.h"
 #include "store/table.h"
 

@@ -6,10 +6,10 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
-#include "platform/core/error.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
-#include "results/export/shown_results.h"
+#include "platform_core/error.h"
+#include "results_export/shown_results.h"
 
 namespace results {
 namespace {

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "results/export/score_histogram.h"
+#include "results_export/score_histogram.h"
 
 class QPainter;
 class QPushButton;

@@ -1,7 +1,7 @@
 #include "selection/old_test_prompt.h"
 
+#include "conversion/conversion.h"
 #include "platform/dialogs.h"
-#include "store/conversion/conversion.h"
 #include "store/layout.h"
 
 namespace selection {

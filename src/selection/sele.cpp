@@ -9,17 +9,17 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "creation/create.h"
 #include "editor/Options.h"
-#include "platform/core/collation.h"
-#include "platform/core/error.h"
+#include "os/os.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
+#include "platform_core/collation.h"
+#include "platform_core/error.h"
 #include "results/resz.h"
 #include "selection/old_test_prompt.h"
 #include "shell/main.h"
-#include "shell/os/os.h"
-#include "store/create/create.h"
 #include "store/layout.h"
 #include "testing/Teo.h"
 

@@ -1,9 +1,9 @@
 #include "shell/lab_settings.h"
 
 #include "platform/dialogs.h"
+#include "result_server/result_delivery.h"
+#include "result_server/result_server.h"
 #include "shell/teacher_access.h"
-#include "store/server/result_delivery.h"
-#include "store/server/result_server.h"
 #include "store/settings.h"
 
 namespace shell {

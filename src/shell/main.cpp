@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "platform/core/error.h"
-#include "platform/core/files.h"
+#include "os/os.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
+#include "platform_core/error.h"
+#include "platform_core/files.h"
 #include "selection/sele.h"
-#include "shell/os/os.h"
 #include "shell/teacher_access.h"
 #include "store/layout.h"
 

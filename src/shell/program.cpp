@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "creation/create.h"
 #include "editor/Options.h"
 #include "platform/application.h"
 #include "results/resz.h"
 #include "selection/sele.h"
 #include "shell/lab_settings.h"
 #include "shell/main.h"
-#include "store/create/create.h"
 #include "testing/Teo.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"

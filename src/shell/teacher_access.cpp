@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <array>
 
-#include "platform/core/password_key.h"
 #include "platform/dialogs.h"
-#include "store/server/result_server.h"
+#include "platform_core/password_key.h"
+#include "result_server/result_server.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/core/error.h"
+#include "platform_core/error.h"
 
 namespace store {
 

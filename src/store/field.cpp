@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/core/error.h"
+#include "platform_core/error.h"
 #include "store/table.h"
 #include "store/table_impl.h"
 

@@ -1,6 +1,6 @@
 #include "store/filter.h"
 
-#include "platform/core/error.h"
+#include "platform_core/error.h"
 #include "store/sqlite_file.h"
 
 namespace store {

@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "platform/core/rich_text.h"
+#include "platform_core/rich_text.h"
 
 namespace store {
 

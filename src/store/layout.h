@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "shell/os/os.h"
+#include "os/os.h"
 
 class QTextDocument;
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include "platform/core/error.h"
+#include "platform_core/error.h"
 #include "store/layout.h"
 
 namespace store {

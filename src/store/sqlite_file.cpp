@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/core/collation.h"
-#include "platform/core/error.h"
-#include "shell/os/os.h"
+#include "os/os.h"
+#include "platform_core/collation.h"
+#include "platform_core/error.h"
 #include "store/table_schema.h"
 
 namespace store::sqlite {

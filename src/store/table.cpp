@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/core/error.h"
-#include "shell/os/os.h"
+#include "os/os.h"
+#include "platform_core/error.h"
 #include "store/schema.h"
 #include "store/served_tables.h"
 #include "store/table_impl.h"

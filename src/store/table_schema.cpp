@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 #include <optional>
 
-#include "platform/core/error.h"
-#include "platform/core/memo.h"
+#include "platform_core/error.h"
+#include "platform_core/memo.h"
 #include "store/sqlite_file.h"
 
 namespace store {

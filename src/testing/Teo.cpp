@@ -4,14 +4,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "os/os.h"
+#include "page_view/page_view_process.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "platform/pictures.h"
 #include "selection/sele.h"
 #include "shell/main.h"
-#include "shell/os/os.h"
 #include "store/layout.h"
-#include "testing/page_view_process.h"
 #include "testing/tes.h"
 
 namespace look = platform::look;

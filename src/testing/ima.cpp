@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include "data_controls/data_controls.h"
 #include "platform/look.h"
-#include "store/controls/data_controls.h"
 #include "testing/tes.h"
 
 namespace look = platform::look;

@@ -5,14 +5,14 @@
 #include <QPushButton>
 #include <optional>
 
+#include "data_controls/data_controls.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
+#include "result_server/result_delivery.h"
+#include "result_server/result_server.h"
 #include "shell/main.h"
-#include "store/controls/data_controls.h"
 #include "store/layout.h"
-#include "store/server/result_delivery.h"
-#include "store/server/result_server.h"
 #include "store/table.h"
 
 namespace look = platform::look;

@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/core/error.h"
+#include "data_controls/data_controls.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
+#include "platform_core/error.h"
 #include "selection/sele.h"
 #include "shell/main.h"
-#include "store/controls/data_controls.h"
 #include "store/layout.h"
 #include "store/table.h"
 #include "testing/answer_button.h"

@@ -3,11 +3,11 @@
 #include <QImage>
 #include <QTextStream>
 
+#include "command_line/bank_commands.h"
 #include "data_root.h"
-#include "editor/bank/bank_commands.h"
-#include "editor/bank/bank_tables.h"
-#include "editor/bank/html_text.h"
-#include "editor/bank/moodle_xml.h"
+#include "question_bank/bank_tables.h"
+#include "question_bank/html_text.h"
+#include "question_bank/moodle_xml.h"
 #include "store/graphic.h"
 #include "store/layout.h"
 #include "test_folder.h"

@@ -6,10 +6,10 @@
 #include <QProcess>
 #include <map>
 
+#include "conversion/conversion.h"
 #include "data_root.h"
 #include "old_test_writer.h"
-#include "platform/core/error.h"
-#include "store/conversion/conversion.h"
+#include "platform_core/error.h"
 #include "store/graphic.h"
 #include "store/layout.h"
 #include "store/table.h"

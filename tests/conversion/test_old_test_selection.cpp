@@ -5,19 +5,19 @@
 #include <QToolButton>
 #include <map>
 
+#include "data_controls/data_controls.h"
 #include "editor/Options.h"
 #include "old_test_writer.h"
+#include "page_view/page_view.h"
 #include "program_world.h"
 #include "results/resz.h"
 #include "selection/sele.h"
 #include "shell/main.h"
-#include "store/controls/data_controls.h"
 #include "store/graphic.h"
 #include "store/table.h"
 #include "test_main.h"
 #include "testing/Teo.h"
 #include "testing/ocenk.h"
-#include "testing/page_view.h"
 #include "testing/tes.h"
 
 using testsupport::OldTest;

@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include "paradox/paradox_table.h"
 #include "paradox_writer.h"
-#include "platform/core/error.h"
-#include "store/paradox/paradox_table.h"
+#include "platform_core/error.h"
 #include "test_main.h"
 
 using store::paradox::Table;

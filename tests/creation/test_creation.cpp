@@ -11,15 +11,15 @@
 #include <QToolButton>
 #include <functional>
 
+#include "creation/create.h"
 #include "data_root.h"
-#include "platform/core/rich_text.h"
+#include "os/os.h"
 #include "platform/dialogs.h"
+#include "platform_core/rich_text.h"
 #include "program_world.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
-#include "shell/os/os.h"
-#include "store/create/create.h"
 #include "store/table.h"
 #include "test_main.h"
 

@@ -8,17 +8,17 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "data_controls/data_controls.h"
 #include "data_root.h"
 #include "editor/Options.h"
 #include "editor/question_bank_menu.h"
+#include "os/os.h"
 #include "platform/dialogs.h"
 #include "program_world.h"
 #include "results/resz.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
-#include "shell/os/os.h"
-#include "store/controls/data_controls.h"
 #include "store/graphic.h"
 #include "store/layout.h"
 #include "store/schema.h"

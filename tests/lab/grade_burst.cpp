@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <cstdio>
 
-#include "store/server/result_delivery.h"
+#include "result_server/result_delivery.h"
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);

@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "store/server/libpq.h"
-#include "store/server/result_server.h"
-#include "store/server/server_link.h"
-#include "store/server/server_setup.h"
+#include "result_server/libpq.h"
+#include "result_server/result_server.h"
+#include "result_server/server_link.h"
+#include "result_server/server_setup.h"
 #include "test_cluster.h"
 
 // A cluster set up by the program's own set-up, with a learner's and a teacher's login, and a

@@ -4,10 +4,10 @@
 
 #include "data_root.h"
 #include "lab_fixture.h"
-#include "platform/core/error.h"
+#include "platform_core/error.h"
+#include "result_server/result_delivery.h"
 #include "store/layout.h"
 #include "store/schema.h"
-#include "store/server/result_delivery.h"
 #include "store/table.h"
 #include "test_main.h"
 

@@ -2,9 +2,9 @@
 #include <csignal>
 
 #include "platform/application.h"
-#include "platform/core/error.h"
 #include "platform/form.h"
 #include "platform/guarded.h"
+#include "platform_core/error.h"
 #include "scripted_dialogs.h"
 #include "test_main.h"
 

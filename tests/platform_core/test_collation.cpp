@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <random>
 
-#include "platform/core/collation.h"
+#include "platform_core/collation.h"
 #include "test_main.h"
 
 namespace {

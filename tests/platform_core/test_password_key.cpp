@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "platform/core/password_key.h"
+#include "platform_core/password_key.h"
 #include "test_main.h"
 
 // The teacher's password is kept as a PBKDF2-HMAC-SHA-256 key; keys stored by earlier builds

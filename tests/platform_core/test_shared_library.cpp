@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "platform/core/shared_library.h"
+#include "platform_core/shared_library.h"
 #include "test_main.h"
 
 // A feature's library that cannot be had is told in Russian, with its file and the reason,

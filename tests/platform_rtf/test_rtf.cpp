@@ -9,10 +9,10 @@
 #include <QTextDocumentFragment>
 #include <QtTest>
 
-#include "platform/core/error.h"
-#include "platform/core/rich_text.h"
-#include "platform/core/rtf_reader.h"
-#include "platform/core/rtf_writer.h"
+#include "platform_core/error.h"
+#include "platform_core/rich_text.h"
+#include "platform_core/rtf_reader.h"
+#include "platform_core/rtf_writer.h"
 #include "test_main.h"
 
 namespace {

@@ -5,15 +5,15 @@
 #include <QRegularExpression>
 
 #include "data_root.h"
-#include "platform/core/error.h"
+#include "platform_core/error.h"
 #include "result_rows.h"
-#include "results/export/csv_writer.h"
-#include "results/export/export_command.h"
-#include "results/export/grade_bands.h"
-#include "results/export/result_export.h"
-#include "results/export/score_histogram.h"
-#include "results/export/shown_results.h"
-#include "results/export/xlsx_writer.h"
+#include "results_export/csv_writer.h"
+#include "results_export/export_command.h"
+#include "results_export/grade_bands.h"
+#include "results_export/result_export.h"
+#include "results_export/score_histogram.h"
+#include "results_export/shown_results.h"
+#include "results_export/xlsx_writer.h"
 #include "test_folder.h"
 #include "test_main.h"
 

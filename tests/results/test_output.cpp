@@ -9,17 +9,17 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "data_controls/data_controls.h"
 #include "platform/dialogs.h"
 #include "program_world.h"
 #include "result_rows.h"
-#include "results/export/shown_results.h"
 #include "results/results_menu.h"
 #include "results/results_print.h"
 #include "results/resz.h"
 #include "results/score_diagram.h"
+#include "results_export/shown_results.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
-#include "store/controls/data_controls.h"
 #include "store/table.h"
 #include "test_folder.h"
 #include "test_main.h"

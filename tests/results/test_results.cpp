@@ -5,13 +5,13 @@
 #include <QHeaderView>
 #include <QLineEdit>
 
+#include "data_controls/data_controls.h"
 #include "data_root.h"
 #include "program_world.h"
 #include "results/resz.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
-#include "store/controls/data_controls.h"
 #include "store/layout.h"
 #include "store/schema.h"
 #include "store/sqlite_file.h"

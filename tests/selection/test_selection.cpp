@@ -3,15 +3,15 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "creation/create.h"
 #include "data_root.h"
 #include "editor/Options.h"
+#include "os/os.h"
 #include "program_world.h"
 #include "results/resz.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
-#include "shell/os/os.h"
-#include "store/create/create.h"
 #include "store/schema.h"
 #include "store/table.h"
 #include "test_folder.h"

@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "data_root.h"
+#include "os/os.h"
 #include "platform/application.h"
 #include "program_world.h"
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
-#include "shell/os/os.h"
 #include "test_main.h"
 
 using namespace Qt::StringLiterals;

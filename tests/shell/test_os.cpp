@@ -2,8 +2,8 @@
 #include <QTemporaryDir>
 
 #include "data_root.h"
-#include "platform/core/error.h"
-#include "shell/os/os.h"
+#include "os/os.h"
+#include "platform_core/error.h"
 #include "test_main.h"
 
 using testsupport::TemporaryDataRoot;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <initializer_list>
 
+#include "creation/create.h"
 #include "editor/Options.h"
 #include "platform/application.h"
 #include "platform/form.h"
@@ -12,7 +13,6 @@
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "shell/program.h"
-#include "store/create/create.h"
 #include "test_main.h"
 #include "testing/Teo.h"
 #include "testing/ima.h"

@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <cstdio>
 
-#include "platform/core/error.h"
+#include "platform_core/error.h"
 #include "store/table.h"
 
 int main(int argc, char** argv) {

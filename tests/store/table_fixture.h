@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "shell/os/os.h"
+#include "os/os.h"
 #include "store/schema.h"
 #include "store/sqlite_file.h"
 #include "store/table.h"

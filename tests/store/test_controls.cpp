@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "data_controls/data_controls.h"
 #include "data_root.h"
-#include "platform/core/error.h"
+#include "platform_core/error.h"
 #include "scripted_dialogs.h"
-#include "store/controls/data_controls.h"
 #include "store/graphic.h"
 #include "table_fixture.h"
 #include "test_main.h"

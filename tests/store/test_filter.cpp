@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "platform/core/error.h"
+#include "platform_core/error.h"
 #include "store/filter.h"
 #include "test_main.h"
 

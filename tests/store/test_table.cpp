@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "data_root.h"
-#include "platform/core/error.h"
+#include "platform_core/error.h"
 #include "store/graphic.h"
 #include "store/table.h"
 #include "table_fixture.h"

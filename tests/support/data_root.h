@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "shell/os/os.h"
+#include "os/os.h"
 
 namespace testsupport {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/core/codepages.h"
+#include "platform_core/codepages.h"
 
 namespace testsupport {
 namespace {

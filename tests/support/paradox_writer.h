@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "store/paradox/paradox_table.h"
+#include "paradox/paradox_table.h"
 
 // Writes Paradox tables for tests, in the encodings that real Paradox tables show (its tests
 // check its bytes against public tables of that kind): the tables of

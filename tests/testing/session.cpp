@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include "data_controls/data_controls.h"
 #include "selection/sele.h"
-#include "store/controls/data_controls.h"
 #include "testing/Teo.h"
 #include "testing/tes.h"
 

@@ -4,10 +4,10 @@
 #include <QStringList>
 
 #include "data_root.h"
+#include "page_view/page_view.h"
 #include "program_world.h"
 #include "scripted_dialogs.h"
 #include "test_folder.h"
-#include "testing/page_view.h"
 
 // Stands in for the theory viewer's browser: keeps the paths it was asked to show.
 class RecordingPageView : public PageView {

@@ -3,12 +3,12 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "platform/core/error.h"
+#include "data_controls/data_controls.h"
 #include "platform/guarded.h"
+#include "platform_core/error.h"
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"
-#include "store/controls/data_controls.h"
 #include "store/layout.h"
 #include "store/table.h"
 #include "testing/Teo.h"

@@ -4,10 +4,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "data_controls/data_controls.h"
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"
-#include "store/controls/data_controls.h"
 #include "testing/Teo.h"
 #include "testing/ocenk.h"
 #include "testing/tes.h"

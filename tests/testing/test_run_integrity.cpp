@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <limits>
 
+#include "data_controls/data_controls.h"
 #include "platform/look.h"
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"
-#include "store/controls/data_controls.h"
 #include "store/graphic.h"
 #include "store/layout.h"
 #include "store/table.h"

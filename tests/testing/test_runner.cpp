@@ -3,10 +3,10 @@
 #include <QTimer>
 #include <map>
 
+#include "data_controls/data_controls.h"
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"
-#include "store/controls/data_controls.h"
 #include "store/table.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"

@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/core/error.h"
+#include "page_view/page_view_process.h"
+#include "page_view/page_view_web.h"
+#include "platform_core/error.h"
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"
 #include "testing/Teo.h"
-#include "testing/page_view_process.h"
-#include "testing/page_view_web.h"
 #include "testing/tes.h"
 #include "testing_test.h"
 

@@ -16,8 +16,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/core/codepages.h"
-#include "platform/core/error.h"
+#include "platform_core/codepages.h"
+#include "platform_core/error.h"
 #include "store/graphic.h"
 #include "store/layout.h"
 #include "store/schema.h"

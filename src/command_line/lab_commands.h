@@ -1,0 +1,14 @@
+#pragma once
+
+#include "command_line/command_line.h"
+
+// The commands that set up a school lab: the results server and the teacher password.
+namespace shell {
+
+// --init-server CONNECTION: prepares the results server for the program.
+int initServerCommand(const QStringList& arguments, CommandOutput& output);
+// --set-teacher-password: stores the hash of a password read from the terminal (or one line of
+// the standard input) in the settings file of the data root.
+int setTeacherPasswordCommand(const QStringList& arguments, CommandOutput& output);
+
+}  // namespace shell

@@ -1,0 +1,203 @@
+#include "conversion/table_copy.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <cmath>
+
+#include "platform_core/error.h"
+#include "store/graphic.h"
+#include "store/sqlite_file.h"
+#include "store/table.h"
+
+namespace store::conversion {
+namespace {
+
+using paradox::FieldType;
+using sqlite::quoted;
+
+bool converts(store::FieldType ours, FieldType old) {
+    switch (ours) {
+        case store::FieldType::Integer:
+        case store::FieldType::AutoInc:
+            return old == FieldType::Short || old == FieldType::Long ||
+                   old == FieldType::AutoIncrement || old == FieldType::Number ||
+                   old == FieldType::Currency || old == FieldType::Bcd || old == FieldType::Logical;
+        case store::FieldType::String:
+        case store::FieldType::Memo:
+            return old == FieldType::Alpha || old == FieldType::Memo ||
+                   old == FieldType::FormattedMemo;
+        case store::FieldType::DateTime:
+            return old == FieldType::Timestamp || old == FieldType::Date;
+        case store::FieldType::Graphic:
+            return old == FieldType::Graphic || old == FieldType::Binary || old == FieldType::Ole ||
+                   old == FieldType::Bytes;
+    }
+    return false;
+}
+
+// Pictures keep the stored form; a bare bitmap gets its header.
+QByteArray pictureValue(const QByteArray& bytes) {
+    const bool bareBitmap = bitmapOf(bytes) == bytes && bytes.startsWith("BM");
+    return bareBitmap ? graphicValue(bytes) : bytes;
+}
+
+QVariant newValue(store::FieldType ours, const QVariant& old) {
+    if (old.isNull()) return QVariant();
+    switch (ours) {
+        case store::FieldType::Integer:
+        case store::FieldType::AutoInc:
+            if (old.typeId() == QMetaType::Int || old.typeId() == QMetaType::Bool)
+                return QVariant(qlonglong(old.toInt()));
+            return QVariant(qlonglong(std::llround(old.toDouble())));
+        case store::FieldType::String:
+        case store::FieldType::Memo:
+            if (old.typeId() == QMetaType::QByteArray)
+                return QVariant(
+                    platform::decodeBytes(platform::CodePage::Cp1251, old.toByteArray()));
+            return old;
+        case store::FieldType::DateTime:
+            if (old.typeId() == QMetaType::QDate)
+                return QVariant(old.toDate().startOfDay(Qt::UTC).toString(kStoredDateTimeFormat));
+            return QVariant(old.toDateTime().toString(kStoredDateTimeFormat));
+        case store::FieldType::Graphic:
+            return QVariant(pictureValue(old.toByteArray()));
+    }
+    return QVariant();
+}
+
+// The old field of each field of the definition, in the definition's order.
+std::vector<int> oldFields(const paradox::Table& old, const TableDefinition& definition) {
+    std::vector<int> positions;
+    for (const FieldDef& field : definition.fields) positions.push_back(old.fieldIndex(field.name));
+    return positions;
+}
+
+QString tableNameOf(const TableDefinition& definition) {
+    return QFileInfo(definition.fileName).completeBaseName();
+}
+
+QString insertStatement(const TableDefinition& definition) {
+    QStringList names;
+    QStringList places;
+    for (const FieldDef& field : definition.fields) {
+        names << quoted(field.name);
+        places << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(quoted(tableNameOf(definition)), names.join(u','), places.join(u','));
+}
+
+void requireFilled(const TableDefinition& definition, const FieldDef& field, size_t record) {
+    throw platform::EDatabaseError(
+        QStringLiteral("В таблице «%1» у записи %2 не заполнено обязательное поле «%3»")
+            .arg(definition.fileName)
+            .arg(record + 1)
+            .arg(field.name));
+}
+
+void insertRecords(sqlite::Connection& db, const TableDefinition& definition,
+                   const paradox::Table& old) {
+    const std::vector<int> positions = oldFields(old, definition);
+    const QString statement = insertStatement(definition);
+    const std::vector<paradox::Record>& records = old.records();
+    for (size_t record = 0; record < records.size(); ++record) {
+        auto insert = db.query(statement);
+        for (size_t i = 0; i < definition.fields.size(); ++i) {
+            const FieldDef& field = definition.fields[i];
+            const QVariant value = newValue(field.type, records[record][size_t(positions[i])]);
+            if (value.isNull() && field.required) requireFilled(definition, field, record);
+            insert.bind(int(i) + 1, value);
+        }
+        insert.run();
+    }
+}
+
+// The engine gives a new key one more than the largest it has given, so the old table's last
+// key stays given even when its record was deleted.
+void keepLastKey(sqlite::Connection& db, const TableDefinition& definition, qint64 lastKey) {
+    const QString table = tableNameOf(definition);
+    auto update =
+        db.query(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
+    update.bind(1, lastKey).bind(2, QVariant(table)).run();
+    if (db.changes() > 0) return;
+    auto insert = db.query(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
+    insert.bind(1, QVariant(table)).bind(2, lastKey).run();
+}
+
+bool hasAutoIncrement(const TableDefinition& definition) {
+    for (const FieldDef& field : definition.fields)
+        if (field.type == store::FieldType::AutoInc) return true;
+    return false;
+}
+
+// The statements of the indexes that the creation made.
+QStringList indexStatements(sqlite::Connection& db) {
+    QStringList statements;
+    auto query = db.query(
+        QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"));
+    while (query.next()) statements << query.text(0);
+    return statements;
+}
+
+void dropIndexes(sqlite::Connection& db) {
+    QStringList names;
+    auto query = db.query(
+        QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"));
+    while (query.next()) names << query.text(0);
+    for (const QString& name : names) db.run(QStringLiteral("DROP INDEX %1").arg(quoted(name)));
+}
+
+QString newPath(const QString& folder, const TableDefinition& definition) {
+    return QFileInfo(folder + u'/' + definition.fileName).filePath();
+}
+
+}  // namespace
+
+paradox::Table readOldTable(const QString& path, const TableDefinition& definition) {
+    paradox::Table old = paradox::Table::read(path, platform::CodePage::Cp1251);
+    for (const FieldDef& field : definition.fields) {
+        const int position = old.fieldIndex(field.name);
+        if (position < 0)
+            throw platform::EDatabaseError(
+                QStringLiteral("В таблице «%1» нет поля «%2»").arg(path, field.name));
+        if (!converts(field.type, old.fields()[size_t(position)].type))
+            throw platform::EDatabaseError(
+                QStringLiteral("Поле «%2» таблицы «%1» другого типа, чем нужно тесту")
+                    .arg(path, field.name));
+    }
+    return old;
+}
+
+void writeNewTable(const QString& folder, const TableDefinition& definition,
+                   const paradox::Table& old) {
+    Table creator;
+    creator.SetDatabaseName(folder);
+    creator.SetTableName(definition.fileName);
+    creator.createTable(definition.fields, definition.indexes);
+    sqlite::Connection db(newPath(folder, definition), sqlite::Connection::Mode::Existing);
+    // The indexes the creation made are made again after the records are in, which sorts once
+    // instead of keeping them up to date at every record.
+    const QStringList indexes = indexStatements(db);
+    db.writeTransaction([&] {
+        dropIndexes(db);
+        insertRecords(db, definition, old);
+        for (const QString& index : indexes) db.run(index);
+        if (hasAutoIncrement(definition))
+            keepLastKey(db, definition, old.header().lastAutoIncrement);
+    });
+}
+
+void checkNewTable(const QString& folder, const TableDefinition& definition, qint64 records) {
+    const QString path = newPath(folder, definition);
+    sqlite::Connection db(path, sqlite::Connection::Mode::Existing);
+    auto count =
+        db.query(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(tableNameOf(definition))));
+    const qint64 written = count.next() ? count.integer(0) : -1;
+    auto check = db.query(QStringLiteral("PRAGMA integrity_check"));
+    const bool sound = check.next() && check.text(0) == QStringLiteral("ok");
+    if (written != records || !sound)
+        throw platform::EDatabaseError(
+            QStringLiteral("Преобразованная таблица «%1» не совпала с исходной").arg(path));
+}
+
+}  // namespace store::conversion

@@ -1,0 +1,286 @@
+#include "question_bank/bank_tables.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <future>
+#include <limits>
+#include <thread>
+
+#include "question_bank/gift.h"
+#include "question_bank/moodle_xml.h"
+#include "store/graphic.h"
+#include "store/layout.h"
+#include "store/table.h"
+
+namespace bank {
+namespace {
+
+const QString kQid = QStringLiteral("Qid");
+const QString kNumber = QStringLiteral("Number");
+const QString kText = QStringLiteral("Text");
+const QString kSeconds = QStringLiteral("SecForAnsw");
+const QString kPicture = QStringLiteral("Pict");
+const QString kValue = QStringLiteral("Value");
+
+void openTable(store::Table& table, const QString& folder) {
+    table.SetDatabaseName(folder);
+    table.open();
+}
+
+// Appends questions to a test inside one transaction of each of its two tables.
+class Appender {
+  public:
+    Appender(const QString& folder, std::optional<int> points) : points_(points) {
+        openTable(questions_, folder);
+        openTable(answers_, folder);
+        // The largest number is read inside the transaction, so no other writer changes it.
+        questionsWritten_.emplace(questions_);
+        answersWritten_.emplace(answers_);
+        first_ = largestNumber() + 1;
+    }
+
+    void append(const FileQuestion& question) {
+        const double scale = points_ ? double(*points_) : question.scale.value_or(1);
+        questions_.insert();
+        questions_.fieldByName(kNumber).setAsInteger(numberOf(question));
+        questions_.fieldByName(kText).setAsString(question.text);
+        if (!question.picture.isNull())
+            questions_.fieldByName(kPicture).setAsBytes(store::graphicValue(question.picture));
+        questions_.post();
+        const qint64 qid = questions_.lastPostedKey();
+        for (const Choice& choice : question.choices) {
+            answers_.insert();
+            answers_.fieldByName(kQid).setAsInteger(qint32(qid));
+            answers_.fieldByName(kValue).setAsInteger(pointsOf(choice.percent, scale));
+            answers_.fieldByName(kText).setAsString(choice.text);
+            answers_.post();
+        }
+        ++appended_;
+    }
+
+    // Questions first: should the second commit fail, no answer is left without its question.
+    int commit() {
+        questionsWritten_->commit();
+        answersWritten_->commit();
+        return appended_;
+    }
+
+  private:
+    qint32 numberOf(const FileQuestion& question) const {
+        const qint64 number = first_ + question.group;
+        if (number > std::numeric_limits<qint32>::max())
+            throw platform::EInOutError(
+                QStringLiteral("Номера вопросов теста так велики, что новым вопросам номеров не "
+                               "хватает"));
+        return qint32(number);
+    }
+
+    // Numbers below 1 are never shown, so the file's numbers start at 1 in a test without others.
+    qint64 largestNumber() const {
+        return std::max<qint64>(0, questions_.maximumValue(kNumber).toLongLong());
+    }
+
+    store::Table questions_{store::kQuestionTable};
+    store::Table answers_{store::kAnswerTable};
+    std::optional<int> points_;
+    qint64 first_ = 1;
+    int appended_ = 0;
+    std::optional<store::Transaction> questionsWritten_;
+    std::optional<store::Transaction> answersWritten_;
+};
+
+// The parts of a large file read on several threads while the main thread stores the parts
+// read before: an import then takes about as long as storing its records.
+class PartReaders {
+  public:
+    // What a part holds, and how many lines it has.
+    struct Part {
+        Entries entries;
+        int lines = 0;
+    };
+
+    PartReaders(const QByteArray& content, std::vector<qsizetype> cuts)
+        : content_(content), cuts_(std::move(cuts)), promises_(size()) {
+        for (std::promise<Part>& promise : promises_) results_.push_back(promise.get_future());
+        const size_t threads =
+            std::min<size_t>(size(), std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+        for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    }
+
+    ~PartReaders() {
+        stopped_ = true;
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+    size_t size() const { return cuts_.size() - 1; }
+
+    // A part, once it has been read; the part's error, when it has one.
+    Part take(size_t part) { return results_[part].get(); }
+
+  private:
+    void work() {
+        for (size_t part = next_++; part < size() && !stopped_; part = next_++) {
+            try {
+                promises_[part].set_value(read(cuts_[part], cuts_[part + 1]));
+            } catch (...) {
+                promises_[part].set_exception(std::current_exception());
+            }
+        }
+    }
+
+    Part read(qsizetype begin, qsizetype end) const {
+        Part part;
+        readMoodleXml(moodleXmlPart(content_, begin, end), part.entries);
+        part.lines = int(std::count(content_.begin() + begin, content_.begin() + end, '\n'));
+        return part;
+    }
+
+    const QByteArray& content_;
+    std::vector<qsizetype> cuts_;
+    std::vector<std::promise<Part>> promises_;
+    std::vector<std::future<Part>> results_;
+    std::atomic<size_t> next_ = 0;
+    std::atomic<bool> stopped_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Parts of some hundred questions: the first is stored soon, and the threads share the rest.
+constexpr qsizetype kBytesPerPart = 64 * 1024;
+
+ImportResult importParts(const QByteArray& content, std::vector<qsizetype> cuts,
+                         const QString& folder, std::optional<int> points) {
+    Appender appender(folder, points);
+    FileBank bank;
+    bank.passTo([&appender](FileQuestion&& question) { appender.append(question); });
+    PartReaders readers(content, std::move(cuts));
+    int lines = 0;
+    for (size_t part = 0; part < readers.size(); ++part) {
+        PartReaders::Part read = readers.take(part);
+        bank.take(std::move(read.entries), lines);
+        lines += read.lines;
+    }
+    return {appender.commit(), bank.skipped()};
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::EInOutError(QStringLiteral("Не удаётся прочитать файл «%1»").arg(path));
+    return file.readAll();
+}
+
+Format requireFormat(const QString& path, const QByteArray& content, std::optional<Format> format) {
+    if (!format) format = formatOf(path, content);
+    if (!format)
+        throw platform::EInOutError(
+            QStringLiteral("Формат файла «%1» не распознан: ожидается Moodle XML (.xml), GIFT "
+                           "(.gift, .txt) или Aiken")
+                .arg(path));
+    return *format;
+}
+
+}  // namespace
+
+FileBank readBankFile(const QString& path, std::optional<Format> format) {
+    const QByteArray content = readFile(path);
+    FileBank bank;
+    readBank(content, requireFormat(path, content, format), bank);
+    return bank;
+}
+
+int suggestedPoints(const FileBank& bank) {
+    double largest = 1;
+    for (const FileQuestion& question : bank.questions())
+        if (question.scale) largest = std::max(largest, *question.scale);
+    return int(std::clamp(std::round(largest), 1.0, double(kMaxPoints)));
+}
+
+ImportResult appendToTest(const FileBank& bank, const QString& folder, std::optional<int> points) {
+    Appender appender(folder, points);
+    for (const FileQuestion& question : bank.questions()) appender.append(question);
+    return {appender.commit(), bank.skipped()};
+}
+
+ImportResult importFile(const QString& path, const QString& folder, std::optional<Format> format,
+                        std::optional<int> points) {
+    const QByteArray content = readFile(path);
+    const Format read = requireFormat(path, content, format);
+    if (read == Format::MoodleXml) {
+        std::vector<qsizetype> cuts = moodleXmlCuts(content, kBytesPerPart);
+        try {
+            if (cuts.size() > 2) return importParts(content, std::move(cuts), folder, points);
+        } catch (const EBankFileError&) {
+            // Read whole below, the file names its fault at its own place.
+        }
+    }
+    FileBank bank;
+    readBank(content, read, bank);
+    return appendToTest(bank, folder, points);
+}
+
+QString importSummary(const ImportResult& result) {
+    QString summary = QStringLiteral("Импортировано вопросов: %1. Пропущено: %2")
+                          .arg(result.imported)
+                          .arg(result.skipped.size());
+    for (const Skipped& skipped : result.skipped)
+        summary += QStringLiteral("\nСтрока %1: %2").arg(skipped.line).arg(skipped.reason);
+    return summary;
+}
+
+std::vector<TestQuestion> readTest(const QString& folder) {
+    store::Table questions(store::kQuestionTable);
+    store::Table answers(store::kAnswerTable);
+    openTable(questions, folder);
+    openTable(answers, folder);
+    std::vector<TestQuestion> test;
+    QHash<int, size_t> byKey;
+    for (questions.first(); !questions.eof(); questions.next()) {
+        byKey.insert(questions.fieldByName(kQid).asInteger(), test.size());
+        test.push_back({questions.fieldByName(kNumber).asInteger(),
+                        questions.fieldByName(kText).asString(),
+                        questions.fieldByName(kSeconds).asInteger(),
+                        questions.fieldByName(kPicture).asBytes(),
+                        {}});
+    }
+    for (answers.first(); !answers.eof(); answers.next()) {
+        const auto owner = byKey.constFind(answers.fieldByName(kQid).asInteger());
+        if (owner == byKey.constEnd()) continue;  // left behind by a deleted question
+        test[*owner].answers.push_back(
+            {answers.fieldByName(kText).asString(), answers.fieldByName(kValue).asInteger()});
+    }
+    return test;
+}
+
+ExportResult exportTest(const QString& folder, const QString& path, Format format) {
+    if (format == Format::Aiken)
+        throw platform::EInOutError(QStringLiteral("Выгрузка в формат Aiken не поддерживается"));
+    const std::vector<TestQuestion> test = readTest(folder);
+    ExportResult result;
+    const QByteArray content =
+        format == Format::Gift ? writeGift(test, result.notes) : writeMoodleXml(test, result.notes);
+    for (const TestQuestion& question : test) result.exported += question.number >= 1;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        throw platform::EInOutError(QStringLiteral("Не удаётся записать файл «%1»").arg(path));
+    return result;
+}
+
+QString exportSummary(const ExportResult& result) {
+    QStringList lines{QStringLiteral("Выгружено вопросов: %1").arg(result.exported)};
+    lines += result.notes;
+    return lines.join(u'\n');
+}
+
+std::optional<Format> exportFormatOf(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("xml")) return Format::MoodleXml;
+    if (suffix == QLatin1String("gift") || suffix == QLatin1String("txt")) return Format::Gift;
+    return std::nullopt;
+}
+
+}  // namespace bank

@@ -1,0 +1,48 @@
+#include "result_server/result_server.h"
+
+#include <QFileInfo>
+
+#include "result_server/result_table.h"
+#include "store/layout.h"
+#include "store/served_tables.h"
+
+namespace store::server {
+namespace {
+
+struct State {
+    std::optional<ServerAddress> learner;
+    ServerAddress teacher;
+};
+
+State& state() {
+    static State current;
+    return current;
+}
+
+bool isResultTable(const QString& tableName) {
+    return tableName.compare(kResultTable, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+void useResultServer(const ServerAddress& address, const QString& teacherRole) {
+    state().learner = address;
+    state().teacher = address;
+    if (!teacherRole.isEmpty()) state().teacher.role = teacherRole;
+    setTableServer(
+        [](const QString& folder, const QString& tableName) -> std::unique_ptr<store::Connection> {
+            if (!isResultTable(tableName)) return nullptr;
+            return std::make_unique<ResultTable>(state().teacher, QFileInfo(folder).fileName());
+        });
+}
+
+void stopUsingResultServer() {
+    state() = State();
+    setTableServer(nullptr);
+}
+
+std::optional<ServerAddress> resultServer() { return state().learner; }
+
+void setTeacherPassword(const QString& password) { state().teacher.password = password; }
+
+}  // namespace store::server

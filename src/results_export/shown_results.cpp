@@ -1,0 +1,69 @@
+#include "results_export/shown_results.h"
+
+#include "store/table.h"
+
+namespace results {
+
+const QStringList& resultColumnTitles() {
+    static const QStringList titles{QStringLiteral("Имя тестируемого"),
+                                    QStringLiteral("Дата/Время"), QStringLiteral("Набранные баллы"),
+                                    QStringLiteral("Оценка")};
+    return titles;
+}
+
+QString orderDescription(const QString& indexName) {
+    if (indexName.compare(QStringLiteral("Nam"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("по имени");
+    if (indexName.compare(QStringLiteral("DTA"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("по дате и времени");
+    if (indexName.compare(QStringLiteral("Bal"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("по набранным баллам");
+    return QStringLiteral("в порядке записи");
+}
+
+QString filterDescription(const store::Table& table) {
+    const QString filter = table.Filter();
+    if (!table.Filtered() || filter.isEmpty()) return QStringLiteral("все результаты");
+    if (filter.startsWith(kLeastBallFilter))
+        return QStringLiteral("баллов не меньше ") + filter.mid(kLeastBallFilter.size()).trimmed();
+    return filter;
+}
+
+ShownResults::ShownResults(const store::Table& table, GradeBands bands, QString testName)
+    : table_(table),
+      bands_(std::move(bands)),
+      testName_(std::move(testName)),
+      count_(table.recordCount()),
+      name_(table.fieldIndex(QStringLiteral("Name"))),
+      moment_(table.fieldIndex(QStringLiteral("DT"))),
+      ball_(table.fieldIndex(QStringLiteral("Ball"))) {}
+
+namespace {
+
+std::optional<qint32> ballOf(const QVariant& value) {
+    if (value.isNull()) return std::nullopt;
+    return qint32(value.toLongLong());
+}
+
+}  // namespace
+
+void ShownResults::forEachLine(const std::function<void(const ResultLine&)>& visit) const {
+    table_.forEachVisible({name_, moment_, ball_}, [&](const std::vector<QVariant>& values) {
+        ResultLine line{values[0].toString(), store::storedDateTime(values[1]), ballOf(values[2]),
+                        QString()};
+        if (line.ball)
+            if (const GradeBand* band = bands_.bandFor(*line.ball)) line.grade = band->title;
+        visit(line);
+    });
+}
+
+void ShownResults::forEachBall(const std::function<void(std::optional<qint32>)>& visit) const {
+    table_.forEachVisible({ball_},
+                          [&](const std::vector<QVariant>& values) { visit(ballOf(values[0])); });
+}
+
+QString ShownResults::order() const { return orderDescription(table_.IndexName()); }
+
+QString ShownResults::filter() const { return filterDescription(table_); }
+
+}  // namespace results

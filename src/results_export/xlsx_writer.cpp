@@ -1,0 +1,148 @@
+#include "results_export/xlsx_writer.h"
+
+#include <QFile>
+#include <array>
+
+#include "platform_core/error.h"
+#include "results_export/libxlsxwriter.h"
+#include "results_export/shown_results.h"
+
+namespace results {
+namespace {
+
+constexpr int kSheetNameLength = 31;
+constexpr int kColumns = 4;
+// Excel keeps a cell's text to this many characters.
+constexpr qsizetype kMostCellText = 32767;
+// Widths in characters: a little room beside the longest text, and no column wider than this.
+constexpr int kWidthRoom = 2;
+constexpr int kWidestColumn = 80;
+// Dates before this year have no date-time cell; they go as text.
+constexpr int kFirstSheetYear = 1900;
+
+enum Column : lxw_col_t { NameColumn, MomentColumn, BallColumn, GradeColumn };
+
+[[noreturn]] void cannotWrite(const QString& path) {
+    throw platform::EInOutError(QStringLiteral("Не удалось записать книгу «%1».").arg(path));
+}
+
+// A workbook that is closed, and so written and freed, on every way out.
+class Workbook {
+  public:
+    explicit Workbook(const QString& path) : path_(path) {
+        workbook_ = libxlsxwriter().workbookNew(QFile::encodeName(path).constData());
+        if (!workbook_) cannotWrite(path_);
+    }
+    ~Workbook() {
+        if (workbook_) libxlsxwriter().workbookClose(workbook_);
+    }
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    lxw_workbook* get() const { return workbook_; }
+
+    void close() {
+        const lxw_error result = libxlsxwriter().workbookClose(workbook_);
+        workbook_ = nullptr;
+        if (result != LXW_NO_ERROR) cannotWrite(path_);
+    }
+
+  private:
+    QString path_;
+    lxw_workbook* workbook_;
+};
+
+// Writes the cells of one sheet and keeps the width each column needs.
+class SheetWriter {
+  public:
+    SheetWriter(Workbook& book, const QString& name) {
+        sheet_ = libxlsxwriter().workbookAddWorksheet(book.get(), name.toUtf8().constData());
+        bold_ = libxlsxwriter().workbookAddFormat(book.get());
+        libxlsxwriter().formatSetBold(bold_);
+        moment_ = libxlsxwriter().workbookAddFormat(book.get());
+        libxlsxwriter().formatSetNumFormat(moment_, "dd.mm.yyyy hh:mm:ss");
+        widths_.fill(0);
+    }
+
+    void writeTitles(const QStringList& titles) {
+        for (lxw_col_t column = 0; column < kColumns; ++column)
+            writeText(0, column, titles[column], bold_);
+        libxlsxwriter().worksheetFreezePanes(sheet_, 1, 0);
+    }
+
+    void writeLine(lxw_row_t row, const ResultLine& line) {
+        writeText(row, NameColumn, line.name, nullptr);
+        if (line.moment) writeMoment(row, *line.moment);
+        if (line.ball) {
+            libxlsxwriter().worksheetWriteNumber(sheet_, row, BallColumn, *line.ball, nullptr);
+            widen(BallColumn, QString::number(*line.ball).size());
+        }
+        if (!line.grade.isEmpty()) writeText(row, GradeColumn, line.grade, nullptr);
+    }
+
+    void setWidths() {
+        for (lxw_col_t column = 0; column < kColumns; ++column)
+            libxlsxwriter().worksheetSetColumn(
+                sheet_, column, column, std::min(widths_[column] + kWidthRoom, kWidestColumn),
+                nullptr);
+    }
+
+  private:
+    void writeText(lxw_row_t row, lxw_col_t column, const QString& text, lxw_format* format) {
+        const QString cell = text.left(kMostCellText);
+        libxlsxwriter().worksheetWriteString(sheet_, row, column, cell.toUtf8().constData(),
+                                             format);
+        widen(column, cell.size());
+    }
+
+    void writeMoment(lxw_row_t row, const store::DateTimeValue& moment) {
+        if (moment.date.year() < kFirstSheetYear)
+            return writeText(row, MomentColumn, store::displayDateTime(moment), nullptr);
+        lxw_datetime cell{moment.date.year(), moment.date.month(),  moment.date.day(),
+                          moment.time.hour(), moment.time.minute(), double(moment.time.second())};
+        libxlsxwriter().worksheetWriteDatetime(sheet_, row, MomentColumn, &cell, moment_);
+        widen(MomentColumn, store::displayDateTime(moment).size());
+    }
+
+    void widen(lxw_col_t column, qsizetype characters) {
+        widths_[column] =
+            std::max(widths_[column], int(std::min<qsizetype>(characters, kWidestColumn)));
+    }
+
+    lxw_worksheet* sheet_;
+    lxw_format* bold_;
+    lxw_format* moment_;
+    std::array<int, kColumns> widths_;
+};
+
+}  // namespace
+
+QString sheetName(const QString& testName) {
+    QString name;
+    for (const QChar character : testName)
+        name += QStringLiteral("[]:*?/\\").contains(character) ? QChar(u'_') : character;
+    // An apostrophe may not open or close a sheet name.
+    while (name.startsWith(u'\'')) name.remove(0, 1);
+    name = name.left(kSheetNameLength);
+    if (name.size() == kSheetNameLength && name.back().isHighSurrogate()) name.chop(1);
+    while (name.endsWith(u'\'')) name.chop(1);
+    return name.trimmed().isEmpty() ? QStringLiteral("Результаты") : name;
+}
+
+void writeXlsx(const ShownResults& results, const QString& path) {
+    if (results.count() > kMostSheetResults)
+        throw platform::EInOutError(
+            QStringLiteral("В лист книги помещается не больше %1 результатов, а отобрано %2. "
+                           "Сохраните их в CSV или отберите часть.")
+                .arg(kMostSheetResults)
+                .arg(results.count()));
+    Workbook book(path);
+    SheetWriter sheet(book, sheetName(results.testName()));
+    sheet.writeTitles(resultColumnTitles());
+    lxw_row_t row = 0;
+    results.forEachLine([&](const ResultLine& line) { sheet.writeLine(++row, line); });
+    sheet.setWidths();
+    book.close();
+}
+
+}  // namespace results

@@ -41,7 +41,7 @@ QByteArray pictureValue(const QByteArray& bytes) {
     return bareBitmap ? graphicValue(bytes) : bytes;
 }
 
-QVariant newValue(store::FieldType ours, const QVariant& old) {
+QVariant newValue(store::FieldType ours, const QVariant& old, platform::CodePage textCodePage) {
     if (old.isNull()) return QVariant();
     switch (ours) {
         case store::FieldType::Integer:
@@ -52,8 +52,7 @@ QVariant newValue(store::FieldType ours, const QVariant& old) {
         case store::FieldType::String:
         case store::FieldType::Memo:
             if (old.typeId() == QMetaType::QByteArray)
-                return QVariant(
-                    platform::decodeBytes(platform::CodePage::Cp1251, old.toByteArray()));
+                return QVariant(platform::decodeBytes(textCodePage, old.toByteArray()));
             return old;
         case store::FieldType::DateTime:
             if (old.typeId() == QMetaType::QDate)
@@ -104,7 +103,8 @@ void insertRecords(sqlite::Connection& db, const TableDefinition& definition,
         auto insert = db.query(statement);
         for (size_t i = 0; i < definition.fields.size(); ++i) {
             const FieldDef& field = definition.fields[i];
-            const QVariant value = newValue(field.type, records[record][size_t(positions[i])]);
+            const QVariant value =
+                newValue(field.type, records[record][size_t(positions[i])], old.textCodePage());
             if (value.isNull() && field.required) requireFilled(definition, field, record);
             insert.bind(int(i) + 1, value);
         }
@@ -154,7 +154,7 @@ QString newPath(const QString& folder, const TableDefinition& definition) {
 }  // namespace
 
 paradox::Table readOldTable(const QString& path, const TableDefinition& definition) {
-    paradox::Table old = paradox::Table::read(path, platform::CodePage::Cp1251);
+    paradox::Table old = paradox::Table::read(path);
     for (const FieldDef& field : definition.fields) {
         const int position = old.fieldIndex(field.name);
         if (position < 0)

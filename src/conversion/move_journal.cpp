@@ -1,5 +1,7 @@
 #include "conversion/move_journal.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,23 +26,34 @@ bool present(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
+// Whether the two names are links of one file: where a file system cannot rename without
+// replacing, a move is a new link and the removal of the old one, and a kill between the two
+// leaves both.
+bool sameFile(const QString& a, const QString& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::lstat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::lstat(QFile::encodeName(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 class Steps {
   public:
     Steps(const QString& folder, const std::vector<Move>& moves) : dir_(folder), moves_(moves) {}
 
+    // A move whose file is still under its old name is pending, even where its new name is
+    // taken yet: the new tables come in only after the old ones have gone.
     StepState state(const Move& move) const {
-        const bool source = !move.from.isEmpty() && present(path(move.from));
         if (move.from.isEmpty())
             return QFileInfo(path(move.to)).isDir() ? StepState::Done : StepState::Pending;
-        const bool target = present(path(move.to));
-        if (source && !target) return StepState::Pending;
-        if (!source && target) return StepState::Done;
-        return StepState::Broken;
+        if (present(path(move.from))) return StepState::Pending;
+        return present(path(move.to)) ? StepState::Done : StepState::Broken;
     }
 
     // Never replaces a file: a rename would silently replace the one whose name is taken.
     bool make(const Move& move) const {
         if (move.from.isEmpty()) return QFileInfo(path(move.to)).isDir() || dir_.mkdir(move.to);
+        if (sameFile(path(move.from), path(move.to))) return QFile::remove(path(move.from));
         return !present(path(move.to)) && QFile::rename(path(move.from), path(move.to));
     }
 
@@ -50,16 +63,19 @@ class Steps {
             dir_.rmdir(move.to);
             return true;
         }
-        return !present(path(move.from)) && QFile::rename(path(move.to), path(move.from));
+        return QFile::rename(path(move.to), path(move.from));
     }
 
     // Undoes the moves before the one at `end` that were made, last first; the first that
     // cannot be undone, or nothing.
     std::optional<Move> undoBefore(size_t end) const {
         for (size_t i = end; i-- > 0;) {
-            const StepState now = state(moves_[i]);
+            const Move& move = moves_[i];
+            if (!move.from.isEmpty() && sameFile(path(move.from), path(move.to)))
+                QFile::remove(path(move.to));
+            const StepState now = state(move);
             if (now == StepState::Pending) continue;
-            if (now == StepState::Broken || !undo(moves_[i])) return moves_[i];
+            if (now == StepState::Broken || !undo(move)) return move;
         }
         return std::nullopt;
     }
@@ -136,8 +152,9 @@ void finish(const QString& folder) {
                  steps.path(kJournalFile)));
 }
 
-// Whether every move is made or can be, the made ones first: then finishing them is right,
-// since the journal is written only once the new tables are complete and checked.
+// Whether the moves made are the first ones and each of the others still has its file:
+// then finishing them is right, since the journal is written only once the new tables are
+// complete and checked.
 bool canFinish(const Steps& steps, const std::vector<Move>& moves) {
     bool pendingSeen = false;
     for (const Move& move : moves) {

@@ -63,6 +63,12 @@ class Reader {
     void skipBlanks() {
         while (!atEnd() && text_[at_].isSpace()) ++at_;
     }
+    // Blanks and "T" between a date and its time; false when there are none.
+    bool skipSeparators() {
+        const qsizetype from = at_;
+        while (!atEnd() && (text_[at_].isSpace() || text_[at_] == u'T')) ++at_;
+        return at_ > from;
+    }
 
   private:
     QStringView text_;
@@ -106,14 +112,12 @@ std::optional<Moment> dateAndTime(QStringView text) {
     const QDate date = QDate(*year, *month, 1).addDays(*day - 1);
     if (!date.isValid()) return std::nullopt;  // the year 0, which the calendar lacks
     qint64 ms = 0;
-    if (reader.take(u' ') || reader.take(u'T')) {
+    if (!reader.atEnd()) {
+        if (!reader.skipSeparators()) return std::nullopt;
         const auto time = timeOfDay(reader);
-        if (!time) return std::nullopt;
+        if (!time || !reader.atEnd()) return std::nullopt;
         ms = *time;
-    } else {
-        reader.skipBlanks();
     }
-    if (!reader.atEnd()) return std::nullopt;
     return momentOf(date, ms);
 }
 
@@ -137,10 +141,9 @@ std::optional<Moment> julianDayText(QStringView text) {
 }
 
 std::optional<Moment> momentOfText(QStringView text) {
-    const QStringView trimmed = text.trimmed();
-    if (auto moment = dateAndTime(trimmed)) return moment;
-    if (auto moment = timeAlone(trimmed)) return moment;
-    return julianDayText(trimmed);
+    if (auto moment = dateAndTime(text)) return moment;
+    if (auto moment = timeAlone(text)) return moment;
+    return julianDayText(text);
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ paradox::Table readOldTable(const QString& path, const TableDefinition& definiti
 void writeNewTable(const QString& folder, const TableDefinition& definition,
                    const paradox::Table& old);
 
-// Fails unless the new table holds that many records and the engine finds it sound.
+// Fails unless the new table, read again from the disk, holds that many records. A sound-check
+// of its pages is left out: the engine has just written them in one transaction, and reading
+// them all again would cost a large test a good part of its conversion.
 void checkNewTable(const QString& folder, const TableDefinition& definition, qint64 records);
 
 }  // namespace store::conversion

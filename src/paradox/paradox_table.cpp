@@ -45,6 +45,8 @@ constexpr int kMaxBlockKilobytes = 32;
 constexpr int kShortTableName = 79;
 constexpr int kLongTableName = 261;
 constexpr qint64 kBlockHeader = 6;  // next block, previous block, offset of the last record
+// Of a table's texts, so many bytes tell their code page.
+constexpr qsizetype kSampledTextBytes = 256 * 1024;
 
 bool hasExtendedHeader(int versionId) { return versionId >= kFirstExtendedVersion; }
 
@@ -312,16 +314,27 @@ class TableParser {
         return texts;
     }
 
+    // The names and the texts of the first records, enough to tell a code page by.
+    std::vector<QByteArrayView> sampleTexts() const {
+        std::vector<QByteArrayView> texts(fieldNames_.begin(), fieldNames_.end());
+        const std::vector<size_t> fields = textFields();
+        qsizetype bytes = 0;
+        for (const Record& record : table_.records_) {
+            for (const size_t field : fields) {
+                if (record[field].isNull()) continue;
+                texts.push_back(bytesOf(record[field]));
+                bytes += texts.back().size();
+            }
+            if (bytes >= kSampledTextBytes) break;
+        }
+        return texts;
+    }
+
     platform::CodePage textCodePage() {
         if (forcedCodePage_) return *forcedCodePage_;
         const int named = table_.header_.codePage;
         const std::optional<platform::CodePage> headers = codePageNumbered(named);
-        std::vector<QByteArrayView> texts(fieldNames_.begin(), fieldNames_.end());
-        const std::vector<size_t> fields = textFields();
-        for (const Record& record : table_.records_)
-            for (const size_t field : fields)
-                if (!record[field].isNull()) texts.push_back(bytesOf(record[field]));
-        const std::optional<platform::CodePage> found = codePageOfTexts(texts, headers);
+        const std::optional<platform::CodePage> found = codePageOfTexts(sampleTexts(), headers);
         if (!found) return headers.value_or(platform::CodePage::Cp1252);
         if (named != 0 && found != headers)
             table_.notes_ << QStringLiteral(

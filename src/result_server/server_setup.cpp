@@ -5,11 +5,10 @@
 namespace store::server {
 namespace {
 
-// Names are kept and indexed as bytes; the queries order them by the collation "names", the
-// Russian alphabet letter case aside, exactly as user.db's queries do. Ties go by the key,
-// which grows in the order results arrive.
-// Made from user.db's definition: %1 to %5 are its columns and the size of a name, %6 the columns
-// a learner's computer sends.
+// Made from user.db's definition: %1 to %5 are its columns and the size of a name, %6 the
+// columns a learner's computer sends. Names are kept and indexed as bytes; the queries order
+// them by the collation "names", the Russian alphabet letter case aside, exactly as user.db's
+// queries do. Ties go by the key, which grows in the order results arrive.
 const char* const kSetup = R"(
 CREATE SCHEMA IF NOT EXISTS ekzamenator;
 CREATE TABLE IF NOT EXISTS ekzamenator.results (

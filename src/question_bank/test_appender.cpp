@@ -58,8 +58,9 @@ TestAppender::TestAppender(const QString& folder, std::optional<int> points)
     question_ = prepare(QStringLiteral("INSERT INTO main.%1 (Qid, Number, Text, Pict) "
                                        "VALUES (?, ?, ?, ?)")
                             .arg(table));
-    answer_ = prepare(QStringLiteral("INSERT INTO %1.%2 (Aid, Qid, Value, Text) VALUES (?, ?, ?, ?)")
-                          .arg(kAnswers, quoted(answerTable)));
+    answer_ =
+        prepare(QStringLiteral("INSERT INTO %1.%2 (Aid, Qid, Value, Text) VALUES (?, ?, ?, ?)")
+                    .arg(kAnswers, quoted(answerTable)));
 }
 
 void TestAppender::open() {
@@ -125,9 +126,9 @@ Appended TestAppender::commit() {
         appended.firstNumber = int(firstNumber_);
         appended.lastNumber = int(firstNumber_ + lastGroup_);
     }
-    appended.askedPerRun = int(singleNumber(
-        QStringLiteral("SELECT COUNT(DISTINCT Number) FROM main.%1 WHERE Number >= 1")
-            .arg(quoted(questionTable_))));
+    appended.askedPerRun = int(
+        singleNumber(QStringLiteral("SELECT COUNT(DISTINCT Number) FROM main.%1 WHERE Number >= 1")
+                         .arg(quoted(questionTable_))));
     run("COMMIT");
     return appended;
 }
@@ -167,10 +168,9 @@ QString TestAppender::onlyTable(const QString& schema) {
                        "'sqlite\\_%' ESCAPE '\\'")
             .arg(schema));
     const int code = sqlite3_step(statement.get());
-    const QString name = code == SQLITE_ROW
-                             ? QString::fromUtf8(reinterpret_cast<const char*>(
-                                   sqlite3_column_text(statement.get(), 0)))
-                             : QString();
+    const QString name = code == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(
+                                                  sqlite3_column_text(statement.get(), 0)))
+                                            : QString();
     if (code != SQLITE_ROW) fail(code == SQLITE_DONE ? SQLITE_NOTADB : code);
     return name;
 }

@@ -42,7 +42,7 @@ class ParagraphSource {
                 continue;
             }
             if (isComment(text)) continue;
-            if (text.startsWith(kCategory)) {
+            if (text.front() == u'$' && text.startsWith(kCategory)) {
                 Paragraph category{line.number, text.toString()};
                 (paragraph.text.isEmpty() ? paragraph : pending_) = std::move(category);
                 return true;
@@ -62,26 +62,27 @@ class ParagraphSource {
     Paragraph pending_;
 };
 
-// The position of the first unescaped occurrence of one of the characters (or of the text)
-// at or after `from`, or -1.
-qsizetype findUnescaped(QStringView text, QStringView characters, qsizetype from = 0) {
+// The position of the first unescaped one of the two characters at or after `from`, or -1.
+qsizetype findUnescaped(QStringView text, char16_t first, char16_t second, qsizetype from = 0) {
     for (qsizetype i = from; i < text.size(); ++i) {
-        if (text[i] == u'\\') {
+        const char16_t character = text[i].unicode();
+        if (character == u'\\')
             ++i;
-            continue;
-        }
-        if (characters.contains(text[i])) return i;
+        else if (character == first || character == second)
+            return i;
     }
     return -1;
 }
 
+qsizetype findUnescaped(QStringView text, char16_t character, qsizetype from = 0) {
+    return findUnescaped(text, character, character, from);
+}
+
+// The position of the first unescaped occurrence of the text, or -1.
 qsizetype findUnescapedText(QStringView text, QStringView wanted) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\\') {
-            ++i;
-            continue;
-        }
-        if (text.sliced(i).startsWith(wanted)) return i;
+    for (qsizetype at = findUnescaped(text, wanted[0].unicode()); at >= 0;
+         at = findUnescaped(text, wanted[0].unicode(), at + 1)) {
+        if (text.sliced(at).startsWith(wanted)) return at;
     }
     return -1;
 }
@@ -143,12 +144,12 @@ class ParagraphReader {
             sink_.enterCategory(text.sliced(kCategory.size()).trimmed().toString());
             return;
         }
-        const qsizetype open = findUnescaped(text, u"{");
+        const qsizetype open = findUnescaped(text, u'{');
         if (open < 0) return skip(QStringLiteral("описание без вопроса не импортируется"));
-        const qsizetype close = findUnescaped(text, u"{}", open + 1);
+        const qsizetype close = findUnescaped(text, u'{', u'}', open + 1);
         if (close < 0 || text[close] == u'{')
             return skip(QStringLiteral("нет закрывающей скобки «}»"));
-        if (findUnescaped(text, u"{", close + 1) >= 0)
+        if (findUnescaped(text, u'{', close + 1) >= 0)
             return skip(QStringLiteral("у вопроса больше одного блока ответов в скобках"));
         FileQuestion question;
         question.line = paragraph_.line;
@@ -182,9 +183,9 @@ class ParagraphReader {
         if (answers.isEmpty()) return skip(QStringLiteral("вопросы-эссе не импортируются"));
         if (answers.startsWith(u'#'))
             return skip(QStringLiteral("вопросы с числовым ответом не импортируются"));
-        const bool anyRight = findUnescaped(answers, u"=") >= 0;
+        const bool anyRight = findUnescaped(answers, u'=') >= 0;
         // Only a multiple-choice question has answers marked "~".
-        if (findUnescaped(answers, u"~") < 0) {
+        if (findUnescaped(answers, u'~') < 0) {
             if (!anyRight) return readTrueFalse(answers, question);
             if (answers.contains(u"->"))
                 return skip(QStringLiteral("вопросы на соответствие не импортируются"));
@@ -195,7 +196,7 @@ class ParagraphReader {
         // Without an answer marked "=" the learner chooses several, their weights adding up.
         question.severalChosen = !anyRight;
         for (qsizetype at = 0; at < answers.size();) {
-            const qsizetype next = findUnescaped(answers, u"=~", at + 1);
+            const qsizetype next = findUnescaped(answers, u'=', u'~', at + 1);
             const qsizetype end = next < 0 ? answers.size() : next;
             const std::optional<Choice> choice = choiceOf(answers.sliced(at, end - at));
             if (!choice) return;
@@ -206,7 +207,7 @@ class ParagraphReader {
     }
 
     void readTrueFalse(QStringView answers, FileQuestion& question) {
-        const qsizetype feedback = findUnescaped(answers, u"#");
+        const qsizetype feedback = findUnescaped(answers, u'#');
         const QString truth =
             (feedback < 0 ? answers : answers.first(feedback)).trimmed().toString().toUpper();
         const bool isTrue = truth == QLatin1String("T") || truth == QLatin1String("TRUE");
@@ -234,7 +235,7 @@ class ParagraphReader {
             }
             rest = rest.sliced(end + 1);
         }
-        const qsizetype feedback = findUnescaped(rest, u"#");
+        const qsizetype feedback = findUnescaped(rest, u'#');
         if (feedback >= 0) rest = rest.first(feedback);
         rest = rest.trimmed();
         const TextFormat format = namedFormat(rest).value_or(format_);

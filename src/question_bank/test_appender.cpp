@@ -21,9 +21,10 @@ QString quoted(const QString& identifier) {
     return u'"' + QString(identifier).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
+// The files keep their texts in UTF-8, into which Qt converts faster than the engine does.
 void bindText(sqlite3_stmt* statement, int index, const QString& text) {
-    sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(char16_t)),
-                        SQLITE_TRANSIENT);
+    const QByteArray bytes = text.toUtf8();
+    sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace
@@ -55,12 +56,11 @@ TestAppender::TestAppender(const QString& folder, std::optional<int> points)
         std::max<qint64>(0, singleNumber(QStringLiteral("SELECT MAX(Number) FROM ") + table)) + 1;
     nextQid_ = nextKey(QStringLiteral("main"), questionTable_, QStringLiteral("Qid"));
     nextAid_ = nextKey(kAnswers, answerTable, QStringLiteral("Aid"));
-    question_ = prepare(QStringLiteral("INSERT INTO main.%1 (Qid, Number, Text, Pict) "
-                                       "VALUES (?, ?, ?, ?)")
-                            .arg(table));
-    answer_ =
-        prepare(QStringLiteral("INSERT INTO %1.%2 (Aid, Qid, Value, Text) VALUES (?, ?, ?, ?)")
-                    .arg(kAnswers, quoted(answerTable)));
+    // The engine gives the keys, as it would have given them at each insert (nextKey).
+    question_ = prepare(
+        QStringLiteral("INSERT INTO main.%1 (Number, Text, Pict) VALUES (?, ?, ?)").arg(table));
+    answer_ = prepare(QStringLiteral("INSERT INTO %1.%2 (Qid, Value, Text) VALUES (?, ?, ?)")
+                          .arg(kAnswers, quoted(answerTable)));
 }
 
 void TestAppender::open() {
@@ -95,25 +95,25 @@ void TestAppender::reserve(qint64 questions, qint64 answers, qint64 groups) cons
 void TestAppender::append(const FileQuestion& question) {
     reserve(1, qint64(question.choices.size()), question.group + 1);
     const double scale = points_ ? double(*points_) : question.scale.value_or(1);
-    const qint64 qid = nextQid_++;
     sqlite3_stmt* const row = question_.get();
-    sqlite3_bind_int64(row, 1, qid);
-    sqlite3_bind_int64(row, 2, firstNumber_ + question.group);
-    bindText(row, 3, question.text);
+    sqlite3_bind_int64(row, 1, firstNumber_ + question.group);
+    bindText(row, 2, question.text);
     if (question.picture.isNull()) {
-        sqlite3_bind_null(row, 4);
+        sqlite3_bind_null(row, 3);
     } else {
         const QByteArray picture = store::graphicValue(question.picture);
-        sqlite3_bind_blob(row, 4, picture.constData(), int(picture.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(row, 3, picture.constData(), int(picture.size()), SQLITE_TRANSIENT);
     }
     step(row);
+    const qint64 qid = sqlite3_last_insert_rowid(db_.get());
+    ++nextQid_;
     sqlite3_stmt* const answer = answer_.get();
     for (const Choice& choice : question.choices) {
-        sqlite3_bind_int64(answer, 1, nextAid_++);
-        sqlite3_bind_int64(answer, 2, qid);
-        sqlite3_bind_int(answer, 3, pointsOf(choice.percent, scale));
-        bindText(answer, 4, choice.text);
+        sqlite3_bind_int64(answer, 1, qid);
+        sqlite3_bind_int(answer, 2, pointsOf(choice.percent, scale));
+        bindText(answer, 3, choice.text);
         step(answer);
+        ++nextAid_;
     }
     lastGroup_ = std::max<qint64>(lastGroup_, question.group);
     ++appended_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform_core/error.h"
+#include "store/schema.h"
 
 // A question bank as a file holds it, before its questions become records of a test: each
 // question with its number's place, the scale its file gives and every answer's share of the
@@ -158,7 +159,7 @@ QStringList leftOut(const std::vector<TestQuestion>& questions, const TestBank& 
 
 // Limits of a test's tables.
 inline constexpr int kMaxChoices = 8;
-inline constexpr int kMaxText = 255;
+inline constexpr int kMaxText = store::kTextSize;
 // The largest points of a fully correct answer, asked or read.
 inline constexpr int kMaxPoints = 1000000;
 

@@ -15,17 +15,14 @@
 #include "question_bank/test_appender.h"
 #include "store/graphic.h"
 #include "store/layout.h"
+#include "store/schema.h"
 #include "store/table.h"
 
 namespace bank {
 namespace {
 
-const QString kQid = QStringLiteral("Qid");
-const QString kNumber = QStringLiteral("Number");
-const QString kText = QStringLiteral("Text");
-const QString kSeconds = QStringLiteral("SecForAnsw");
-const QString kPicture = QStringLiteral("Pict");
-const QString kValue = QStringLiteral("Value");
+using Question = store::QuestionSchema;
+using Answer = store::AnswerSchema;
 
 void openTable(store::Table& table, const QString& folder) {
     table.SetDatabaseName(folder);
@@ -58,7 +55,16 @@ class PartReaders {
         for (std::promise<Part>& promise : promises_) results_.push_back(promise.get_future());
         const size_t threads =
             std::min<size_t>(size(), std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
-        for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+        threads_.reserve(threads);
+        for (size_t i = 0; i < threads; ++i) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (...) {
+                // The threads that did start read every part; without one, nothing would.
+                if (threads_.empty()) throw;
+                break;
+            }
+        }
     }
 
     ~PartReaders() {
@@ -222,18 +228,18 @@ std::vector<TestQuestion> readTest(const QString& folder) {
     std::vector<TestQuestion> test;
     QHash<int, size_t> byKey;
     for (questions.first(); !questions.eof(); questions.next()) {
-        byKey.insert(questions.fieldByName(kQid).asInteger(), test.size());
-        test.push_back({questions.fieldByName(kNumber).asInteger(),
-                        questions.fieldByName(kText).asString(),
-                        questions.fieldByName(kSeconds).asInteger(),
-                        questions.fieldByName(kPicture).asBytes(),
+        byKey.insert(questions.fieldByName(Question::kQid).asInteger(), test.size());
+        test.push_back({questions.fieldByName(Question::kNumber).asInteger(),
+                        questions.fieldByName(Question::kText).asString(),
+                        questions.fieldByName(Question::kSeconds).asInteger(),
+                        questions.fieldByName(Question::kPicture).asBytes(),
                         {}});
     }
     for (answers.first(); !answers.eof(); answers.next()) {
-        const auto owner = byKey.constFind(answers.fieldByName(kQid).asInteger());
+        const auto owner = byKey.constFind(answers.fieldByName(Answer::kQid).asInteger());
         if (owner == byKey.constEnd()) continue;  // left behind by a deleted question
-        test[*owner].answers.push_back(
-            {answers.fieldByName(kText).asString(), answers.fieldByName(kValue).asInteger()});
+        test[*owner].answers.push_back({answers.fieldByName(Answer::kText).asString(),
+                                        answers.fieldByName(Answer::kValue).asInteger()});
     }
     return test;
 }

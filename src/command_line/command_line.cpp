@@ -6,6 +6,7 @@
 #include "command_line/bank_commands.h"
 #include "command_line/lab_commands.h"
 #include "conversion/conversion.h"
+#include "platform/guarded.h"
 #include "results_export/export_command.h"
 
 using namespace Qt::StringLiterals;
@@ -86,7 +87,13 @@ int runCommandLine(int argc, char** argv) {
             << u"». Список параметров: ekzamenator --help"_s << Qt::endl;
         return kBadArguments;
     }
-    return command->run(arguments, output);
+    return runCommand(*command, arguments, output);
+}
+
+int runCommand(const Command& command, const QStringList& arguments, CommandOutput& output) {
+    int code = kCommandFailed;
+    platform::dispatch([&] { code = command.run(arguments, output); }, output.err);
+    return code;
 }
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 #include "creation/create.h"
 #include "editor/Options.h"
 #include "platform/application.h"
+#include "platform/guarded.h"
 #include "results/resz.h"
 #include "selection/sele.h"
 #include "shell/lab_settings.h"
@@ -55,9 +56,15 @@ int Program::run() { return application_->run(); }
 
 platform::Application& Program::application() { return *application_; }
 
+// A start that fails is told in the error box, like any handler's failure, and ends the process
+// with a non-zero code.
 int run() {
-    Program program;
-    return program.run();
+    int code = 1;
+    platform::dispatch([&code] {
+        Program program;
+        code = program.run();
+    });
+    return code;
 }
 
 }  // namespace shell

@@ -1,8 +1,8 @@
 // Converting a large test in the old format: 10,000 questions, 40,000 answers, 20 grade
 // bands and 100,000 results, read from its Paradox tables, written through the table layer's
 // creation, checked and moved into place; against plain SQLite inserting the same rows from
-// memory into the same tables, one transaction per table, as the conversion does: into tables
-// without their indexes, which are made once the rows are in.
+// memory into the same tables, made as the conversion makes them, one transaction per table, as
+// the conversion does: into tables without their indexes, which are made once the rows are in.
 #include <QDir>
 #include <QFile>
 #include <chrono>
@@ -140,8 +140,9 @@ void bindText(sqlite3_stmt* statement, int index, const QByteArray& text) {
 }
 
 const char* const kPlainSide =
-    "plain convert: SQLite inserts the rows from memory into tables without indexes, one "
-    "transaction per table with a cache of 256 MB, and makes the indexes in it after the rows";
+    "plain convert: the tables made as the creation makes them, their indexes dropped; SQLite "
+    "inserts the rows from memory, one transaction per table with a cache of 256 MB, and makes "
+    "the indexes in it after the rows";
 
 // The statements of the table's indexes, which are dropped from it: the plain side makes them
 // again after its inserts, as the conversion does.
@@ -221,14 +222,16 @@ void insertPlain(const QString& folder, const PlainIndexes& indexes) {
 void plain(benchmark::State& state) {
     for (auto _ : state) {
         const QString folder = freshFolder(QStringLiteral("plain"));
-        PlainIndexes indexes;
-        for (const char* table : {"Question.db", "Answer.db", "Verify.db", "user.db"}) {
-            const QString name = QString::fromLatin1(table);
-            bench::createTable(folder, name);
-            indexes[name] = takeIndexes(folder + QLatin1Char('/') + name);
-        }
         plainRows();
-        state.SetIterationTime(timed([&] { insertPlain(folder, indexes); }));
+        state.SetIterationTime(timed([&] {
+            PlainIndexes indexes;
+            for (const char* table : {"Question.db", "Answer.db", "Verify.db", "user.db"}) {
+                const QString name = QString::fromLatin1(table);
+                bench::createTable(folder, name);
+                indexes[name] = takeIndexes(folder + QLatin1Char('/') + name);
+            }
+            insertPlain(folder, indexes);
+        }));
     }
 }
 

@@ -18,6 +18,8 @@
 namespace shell {
 namespace {
 
+const QString kTitle = QStringLiteral("Ekzamenator");
+
 // The modules' start work, in the order the program's modules are initialised.
 void startModules() {
     ocenkStart();
@@ -43,7 +45,7 @@ void createWindows(platform::Application& application) {
 Program::Program() {
     startModules();
     application_ = std::make_unique<platform::Application>();
-    application_->setTitle(QStringLiteral("Ekzamenator"));
+    application_->setTitle(kTitle);
     application_->setIcon(QIcon(QStringLiteral(":/icon.png")));
     applySettings();
     createWindows(*application_);
@@ -55,7 +57,10 @@ int Program::run() { return application_->run(); }
 
 platform::Application& Program::application() { return *application_; }
 
-int run() {
+int run(const DataRootChoice& dataRoot) {
+    // The data root's question and errors come before the windows, under the same caption.
+    QCoreApplication::setApplicationName(kTitle);
+    if (!enterDataRoot(dataRoot)) return kStartFailed;
     Program program;
     return program.run();
 }

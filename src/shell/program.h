@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "shell/data_root.h"
+
 namespace platform {
 class Application;
 }
@@ -23,7 +25,10 @@ class Program {
     std::unique_ptr<platform::Application> application_;
 };
 
-// The program entry: needs the QApplication made by main().
-int run();
+// The program entry: needs the QApplication made by main(). Enters the data root first, and
+// ends with kStartFailed when it cannot be used.
+int run(const DataRootChoice& dataRoot = {});
+
+inline constexpr int kStartFailed = 1;
 
 }  // namespace shell

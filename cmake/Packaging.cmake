@@ -22,8 +22,12 @@ function(compressed source target)
     set(compressed_files ${compressed_files} ${compressed_dir}/${target} PARENT_SCOPE)
 endfunction()
 set(compressed_files)
-compressed(${PROJECT_SOURCE_DIR}/docs/man/ekzamenator.1 ekzamenator.1.gz)
-compressed(${PROJECT_SOURCE_DIR}/docs/man/ekzamenator.ru.1 ru/ekzamenator.1.gz)
+# The manual pages carry the project's version.
+foreach(page ekzamenator.1 ekzamenator.ru.1)
+    configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+endforeach()
+compressed(${CMAKE_BINARY_DIR}/man/ekzamenator.1 ekzamenator.1.gz)
+compressed(${CMAKE_BINARY_DIR}/man/ekzamenator.ru.1 ru/ekzamenator.1.gz)
 compressed(${PROJECT_SOURCE_DIR}/packaging/changelog changelog.gz)
 add_custom_target(compressed_docs ALL DEPENDS ${compressed_files})
 
@@ -78,12 +82,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Libraries the program loads only when a feature needs them (the results server, workbooks),
-# the page program's web engine process, and the plug-ins through which Qt reaches the display:
-# dpkg-shlibdeps sees none of them in the binaries.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libpq5, libxlsxwriter4, libqt6webenginecore6-bin, qt6-qpa-plugins")
+# Libraries the program loads only when a feature needs them (the results server, workbooks)
+# and the plug-ins through which Qt reaches the display: dpkg-shlibdeps sees none of them in
+# the binaries.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpq5, libxlsxwriter4, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation2, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS postgresql)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
+
+# The package is checked as part of the tests: built, passed by lintian, and run unpacked.
+if(BUILD_TESTING)
+    add_test(NAME package COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-package ${CMAKE_BINARY_DIR})
+    set_tests_properties(package PROPERTIES TIMEOUT 600)
+endif()

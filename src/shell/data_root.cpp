@@ -152,20 +152,13 @@ void setUpFromDemo(const QString& demo, const QString& folder) {
     moveEntries(staging.path(), folder);
 }
 
-bool enterDataRoot(const DataRootChoice& choice) {
-    if (choice.kind == DataRootChoice::Kind::Current) return true;
+void enterDataRoot(const DataRootChoice& choice) {
+    if (choice.kind == DataRootChoice::Kind::Current) return;
     const QString folder = chosenFolder(choice);
-    try {
-        if (QFileInfo(folder).exists() && !QFileInfo(folder).isDir())
-            cannot(
-                u"«%1» не является папкой: программа не может хранить в нём тесты"_s.arg(folder));
-        makeReady(folder);
-        os::setCurrentDirectory(folder);
-        return true;
-    } catch (const platform::Error& error) {
-        platform::Dialogs::current().error(error.text());
-        return false;
-    }
+    if (QFileInfo(folder).exists() && !QFileInfo(folder).isDir())
+        cannot(u"«%1» не является папкой: программа не может хранить в нём тесты"_s.arg(folder));
+    makeReady(folder);
+    os::setCurrentDirectory(folder);
 }
 
 }  // namespace shell

@@ -38,7 +38,7 @@ bool isEmptyFolder(const QString& folder);
 void setUpFromDemo(const QString& demo, const QString& folder);
 
 // Makes the chosen folder the current directory, setting up an empty one from the demo after
-// asking. False, after a box that says why, when the folder cannot be used.
-bool enterDataRoot(const DataRootChoice& choice);
+// asking. Throws EInOutError when the folder cannot be used.
+void enterDataRoot(const DataRootChoice& choice);
 
 }  // namespace shell

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <optional>
 
 #include "creation/create.h"
 #include "editor/Options.h"
 #include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform_core/error.h"
 #include "results/resz.h"
 #include "selection/sele.h"
 #include "shell/lab_settings.h"
@@ -17,8 +20,6 @@
 
 namespace shell {
 namespace {
-
-const QString kTitle = QStringLiteral("Ekzamenator");
 
 // The modules' start work, in the order the program's modules are initialised.
 void startModules() {
@@ -42,11 +43,12 @@ void createWindows(platform::Application& application) {
 
 }  // namespace
 
-Program::Program() {
+Program::Program(const DataRootChoice& dataRoot) {
     startModules();
     application_ = std::make_unique<platform::Application>();
-    application_->setTitle(kTitle);
+    application_->setTitle(QStringLiteral("Ekzamenator"));
     application_->setIcon(QIcon(QStringLiteral(":/icon.png")));
+    enterDataRoot(dataRoot);
     applySettings();
     createWindows(*application_);
 }
@@ -58,11 +60,14 @@ int Program::run() { return application_->run(); }
 platform::Application& Program::application() { return *application_; }
 
 int run(const DataRootChoice& dataRoot) {
-    // The data root's question and errors come before the windows, under the same caption.
-    QCoreApplication::setApplicationName(kTitle);
-    if (!enterDataRoot(dataRoot)) return kStartFailed;
-    Program program;
-    return program.run();
+    std::optional<Program> program;
+    try {
+        program.emplace(dataRoot);
+    } catch (const platform::Error& error) {
+        platform::Dialogs::current().error(error.text());
+        return kStartFailed;
+    }
+    return program->run();
 }
 
 }  // namespace shell

@@ -16,7 +16,9 @@ namespace shell {
 // main menu and runs until it closes.
 class Program {
   public:
-    Program();
+    // Enters the data root before anything reads from it; throws platform::Error when it
+    // cannot be used.
+    explicit Program(const DataRootChoice& dataRoot = {});
     ~Program();
     int run();
     platform::Application& application();
@@ -25,8 +27,8 @@ class Program {
     std::unique_ptr<platform::Application> application_;
 };
 
-// The program entry: needs the QApplication made by main(). Enters the data root first, and
-// ends with kStartFailed when it cannot be used.
+// The program entry: needs the QApplication made by main(). Ends with kStartFailed, after
+// saying why, when the data root cannot be used.
 int run(const DataRootChoice& dataRoot = {});
 
 inline constexpr int kStartFailed = 1;

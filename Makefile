@@ -7,7 +7,8 @@ JOBS      ?= $(shell nproc)
 PROGRAM   := $(BUILD_DIR)/bin/ekzamenator
 DEMO_ROOT := $(BUILD_DIR)/demo
 
-.PHONY: deps configure build run test package screenshots bench format format-check clean
+.PHONY: deps configure build run test test-sanitizers package screenshots bench format \
+	format-check clean
 
 deps:
 	@scripts/install-deps
@@ -25,6 +26,16 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The whole suite again under the address and undefined-behaviour sanitizers (CI runs it).
+ASAN_DIR := build-asan
+
+$(ASAN_DIR)/CMakeCache.txt: | deps
+	cmake --preset asan
+
+test-sanitizers: deps $(ASAN_DIR)/CMakeCache.txt
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
 
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB

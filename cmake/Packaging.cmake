@@ -92,7 +92,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 
 # The package is checked as part of the tests: built, passed by lintian, and run unpacked.
-if(BUILD_TESTING)
+# A sanitizers' build makes no package of its binaries.
+if(BUILD_TESTING AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
     add_test(NAME package COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-package ${CMAKE_BINARY_DIR})
     set_tests_properties(package PROPERTIES TIMEOUT 600)
 endif()

@@ -7,6 +7,7 @@
 #include "command_line/bank_commands.h"
 #include "command_line/lab_commands.h"
 #include "conversion/conversion.h"
+#include "platform/guarded.h"
 #include "results_export/export_command.h"
 
 using namespace Qt::StringLiterals;
@@ -51,7 +52,8 @@ const Command* findCommand(const QString& option) {
     return nullptr;
 }
 
-int runCommand(QStringList arguments, CommandOutput& output) {
+// The command that the first argument names, with the rest as its arguments.
+int runNamedCommand(QStringList arguments, CommandOutput& output) {
     if (arguments.isEmpty()) {
         output.err << u"Не указан параметр. Список параметров: ekzamenator --help"_s << Qt::endl;
         return kBadArguments;
@@ -63,7 +65,7 @@ int runCommand(QStringList arguments, CommandOutput& output) {
                    << u"». Список параметров: ekzamenator --help"_s << Qt::endl;
         return kBadArguments;
     }
-    return command->run(arguments, output);
+    return runCommand(*command, arguments, output);
 }
 
 // The command after the folder runs with the folder as its current directory, as it would
@@ -78,7 +80,7 @@ int inDataRoot(const QStringList& arguments, CommandOutput& output) {
                    << Qt::endl;
         return kCommandFailed;
     }
-    return runCommand(arguments.mid(1), output);
+    return runNamedCommand(arguments.mid(1), output);
 }
 
 }  // namespace
@@ -136,7 +138,13 @@ int runCommandLine(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     CommandOutput output{out, err};
-    return runCommand(QCoreApplication::arguments().mid(1), output);
+    return runNamedCommand(QCoreApplication::arguments().mid(1), output);
+}
+
+int runCommand(const Command& command, const QStringList& arguments, CommandOutput& output) {
+    int code = kCommandFailed;
+    platform::dispatch([&] { code = command.run(arguments, output); }, output.err);
+    return code;
 }
 
 }  // namespace shell

@@ -35,6 +35,10 @@ std::optional<DataRootChoice> windowsStart(int argc, char** argv);
 // Runs the command that argv names; needs no application object.
 int runCommandLine(int argc, char** argv);
 
+// Runs the command at the dispatch boundary: whatever it throws is told on the error stream,
+// and the command has failed.
+int runCommand(const Command& command, const QStringList& arguments, CommandOutput& output);
+
 // Exit codes shared by the commands.
 inline constexpr int kCommandFailed = 1;
 inline constexpr int kBadArguments = 2;

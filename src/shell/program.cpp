@@ -2,13 +2,11 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <optional>
 
 #include "creation/create.h"
 #include "editor/Options.h"
 #include "platform/application.h"
-#include "platform/dialogs.h"
-#include "platform_core/error.h"
+#include "platform/guarded.h"
 #include "results/resz.h"
 #include "selection/sele.h"
 #include "shell/lab_settings.h"
@@ -59,15 +57,15 @@ int Program::run() { return application_->run(); }
 
 platform::Application& Program::application() { return *application_; }
 
+// A start that fails, such as on a data root that cannot be used, is told in the error box,
+// like any handler's failure, and ends the process with a non-zero code.
 int run(const DataRootChoice& dataRoot) {
-    std::optional<Program> program;
-    try {
-        program.emplace(dataRoot);
-    } catch (const platform::Error& error) {
-        platform::Dialogs::current().error(error.text());
-        return kStartFailed;
-    }
-    return program->run();
+    int code = kStartFailed;
+    platform::dispatch([&code, &dataRoot] {
+        Program program(dataRoot);
+        code = program.run();
+    });
+    return code;
 }
 
 }  // namespace shell

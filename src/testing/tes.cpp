@@ -22,6 +22,7 @@
 #include "store/table.h"
 #include "testing/answer_button.h"
 #include "testing/answer_gate.h"
+#include "testing/answer_keys.h"
 #include "testing/fitted_text.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"
@@ -60,7 +61,6 @@ QPushButton* flatButton(QWidget* parent, const QString& name, const QString& cap
     auto* button = look::control<QPushButton>(parent, name, geometry, caption,
                                               {.font = look::sans(11), .text = colour});
     button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -73,7 +73,6 @@ AnswerButton* answerButton(QWidget* parent, int slot) {
         look::place(new AnswerButton(caption, parent), QStringLiteral("SpeedButton%1").arg(slot),
                     geometry, {.font = look::sans(11), .text = look::kAqua});
     button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -122,6 +121,9 @@ Ttester::Ttester()
         Answers[k].Button = buttons[k];
         gate_->watch(buttons[k]);
     }
+    std::array<QAbstractButton*, kAnswerSlots> keyed{};
+    std::copy(buttons.begin(), buttons.end(), keyed.begin());
+    new AnswerKeys(this, keyed, ImaButton, *gate_);
     connectHandlers();
 }
 

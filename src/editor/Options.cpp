@@ -282,7 +282,7 @@ void TOption::nameControls() {
         {DBNavigator3, QStringLiteral("Оценки")},
     };
     for (const auto& [control, name] : names) control->setAccessibleName(name);
-    PageControl1->tabBar()->setAccessibleName(QStringLiteral("Страницы редактора"));
+    PageControl1->setAccessibleName(QStringLiteral("Страницы редактора"));
 }
 
 void TOption::connectHandlers() {

@@ -84,9 +84,8 @@ void moveFocus(QWidget* from, bool forward) {
     QWidget* next = from;
     do {
         next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
-    } while (next != from &&
-             (next->window() != from->window() || !next->isVisible() || !next->isEnabled() ||
-              !(next->focusPolicy() & Qt::TabFocus)));
+    } while (next != from && (next->window() != from->window() || !next->isVisible() ||
+                              !next->isEnabled() || !(next->focusPolicy() & Qt::TabFocus)));
     if (next == from) return;
     from->window()->setAttribute(Qt::WA_KeyboardFocusChange);
     next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);

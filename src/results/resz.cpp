@@ -1,5 +1,6 @@
 #include "results/resz.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -90,6 +91,7 @@ TRes::TRes() : Form(QStringLiteral("Res"), QStringLiteral("Все результ
     QWidget::setTabOrder(ComboBox1, Edit1);
     DBGrid1->setAccessibleName(QStringLiteral("Результаты тестирования"));
     ComboBox1->setAccessibleName(QStringLiteral("Сортировать по"));
+    ComboBox1->view()->setAccessibleName(QStringLiteral("Сортировать по"));
     Edit1->setAccessibleName(QStringLiteral("Отбор: баллов не меньше"));
     connectHandlers();
     new results::ResultsMenu(DBGrid1, Table1);

@@ -164,6 +164,7 @@ void Ttester::makeControls() {
 void Ttester::makeQuestionText() {
     questionArea_ = new QScrollArea(this);
     questionArea_->setObjectName(QStringLiteral("QuestionArea"));
+    questionArea_->setAccessibleName(QStringLiteral("Текст вопроса"));
     questionArea_->setGeometry(kQuestionBox);
     questionArea_->setFrameShape(QFrame::NoFrame);
     questionArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

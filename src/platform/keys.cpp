@@ -33,8 +33,13 @@ class EnterClicks : public QObject {
 // with the focus.
 class WindowKeys : public QObject {
   public:
-    WindowKeys(QWidget* window, std::initializer_list<int> keys, std::function<void()> action)
-        : QObject(window), window_(window), keys_(keys), action_(std::move(action)) {}
+    WindowKeys(QWidget* window, std::initializer_list<int> keys, std::function<void()> action,
+               std::function<bool()> when)
+        : QObject(window),
+          window_(window),
+          keys_(keys),
+          action_(std::move(action)),
+          when_(std::move(when)) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -42,6 +47,7 @@ class WindowKeys : public QObject {
         const auto& key = *static_cast<QKeyEvent*>(event);
         if (key.modifiers() & ~Qt::KeypadModifier) return false;
         if (std::find(keys_.begin(), keys_.end(), key.key()) == keys_.end()) return false;
+        if (when_ && !when_()) return false;
         if (!key.isAutoRepeat()) dispatch(action_);
         return true;
     }
@@ -50,6 +56,7 @@ class WindowKeys : public QObject {
     QWidget* window_;
     std::vector<int> keys_;
     std::function<void()> action_;
+    std::function<bool()> when_;
 };
 
 }  // namespace
@@ -68,8 +75,9 @@ void reachByKeys(QAbstractButton* button) {
     button->installEventFilter(new EnterClicks(button));
 }
 
-void onKeys(QWidget* window, std::initializer_list<int> keys, std::function<void()> action) {
-    window->installEventFilter(new WindowKeys(window, keys, std::move(action)));
+void onKeys(QWidget* window, std::initializer_list<int> keys, std::function<void()> action,
+            std::function<bool()> when) {
+    window->installEventFilter(new WindowKeys(window, keys, std::move(action), std::move(when)));
 }
 
 void closeOnEscape(QWidget* window) {

@@ -21,8 +21,9 @@ bool isClickKey(const QKeyEvent& key);
 void reachByKeys(QAbstractButton* button);
 
 // The keys run the action while the focus is anywhere in the window, unless the focused
-// control takes them itself.
-void onKeys(QWidget* window, std::initializer_list<int> keys, std::function<void()> action);
+// control takes them itself; with a condition, only while it holds (else the keys go on).
+void onKeys(QWidget* window, std::initializer_list<int> keys, std::function<void()> action,
+            std::function<bool()> when = {});
 // Esc closes the window as its close box does.
 void closeOnEscape(QWidget* window);
 

@@ -136,6 +136,12 @@ void Tpromt::connectHandlers() {
     // Enter in the list goes on with the selected test, as "Далее>>" does.
     platform::keys::onKeys(Listtest, {Qt::Key_Return, Qt::Key_Enter},
                            [this] { SpeedButton1->click(); });
+    // The list given the focus marks its first test current but chooses none: the first arrow
+    // key chooses the current one, also when it is the only one.
+    platform::keys::onKeys(
+        Listtest, {Qt::Key_Down, Qt::Key_Up},
+        [this] { Listtest->currentItem()->setSelected(true); },
+        [this] { return Listtest->selectedItems().isEmpty() && Listtest->currentItem(); });
 }
 
 // The group boxes keep to the left and right edges and fill the height; the buttons stay.

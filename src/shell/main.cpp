@@ -204,7 +204,9 @@ void TForm1::setSingleBorder() {
     move(place);
     if (shown) setVisible(true);
     reframing_ = false;
-    if (shown) activateWindow();
+    // The window made anew is the same window to the windowing system's focus, which tells
+    // nothing more: the keys would go to the menu's zones without their focus being shown.
+    if (shown) QApplication::setActiveWindow(this);
 }
 
 void TForm1::setVisible(bool visible) {

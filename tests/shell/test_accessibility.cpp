@@ -42,8 +42,7 @@ void collectUnnamed(QAccessibleInterface* node, QStringList& unnamed) {
         if (child->state().focusable && child->text(QAccessible::Name).trimmed().isEmpty()) {
             QObject* object = child->object();
             unnamed << (object ? object->objectName() + u" ("_s +
-                                     QString::fromLatin1(object->metaObject()->className()) +
-                                     u")"_s
+                                     QString::fromLatin1(object->metaObject()->className()) + u")"_s
                                : u"?"_s);
         }
         collectUnnamed(child, unnamed);
@@ -87,8 +86,8 @@ class AccessibilityTest : public QObject {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             QStringList unnamed;
             collectUnnamed(QAccessible::queryAccessibleInterface(window), unnamed);
-            QVERIFY2(unnamed.isEmpty(), qPrintable(window->objectName() + u": "_s +
-                                                   unnamed.join(u", "_s)));
+            QVERIFY2(unnamed.isEmpty(),
+                     qPrintable(window->objectName() + u": "_s + unnamed.join(u", "_s)));
         }
     }
 

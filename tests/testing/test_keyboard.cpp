@@ -78,8 +78,7 @@ void selectByKeys(const QString& test) {
 }
 
 void pressAutoRepeated(QWidget* window, int code) {
-    QKeyEvent held(QEvent::KeyPress, code, Qt::NoModifier, QString::number(code - Qt::Key_0),
-                   true);
+    QKeyEvent held(QEvent::KeyPress, code, Qt::NoModifier, QString::number(code - Qt::Key_0), true);
     QApplication::sendEvent(keyTarget(window), &held);
 }
 

@@ -8,6 +8,7 @@
 #include "data_controls/data_controls.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
+#include "platform/keys.h"
 #include "platform/look.h"
 #include "result_server/result_delivery.h"
 #include "result_server/result_server.h"
@@ -71,17 +72,23 @@ void Trezult::makeControls() {
         this, QStringLiteral("DBMemo1"), {0, 40, 483, 320}, QString(),
         {.font = look::sans(11), .background = look::kBlue, .text = look::kAqua});
     DBMemo1->bind(DataSource1, store::GradeSchema::kText);
+    // The learner reads the grade's text; Tab leaves it.
+    DBMemo1->setReadOnly(true);
+    DBMemo1->setAccessibleName(QStringLiteral("Текст оценки"));
 
     SpeedButton1 = look::control<QPushButton>(this, QStringLiteral("SpeedButton1"),
                                               {0, 360, 481, 33}, QStringLiteral("Закрыть"),
                                               {.font = look::sans(19), .text = look::kLime});
     SpeedButton1->setFlat(true);
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    platform::keys::reachByKeys(SpeedButton1);
+    Ball->setAccessibleName(QStringLiteral("Вы набрали баллов"));
 }
 
 void Trezult::connectHandlers() {
     connect(SpeedButton1, &QPushButton::clicked, this,
             platform::guarded([this] { SpeedButton1Click(); }));
+    platform::keys::onKeys(this, {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter},
+                           [this] { SpeedButton1Click(); });
 }
 
 bool Trezult::ChooseGrade(std::int32_t score, const QString& testName) {

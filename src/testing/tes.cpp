@@ -23,6 +23,7 @@
 #include "store/table.h"
 #include "testing/answer_button.h"
 #include "testing/answer_gate.h"
+#include "testing/answer_keys.h"
 #include "testing/fitted_text.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"
@@ -61,7 +62,6 @@ QPushButton* flatButton(QWidget* parent, const QString& name, const QString& cap
     auto* button = look::control<QPushButton>(parent, name, geometry, caption,
                                               {.font = look::sans(11), .text = colour});
     button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -74,7 +74,6 @@ AnswerButton* answerButton(QWidget* parent, int slot) {
         look::place(new AnswerButton(caption, parent), QStringLiteral("SpeedButton%1").arg(slot),
                     geometry, {.font = look::sans(11), .text = look::kAqua});
     button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -123,6 +122,9 @@ Ttester::Ttester()
         Answers[k].Button = buttons[k];
         gate_->watch(buttons[k]);
     }
+    std::array<QAbstractButton*, kAnswerSlots> keyed{};
+    std::copy(buttons.begin(), buttons.end(), keyed.begin());
+    new AnswerKeys(this, keyed, ImaButton, *gate_);
     connectHandlers();
 }
 
@@ -163,6 +165,7 @@ void Ttester::makeControls() {
 void Ttester::makeQuestionText() {
     questionArea_ = new QScrollArea(this);
     questionArea_->setObjectName(QStringLiteral("QuestionArea"));
+    questionArea_->setAccessibleName(QStringLiteral("Текст вопроса"));
     questionArea_->setGeometry(kQuestionBox);
     questionArea_->setFrameShape(QFrame::NoFrame);
     questionArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

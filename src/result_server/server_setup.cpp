@@ -16,6 +16,15 @@ CREATE TABLE IF NOT EXISTS ekzamenator.results (
     "Name" varchar(40) COLLATE "C" NOT NULL,
     "DT" timestamp(0) NOT NULL,
     "Ball" integer NOT NULL);
+CREATE TABLE IF NOT EXISTS ekzamenator.attempts (
+    uid uuid NOT NULL REFERENCES ekzamenator.results (uid) ON DELETE CASCADE,
+    "Seq" integer NOT NULL,
+    "Number" integer NOT NULL,
+    "Qid" bigint NOT NULL,
+    "Aid" bigint,
+    "Ball" integer NOT NULL,
+    "Sec" integer NOT NULL,
+    PRIMARY KEY (uid, "Seq"));
 CREATE COLLATION IF NOT EXISTS ekzamenator.names
     (provider = icu, locale = 'ru-RU-u-ks-level2', deterministic = false);
 CREATE INDEX IF NOT EXISTS results_by_name ON ekzamenator.results (test, "Name", "ID")
@@ -43,6 +52,9 @@ REVOKE ALL ON ekzamenator.results FROM PUBLIC;
 GRANT INSERT (uid, test, host, "Name", "DT", "Ball") ON ekzamenator.results
     TO ekzamenator_learner;
 GRANT SELECT, DELETE ON ekzamenator.results TO ekzamenator_teacher;
+REVOKE ALL ON ekzamenator.attempts FROM PUBLIC;
+GRANT INSERT ON ekzamenator.attempts TO ekzamenator_learner;
+GRANT SELECT ON ekzamenator.attempts TO ekzamenator_teacher;
 )";
 
 }  // namespace

@@ -30,21 +30,21 @@ void commitTarget(QSaveFile& target, bool written) {
              target.fileName());
 }
 
-void saveCsv(const ShownResults& results, const QString& path) {
+void saveCsv(const QString& path, const std::function<bool(QIODevice&)>& write) {
     QSaveFile target(path);
     beginTarget(target);
-    commitTarget(target, writeCsv(results, target));
+    commitTarget(target, write(target));
 }
 
 // The workbook writer makes a file of its own: it is written in the temporary folder first and
 // copied into the target.
-void saveXlsx(const ShownResults& results, const QString& path) {
+void saveXlsx(const QString& path, const std::function<void(const QString&)>& write) {
     QSaveFile target(path);
     beginTarget(target);
     QTemporaryFile book;
     if (!book.open()) fail(QStringLiteral("Не удалось создать временный файл для «%1»."), path);
     book.close();
-    writeXlsx(results, book.fileName());
+    write(book.fileName());
     if (!book.open()) fail(QStringLiteral("Не удалось прочитать временный файл для «%1»."), path);
     bool written = true;
     while (written && !book.atEnd()) written = target.write(book.read(kCopyChunk)) >= 0;
@@ -55,10 +55,17 @@ void saveXlsx(const ShownResults& results, const QString& path) {
 
 QString exportFileFilter() { return QStringLiteral("Книга Excel|*.xlsx|Текст CSV|*.csv"); }
 
-void exportResults(const ShownResults& results, const QString& path) {
-    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) return saveXlsx(results, path);
-    if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) return saveCsv(results, path);
+void saveByExtension(const QString& path, const std::function<bool(QIODevice&)>& csv,
+                     const std::function<void(const QString&)>& xlsx) {
+    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) return saveXlsx(path, xlsx);
+    if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) return saveCsv(path, csv);
     fail(QStringLiteral("Файл «%1» не сохранён: выберите расширение .xlsx или .csv."), path);
+}
+
+void exportResults(const ShownResults& results, const QString& path) {
+    saveByExtension(
+        path, [&results](QIODevice& device) { return writeCsv(results, device); },
+        [&results](const QString& book) { writeXlsx(results, book); });
 }
 
 }  // namespace results

@@ -6,6 +6,7 @@
 #include "platform_core/error.h"
 #include "results_export/libxlsxwriter.h"
 #include "results_export/shown_results.h"
+#include "results_export/workbook.h"
 
 namespace results {
 namespace {
@@ -21,36 +22,6 @@ constexpr int kWidestColumn = 80;
 constexpr int kFirstSheetYear = 1900;
 
 enum Column : lxw_col_t { NameColumn, MomentColumn, BallColumn, GradeColumn };
-
-[[noreturn]] void cannotWrite(const QString& path) {
-    throw platform::EInOutError(QStringLiteral("Не удалось записать книгу «%1».").arg(path));
-}
-
-// A workbook that is closed, and so written and freed, on every way out.
-class Workbook {
-  public:
-    explicit Workbook(const QString& path) : path_(path) {
-        workbook_ = libxlsxwriter().workbookNew(QFile::encodeName(path).constData());
-        if (!workbook_) cannotWrite(path_);
-    }
-    ~Workbook() {
-        if (workbook_) libxlsxwriter().workbookClose(workbook_);
-    }
-    Workbook(const Workbook&) = delete;
-    Workbook& operator=(const Workbook&) = delete;
-
-    lxw_workbook* get() const { return workbook_; }
-
-    void close() {
-        const lxw_error result = libxlsxwriter().workbookClose(workbook_);
-        workbook_ = nullptr;
-        if (result != LXW_NO_ERROR) cannotWrite(path_);
-    }
-
-  private:
-    QString path_;
-    lxw_workbook* workbook_;
-};
 
 // Writes the cells of one sheet and keeps the width each column needs.
 class SheetWriter {

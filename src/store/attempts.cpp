@@ -51,9 +51,10 @@ void recordAttempt(Connection& db, qint64 resultId, const std::vector<AttemptRow
     }
     if (!made)
         for (const QString& statement : attemptTableStatements()) db.run(statement);
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?, ?, ?, ?, ?)")
-                               .arg(quoted(kAttemptTable), quoted(kAttemptResult),
-                                    quoted(kAttemptSeq), attemptColumns());
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?, ?, ?, ?, ?)")
+            .arg(quoted(kAttemptTable), quoted(kAttemptResult), quoted(kAttemptSeq),
+                 attemptColumns());
     qint64 seq = 0;
     for (const AttemptRow& row : rows)
         db.query(insert)
@@ -95,8 +96,9 @@ void forEachAttemptRow(Connection& db,
                        const std::function<void(qint64 resultId, const AttemptRow&)>& visit) {
     if (!holdsAttempts(db)) return;
     db.expectManyPages();
-    auto query = db.query(QStringLiteral("SELECT %1, %2 FROM %3")
-                              .arg(quoted(kAttemptResult), attemptColumns(), quoted(kAttemptTable)));
+    auto query =
+        db.query(QStringLiteral("SELECT %1, %2 FROM %3")
+                     .arg(quoted(kAttemptResult), attemptColumns(), quoted(kAttemptTable)));
     while (query.next()) visit(query.integer(0), rowAt(query, 1));
 }
 

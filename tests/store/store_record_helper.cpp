@@ -2,10 +2,9 @@
 // the tests of a process that dies half-way. "whole": prints "recording" and records; the test
 // kills it at some moment. "between": the result is posted in the transaction and the process
 // kills itself before a single answer is written.
-#include <csignal>
-
 #include <QCoreApplication>
 #include <QDateTime>
+#include <csignal>
 #include <cstdio>
 
 #include "platform_core/error.h"

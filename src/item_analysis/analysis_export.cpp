@@ -8,9 +8,10 @@ using results::Cell;
 Cell figure(std::optional<double> value) { return value ? Cell(*value) : Cell(); }
 
 results::CellRow questionRow(const QuestionFigures& question, int variants) {
-    results::CellRow row{double(question.number), double(question.qid), question.text,
-                         double(question.shown),  figure(question.facility), figure(question.sd),
-                         figure(question.discrimination), figure(question.efficiency)};
+    results::CellRow row{
+        double(question.number),         double(question.qid),       question.text,
+        double(question.shown),          figure(question.facility),  figure(question.sd),
+        figure(question.discrimination), figure(question.efficiency)};
     for (int k = 0; k < variants; ++k)
         row.push_back(k < int(question.chosen.size()) ? Cell(double(question.chosen[k])) : Cell());
     row.push_back(double(question.unanswered));
@@ -20,10 +21,10 @@ results::CellRow questionRow(const QuestionFigures& question, int variants) {
 }  // namespace
 
 const QStringList& questionColumnTitles() {
-    static const QStringList titles{
-        QStringLiteral("Номер"),      QStringLiteral("Код вопроса"), QStringLiteral("Текст"),
-        QStringLiteral("Показан"),    QStringLiteral("Лёгкость"),    QStringLiteral("СКО"),
-        QStringLiteral("Различение"), QStringLiteral("Эффективность")};
+    static const QStringList titles{QStringLiteral("Номер"),      QStringLiteral("Код вопроса"),
+                                    QStringLiteral("Текст"),      QStringLiteral("Показан"),
+                                    QStringLiteral("Лёгкость"),   QStringLiteral("СКО"),
+                                    QStringLiteral("Различение"), QStringLiteral("Эффективность")};
     return titles;
 }
 

@@ -33,10 +33,10 @@ AnswerLine lineOf(const store::AttemptRow& row, const QuestionTexts& texts) {
 }  // namespace
 
 const QStringList& answerColumnTitles() {
-    static const QStringList titles{
-        QStringLiteral("Номер"),        QStringLiteral("Вопрос"),    QStringLiteral("Ответ"),
-        QStringLiteral("Баллы"),        QStringLiteral("Лучший ответ"),
-        QStringLiteral("Его баллы"),    QStringLiteral("Секунд")};
+    static const QStringList titles{QStringLiteral("Номер"),        QStringLiteral("Вопрос"),
+                                    QStringLiteral("Ответ"),        QStringLiteral("Баллы"),
+                                    QStringLiteral("Лучший ответ"), QStringLiteral("Его баллы"),
+                                    QStringLiteral("Секунд")};
     return titles;
 }
 
@@ -61,10 +61,10 @@ results::CellGrid answerSheetGrid(const AnswerSheet& sheet) {
     using results::Cell;
     results::CellGrid grid;
     grid.sheet = sheet.name;
-    grid.heading = {{QStringLiteral("Имя тестируемого"), sheet.name},
-                    {QStringLiteral("Дата/Время"), sheet.moment},
-                    {QStringLiteral("Набранные баллы"),
-                     sheet.ball ? Cell(double(*sheet.ball)) : Cell()}};
+    grid.heading = {
+        {QStringLiteral("Имя тестируемого"), sheet.name},
+        {QStringLiteral("Дата/Время"), sheet.moment},
+        {QStringLiteral("Набранные баллы"), sheet.ball ? Cell(double(*sheet.ball)) : Cell()}};
     if (!sheet.lines) grid.heading.push_back({kNoAnswersRecorded});
     grid.titles = answerColumnTitles();
     if (!sheet.lines) return grid;

@@ -107,9 +107,7 @@ bool QuestionFigures::doubtful() const {
            (facility && (*facility > kEasiest || *facility < kHardest));
 }
 
-void AnswerCollector::addResult(qint64 resultId) {
-    runs_.emplace(resultId, int(runs_.size()));
-}
+void AnswerCollector::addResult(qint64 resultId) { runs_.emplace(resultId, int(runs_.size())); }
 
 int AnswerCollector::questionIndex(qint64 qid, qint32 number) {
     const auto [found, added] = questions_.emplace(qid, int(qids_.size()));
@@ -132,8 +130,8 @@ void AnswerCollector::addAnswer(qint64 resultId, const store::AttemptRow& row) {
                                      [&row](const Variant& v) { return v.aid == *row.aid; });
         variant = int(at - variants.begin());
     }
-    answers_.push_back({run->second, questionIndex(row.qid, row.number), variant, row.ball,
-                        row.number});
+    answers_.push_back(
+        {run->second, questionIndex(row.qid, row.number), variant, row.ball, row.number});
 }
 
 ItemAnalysis AnswerCollector::analyse() const {

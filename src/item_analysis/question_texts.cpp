@@ -29,11 +29,11 @@ QuestionTexts readQuestionTexts(const QString& folder) {
     store::Table questions(store::kQuestionTable);
     questions.SetDatabaseName(folder);
     questions.open();
-    questions.forEachVisible({questions.fieldIndex(QStringLiteral("Qid")),
-                              questions.fieldIndex(QStringLiteral("Text"))},
-                             [&texts](const std::vector<QVariant>& values) {
-                                 texts[values[0].toLongLong()].text = values[1].toString();
-                             });
+    questions.forEachVisible(
+        {questions.fieldIndex(QStringLiteral("Qid")), questions.fieldIndex(QStringLiteral("Text"))},
+        [&texts](const std::vector<QVariant>& values) {
+            texts[values[0].toLongLong()].text = values[1].toString();
+        });
     store::Table answers(store::kAnswerTable);
     answers.SetDatabaseName(folder);
     // The runner's order of the variants.
@@ -46,7 +46,7 @@ QuestionTexts readQuestionTexts(const QString& folder) {
             std::vector<Variant>& variants = texts[values[0].toLongLong()].variants;
             if (variants.size() < kOfferedVariants)
                 variants.push_back(
-                {values[1].toLongLong(), values[2].toString(), qint32(values[3].toLongLong())});
+                    {values[1].toLongLong(), values[2].toString(), qint32(values[3].toLongLong())});
         });
     return texts;
 }

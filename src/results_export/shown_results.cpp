@@ -1,5 +1,8 @@
 #include "results_export/shown_results.h"
 
+#include "store/connection.h"
+#include "store/schema.h"
+#include "store/sqlite_file.h"
 #include "store/table.h"
 
 namespace results {
@@ -34,6 +37,7 @@ ShownResults::ShownResults(const store::Table& table, GradeBands bands, QString 
       bands_(std::move(bands)),
       testName_(std::move(testName)),
       count_(table.recordCount()),
+      id_(table.fieldIndex(QStringLiteral("ID"))),
       name_(table.fieldIndex(QStringLiteral("Name"))),
       moment_(table.fieldIndex(QStringLiteral("DT"))),
       ball_(table.fieldIndex(QStringLiteral("Ball"))) {}
@@ -48,9 +52,9 @@ std::optional<qint32> ballOf(const QVariant& value) {
 }  // namespace
 
 void ShownResults::forEachLine(const std::function<void(const ResultLine&)>& visit) const {
-    table_.forEachVisible({name_, moment_, ball_}, [&](const std::vector<QVariant>& values) {
-        ResultLine line{values[0].toString(), store::storedDateTime(values[1]), ballOf(values[2]),
-                        QString()};
+    table_.forEachVisible({id_, name_, moment_, ball_}, [&](const std::vector<QVariant>& values) {
+        ResultLine line{values[0].toLongLong(), values[1].toString(),
+                        store::storedDateTime(values[2]), ballOf(values[3]), QString()};
         if (line.ball)
             if (const GradeBand* band = bands_.bandFor(*line.ball)) line.grade = band->title;
         visit(line);
@@ -60,6 +64,20 @@ void ShownResults::forEachLine(const std::function<void(const ResultLine&)>& vis
 void ShownResults::forEachBall(const std::function<void(std::optional<qint32>)>& visit) const {
     table_.forEachVisible({ball_},
                           [&](const std::vector<QVariant>& values) { visit(ballOf(values[0])); });
+}
+
+std::vector<qint32> ShownResults::answerNumbers() const {
+    std::vector<qint32> numbers;
+    if (!store::holdsAttempts(table_.connection())) return numbers;
+    auto query = table_.connection().query(QStringLiteral("SELECT DISTINCT %1 FROM %2 ORDER BY 1")
+                                               .arg(store::sqlite::quoted(store::kAttemptNumber),
+                                                    store::sqlite::quoted(store::kAttemptTable)));
+    while (query.next()) numbers.push_back(qint32(query.integer(0)));
+    return numbers;
+}
+
+std::optional<std::vector<store::AttemptRow>> ShownResults::answersOf(qint64 resultId) const {
+    return store::attemptOf(table_.connection(), resultId);
 }
 
 QString ShownResults::order() const { return orderDescription(table_.IndexName()); }

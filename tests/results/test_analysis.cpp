@@ -63,16 +63,17 @@ void recordRuns(const Bank& bank, const QList<Run>& runs) {
     std::vector<RecordedResult> results(std::size_t(runs.size()) + 1,
                                         {u"Ученик"_s, u"2026-05-01 10:00:00"_s, 0});
     recordResults(kTest, results);
-    QString sql = u"CREATE TABLE \"Attempt\" (\"ID\" INTEGER NOT NULL, \"Seq\" INTEGER NOT NULL, "
-                  u"\"Number\" INTEGER NOT NULL, \"Qid\" INTEGER NOT NULL, \"Aid\" INTEGER, "
-                  u"\"Ball\" INTEGER NOT NULL, \"Sec\" INTEGER NOT NULL, "
-                  u"PRIMARY KEY (\"ID\", \"Seq\"));"_s;
+    QString sql =
+        u"CREATE TABLE \"Attempt\" (\"ID\" INTEGER NOT NULL, \"Seq\" INTEGER NOT NULL, "
+        u"\"Number\" INTEGER NOT NULL, \"Qid\" INTEGER NOT NULL, \"Aid\" INTEGER, "
+        u"\"Ball\" INTEGER NOT NULL, \"Sec\" INTEGER NOT NULL, "
+        u"PRIMARY KEY (\"ID\", \"Seq\"));"_s;
     const std::map<int, int> points{{bank.a, 2}, {bank.b, 0}, {bank.c, -1},
                                     {bank.d, 1}, {bank.e, 0}, {0, 0}};
     for (int id = 1; id <= runs.size(); ++id) {
         const Run& run = runs[id - 1];
-        for (const auto& [seq, qid, aid] : {std::tuple(1, bank.q1, run.first),
-                                            std::tuple(2, bank.q2, run.second)})
+        for (const auto& [seq, qid, aid] :
+             {std::tuple(1, bank.q1, run.first), std::tuple(2, bank.q2, run.second)})
             sql += u"INSERT INTO Attempt VALUES (%1, %2, %2, %3, %4, %5, 7);"_s.arg(id)
                        .arg(seq)
                        .arg(qid)
@@ -115,8 +116,14 @@ class AnalysisTest : public QObject {
             << QList<Run>{{1, 4}, {2, 4}, {3, 0}, {1, 5}}
             << Figures{37.5, 75.0, 19.245008972987524, 20.0}
             << Figures{50.0, 57.735026918962575, 19.245008972987524, 20.0}
-            << Figures{4.0, 1.25, 1.5, 1.707825127659933, -0.7528371991317258,
-                       0.342857142857143, 22.857142857142857, 87.831006565368,
+            << Figures{4.0,
+                       1.25,
+                       1.5,
+                       1.707825127659933,
+                       -0.7528371991317258,
+                       0.342857142857143,
+                       22.857142857142857,
+                       87.831006565368,
                        1.5000000000000002}
             << QList<int>{2, 1, 1};
         QTest::newRow("one run") << QList<Run>{{1, 4}} << Figures{100.0, none, none, none}
@@ -153,8 +160,7 @@ class AnalysisTest : public QObject {
             compareFigure(question.efficiency, expected[3], "efficiency");
         }
         const auto& chosen = analysis.questions[1];
-        QCOMPARE(QList<int>({chosen.chosen[0], chosen.chosen[1], chosen.unanswered}),
-                 secondChosen);
+        QCOMPARE(QList<int>({chosen.chosen[0], chosen.chosen[1], chosen.unanswered}), secondChosen);
         const auto lines = analysis::testFigureLines(analysis.test);
         for (std::size_t i = 0; i < lines.size(); ++i)
             compareFigure(lines[i].second, test[qsizetype(i)], qPrintable(lines[i].first));
@@ -189,12 +195,14 @@ class AnalysisTest : public QObject {
         const QByteArray bytes = saved.readAll();
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QString text = QString::fromUtf8(bytes.mid(3));
-        QVERIFY(text.startsWith(u"Номер;Код вопроса;Текст;Показан;Лёгкость;СКО;"
-                                u"Различение;Эффективность;Вариант 1;Вариант 2;Вариант 3;"
-                                u"Время вышло\r\n"_s));
+        QVERIFY(
+            text.startsWith(u"Номер;Код вопроса;Текст;Показан;Лёгкость;СКО;"
+                            u"Различение;Эффективность;Вариант 1;Вариант 2;Вариант 3;"
+                            u"Время вышло\r\n"_s));
         QVERIFY(text.contains(u"\r\n1;1;Сила;4;37,5;75;19,2450089729875;20;2;1;1;0\r\n"_s));
-        QVERIFY(text.contains(u"\r\n2;2;Работа;4;50;57,7350269189626;19,2450089729875;20;2;1;;1"
-                              u"\r\n"_s));
+        QVERIFY(
+            text.contains(u"\r\n2;2;Работа;4;50;57,7350269189626;19,2450089729875;20;2;1;;1"
+                          u"\r\n"_s));
         QVERIFY(text.contains(u"\r\nАльфа Кронбаха;22,857142857142"_s));
         QVERIFY(text.contains(u"\r\nбез записи ответов: 1\r\n"_s));
 

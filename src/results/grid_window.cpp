@@ -32,17 +32,18 @@ QString headingText(const std::vector<CellRow>& heading) {
 
 // The grid as a page: the heading lines, then a ruled table.
 QString gridHtml(const CellGrid& grid) {
-    QString html = QStringLiteral("<p>") + headingText(grid.heading).toHtmlEscaped().replace(
-                                               u'\n', QStringLiteral("<br>")) +
-                   QStringLiteral("</p><table border=1 cellspacing=0 cellpadding=3><tr>");
+    QString html =
+        QStringLiteral("<p>") +
+        headingText(grid.heading).toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) +
+        QStringLiteral("</p><table border=1 cellspacing=0 cellpadding=3><tr>");
     for (const QString& title : grid.titles)
         html += QStringLiteral("<th>") + title.toHtmlEscaped() + QStringLiteral("</th>");
     html += QStringLiteral("</tr>");
     for (const CellRow& row : grid.rows) {
         html += QStringLiteral("<tr>");
         for (const Cell& cell : row)
-            html += QStringLiteral("<td>") + shownCell(cell).toHtmlEscaped() +
-                    QStringLiteral("</td>");
+            html +=
+                QStringLiteral("<td>") + shownCell(cell).toHtmlEscaped() + QStringLiteral("</td>");
         html += QStringLiteral("</tr>");
     }
     return html + QStringLiteral("</table>");

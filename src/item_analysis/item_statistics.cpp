@@ -80,14 +80,29 @@ struct Column {
     std::vector<double> rest;
 };
 
+// Points and totals are whole numbers within a small range: counted into place rather than
+// compared, which a column of 100,000 runs notices.
+void sortWholeNumbers(std::vector<double>& values) {
+    constexpr double kWidestCounted = 1 << 20;
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    if (values.empty() || *high - *low > kWidestCounted)
+        return std::sort(values.begin(), values.end());
+    const double least = *low;
+    std::vector<int> counts(std::size_t(*high - least) + 1, 0);
+    for (const double value : values) ++counts[std::size_t(value - least)];
+    auto next = values.begin();
+    for (std::size_t offset = 0; offset < counts.size(); ++offset)
+        next = std::fill_n(next, counts[offset], least + double(offset));
+}
+
 void setDiscrimination(Column column, QuestionFigures& figures) {
     const std::optional<double> together = covariance(column.points, column.rest);
     const std::optional<double> pointsVariance = positive(variance(column.points));
     const std::optional<double> restVariance = positive(variance(column.rest));
     if (!together || !pointsVariance || !restVariance) return;
     figures.discrimination = kPercent * *together / std::sqrt(*pointsVariance * *restVariance);
-    std::sort(column.points.begin(), column.points.end());
-    std::sort(column.rest.begin(), column.rest.end());
+    sortWholeNumbers(column.points);
+    sortWholeNumbers(column.rest);
     if (const auto largest = positive(covariance(column.points, column.rest)))
         figures.efficiency = kPercent * *together / *largest;
 }
@@ -143,6 +158,12 @@ ItemAnalysis AnswerCollector::analyse() const {
         answered[std::size_t(answer.run)] = 1;
     }
     std::vector<Column> columns(qids_.size());
+    std::vector<std::size_t> shown(qids_.size(), 0);
+    for (const Answer& answer : answers_) ++shown[std::size_t(answer.question)];
+    for (std::size_t q = 0; q < qids_.size(); ++q) {
+        columns[q].points.reserve(shown[q]);
+        columns[q].rest.reserve(shown[q]);
+    }
     // Sums of each question number's points over the runs, for the item variances.
     std::map<qint32, std::pair<double, double>> byNumber;
     analysis.questions.resize(qids_.size());

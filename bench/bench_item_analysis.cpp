@@ -53,8 +53,8 @@ void fillAnswers(const QString& at) {
         const int ability = int(random() % kVariants);
         for (int q = 1; q <= kQuestions; ++q) {
             const int variant = std::min(kVariants - 1, int(random() % kVariants + ability) / 2);
-            const int values[] = {id, q, q, q, (q - 1) * kVariants + variant + 1, variant,
-                                  int(random() % 60)};
+            const int values[] = {
+                id, q, q, q, (q - 1) * kVariants + variant + 1, variant, int(random() % 60)};
             for (int column = 0; column < 7; ++column)
                 sqlite3_bind_int(insert, column + 1, values[column]);
             sqlite3_step(insert);

@@ -136,13 +136,13 @@ void sendAnswers(ServerLink& link, const Result& result) {
 void send(ServerLink& link, const Result& result) {
     link.run("BEGIN");
     try {
-        PGresult* inserted = link.exec(
-            "INSERT INTO " + kResultsTable.toUtf8() +
-                " (uid, test, host, \"Name\", \"DT\", \"Ball\") VALUES ($1, $2, $3, $4, $5, $6) "
-                "ON CONFLICT DO NOTHING",
-            {idText(result.id).toUtf8(), result.test.toUtf8(), result.host.toUtf8(),
-             result.name.toUtf8(), result.moment.toString(kStoredDateTimeFormat).toUtf8(),
-             QByteArray::number(result.ball)});
+        PGresult* inserted =
+            link.exec("INSERT INTO " + kResultsTable.toUtf8() + " (uid, test, host, " +
+                          sentResultColumns().toUtf8() +
+                          ") VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT DO NOTHING",
+                      {idText(result.id).toUtf8(), result.test.toUtf8(), result.host.toUtf8(),
+                       result.name.toUtf8(), result.moment.toString(kStoredDateTimeFormat).toUtf8(),
+                       QByteArray::number(result.ball)});
         const bool isNew = QByteArray(libpq().cmdTuples(inserted)) == "1";
         libpq().clear(inserted);
         if (isNew && !result.answers.empty()) sendAnswers(link, result);

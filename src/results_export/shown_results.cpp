@@ -15,11 +15,11 @@ const QStringList& resultColumnTitles() {
 }
 
 QString orderDescription(const QString& indexName) {
-    if (indexName.compare(QStringLiteral("Nam"), Qt::CaseInsensitive) == 0)
+    if (indexName.compare(store::ResultSchema::kNameIndex, Qt::CaseInsensitive) == 0)
         return QStringLiteral("по имени");
-    if (indexName.compare(QStringLiteral("DTA"), Qt::CaseInsensitive) == 0)
+    if (indexName.compare(store::ResultSchema::kDateTimeIndex, Qt::CaseInsensitive) == 0)
         return QStringLiteral("по дате и времени");
-    if (indexName.compare(QStringLiteral("Bal"), Qt::CaseInsensitive) == 0)
+    if (indexName.compare(store::ResultSchema::kBallIndex, Qt::CaseInsensitive) == 0)
         return QStringLiteral("по набранным баллам");
     return QStringLiteral("в порядке записи");
 }
@@ -37,10 +37,10 @@ ShownResults::ShownResults(const store::Table& table, GradeBands bands, QString 
       bands_(std::move(bands)),
       testName_(std::move(testName)),
       count_(table.recordCount()),
-      id_(table.fieldIndex(QStringLiteral("ID"))),
-      name_(table.fieldIndex(QStringLiteral("Name"))),
-      moment_(table.fieldIndex(QStringLiteral("DT"))),
-      ball_(table.fieldIndex(QStringLiteral("Ball"))) {}
+      id_(table.fieldIndex(store::ResultSchema::kId)),
+      name_(table.fieldIndex(store::ResultSchema::kName)),
+      moment_(table.fieldIndex(store::ResultSchema::kDateTime)),
+      ball_(table.fieldIndex(store::ResultSchema::kBall)) {}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "results_export/grade_bands.h"
 #include "store/attempts.h"
 #include "store/date_time_text.h"
+#include "store/schema.h"
 
 namespace store {
 class Table;
@@ -27,7 +28,7 @@ struct ResultLine {
 
 // The filter of the results window and of the export command before their least score:
 // filterDescription tells a filter in words only when it begins so.
-inline const QString kLeastBallFilter = QStringLiteral("Ball >=");
+inline const QString kLeastBallFilter = store::ResultSchema::kBall + QStringLiteral(" >=");
 
 // The column titles of an exported or printed list, as the results grid names them.
 const QStringList& resultColumnTitles();

@@ -72,9 +72,9 @@ void recordResult(Table& results, const QString& name, const QDateTime& moment, 
                   const std::vector<AttemptRow>& answers) {
     Transaction together(results);
     results.insert();
-    results.fieldByName(QStringLiteral("Ball")).setAsInteger(ball);
-    results.fieldByName(QStringLiteral("Name")).setAsString(name);
-    results.fieldByName(QStringLiteral("DT")).setAsDateTime(moment);
+    results.fieldByName(ResultSchema::kBall).setAsInteger(ball);
+    results.fieldByName(ResultSchema::kName).setAsString(name);
+    results.fieldByName(ResultSchema::kDateTime).setAsDateTime(moment);
     results.post();
     recordAttempt(results.connection(), results.lastPostedKey(), answers);
     together.commit();

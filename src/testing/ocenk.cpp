@@ -14,6 +14,7 @@
 #include "shell/main.h"
 #include "store/attempts.h"
 #include "store/layout.h"
+#include "store/schema.h"
 #include "store/table.h"
 #include "testing/test_run.h"
 
@@ -64,7 +65,7 @@ void Trezult::makeControls() {
     DBMemo1 = look::control<store::DBMemo>(
         this, QStringLiteral("DBMemo1"), {0, 40, 483, 320}, QString(),
         {.font = look::sans(11), .background = look::kBlue, .text = look::kAqua});
-    DBMemo1->bind(DataSource1, QStringLiteral("Text"));
+    DBMemo1->bind(DataSource1, store::GradeSchema::kText);
 
     SpeedButton1 = look::control<QPushButton>(this, QStringLiteral("SpeedButton1"),
                                               {0, 360, 481, 33}, QStringLiteral("Закрыть"),
@@ -100,7 +101,7 @@ bool Trezult::chooseBand(std::int32_t score) {
     store::withControlsDisabled(*ocenk, [&] {
         ocenk->first();
         for (int band = 1; band <= ocenk->recordCount(); ++band) {
-            const std::int32_t bound = ocenk->fieldByName(QStringLiteral("ball")).asInteger();
+            const std::int32_t bound = ocenk->fieldByName(store::GradeSchema::kBall).asInteger();
             if (bound >= score && (!best || bound < *best)) {
                 best = bound;
                 chosen = ocenk->recordNumber();
@@ -120,14 +121,12 @@ bool Trezult::chooseBand(std::int32_t score) {
 
 namespace {
 
-constexpr int kNameLength = 40;
-
 // A lab's results go to its server; one that is away gets the result later.
 void recordOnServer(const store::server::ServerAddress& server, const TestRun& run) {
     using store::server::Delivery;
-    const store::server::Result result =
-        store::server::gradedResult(run.TestName, store::cutToSize(run.UserName, kNameLength),
-                                    QDateTime::currentDateTime(), run.ResultBall, run.Shown);
+    const store::server::Result result = store::server::gradedResult(
+        run.TestName, store::cutToSize(run.UserName, store::ResultSchema::kNameSize),
+        QDateTime::currentDateTime(), run.ResultBall, run.Shown);
     if (store::server::deliver(server, result) == Delivery::Kept)
         platform::Dialogs::current().message(
             QStringLiteral("Результат сохранён на этом компьютере и будет отправлен позже"));

@@ -7,6 +7,7 @@
 #include "command_line/bank_commands.h"
 #include "command_line/lab_commands.h"
 #include "conversion/conversion.h"
+#include "item_analysis/analysis_command.h"
 #include "platform/guarded.h"
 #include "results_export/export_command.h"
 
@@ -105,6 +106,11 @@ const std::vector<Command>& commands() {
          }},
         {u"--export-results"_s, results::exportCommandArguments(),
          results::exportCommandDescription(), exportResults},
+        {u"--export-analysis"_s, analysis::analysisCommandArguments(),
+         analysis::analysisCommandDescription(),
+         [](const QStringList& arguments, CommandOutput& output) {
+             return analysis::exportAnalysisCommand(arguments, output.out, output.err);
+         }},
         {u"--init-server"_s, u"СТРОКА_ПОДКЛЮЧЕНИЯ"_s,
          u"подготовить сервер PostgreSQL для результатов (таблица, индексы, роли)"_s,
          initServerCommand},

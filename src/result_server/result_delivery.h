@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
+#include <vector>
 
 #include "result_server/server_link.h"
+#include "store/attempts.h"
 
 // Results on their way to the server. One that cannot reach it is kept on this computer at
 // once (in the user's data folder, written through to the disk) and leaves that keeping only
@@ -18,10 +20,13 @@ struct Result {
     QString name;
     QDateTime moment;
     qint32 ball = 0;
+    // The questions the run showed, stored with the result in one transaction.
+    std::vector<store::AttemptRow> answers;
 };
 
 // A result graded now on this computer.
-Result gradedResult(const QString& test, const QString& name, const QDateTime& moment, qint32 ball);
+Result gradedResult(const QString& test, const QString& name, const QDateTime& moment, qint32 ball,
+                    std::vector<store::AttemptRow> answers = {});
 
 enum class Delivery { Sent, Kept };
 

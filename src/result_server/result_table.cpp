@@ -183,6 +183,26 @@ ResultTable::ResultTable(const ServerAddress& address, const QString& testName)
                   .arg(sqlite::quoted(kView), columns.join(QStringLiteral(", ")), kResultsTable)
                   .toUtf8() +
               literal(link_.handle(), testName));
+    showAttempts();
+}
+
+// The answers of the test's results, as user.db holds them beside the results, where the
+// server keeps answers (one set up before it kept them has no such table).
+void ResultTable::showAttempts() {
+    PGresult* found = link_.exec("SELECT to_regclass(" + literal(link_.handle(), kAttemptsTable) +
+                                 ") IS NOT NULL");
+    const bool kept = QByteArray(libpq().getvalue(found, 0, 0)) == "t";
+    libpq().clear(found);
+    if (!kept) return;
+    link_.run(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT r.%2, a.%3, a.%4, a.%5, a.%6, a.%7, "
+                             "a.%8 FROM %9 a JOIN %10 r USING (uid) WHERE r.test = ")
+                  .arg(sqlite::quoted(kAttemptTable), sqlite::quoted(kAttemptResult),
+                       sqlite::quoted(kAttemptSeq), sqlite::quoted(kAttemptNumber),
+                       sqlite::quoted(kAttemptQuestion), sqlite::quoted(kAttemptAnswer),
+                       sqlite::quoted(kAttemptBall), sqlite::quoted(kAttemptSeconds),
+                       kAttemptsTable, kResultsTable)
+                  .toUtf8() +
+              literal(link_.handle(), testName_));
 }
 
 ResultTable::~ResultTable() = default;

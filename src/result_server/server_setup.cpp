@@ -19,6 +19,15 @@ CREATE TABLE IF NOT EXISTS ekzamenator.results (
     %2 varchar(%3) COLLATE "C" NOT NULL,
     %4 timestamp(0) NOT NULL,
     %5 integer NOT NULL);
+CREATE TABLE IF NOT EXISTS ekzamenator.attempts (
+    uid uuid NOT NULL REFERENCES ekzamenator.results (uid) ON DELETE CASCADE,
+    "Seq" integer NOT NULL,
+    "Number" integer NOT NULL,
+    "Qid" bigint NOT NULL,
+    "Aid" bigint,
+    "Ball" integer NOT NULL,
+    "Sec" integer NOT NULL,
+    PRIMARY KEY (uid, "Seq"));
 CREATE COLLATION IF NOT EXISTS ekzamenator.names
     (provider = icu, locale = 'ru-RU-u-ks-level2', deterministic = false);
 CREATE INDEX IF NOT EXISTS results_by_name ON ekzamenator.results (test, %2, %1)
@@ -46,6 +55,9 @@ REVOKE ALL ON ekzamenator.results FROM PUBLIC;
 GRANT INSERT (uid, test, host, %6) ON ekzamenator.results
     TO ekzamenator_learner;
 GRANT SELECT, DELETE ON ekzamenator.results TO ekzamenator_teacher;
+REVOKE ALL ON ekzamenator.attempts FROM PUBLIC;
+GRANT INSERT ON ekzamenator.attempts TO ekzamenator_learner;
+GRANT SELECT ON ekzamenator.attempts TO ekzamenator_teacher;
 )";
 
 QByteArray setupScript() {

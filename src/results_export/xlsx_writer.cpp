@@ -1,11 +1,13 @@
 #include "results_export/xlsx_writer.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 
 #include "platform_core/error.h"
 #include "results_export/libxlsxwriter.h"
 #include "results_export/shown_results.h"
+#include "results_export/workbook.h"
 
 namespace results {
 namespace {
@@ -21,38 +23,6 @@ constexpr int kWidestColumn = 80;
 constexpr int kFirstSheetYear = 1900;
 
 enum Column : lxw_col_t { NameColumn, MomentColumn, BallColumn, GradeColumn };
-
-[[noreturn]] void cannotWrite(const QString& target) {
-    throw platform::EInOutError(
-        QStringLiteral("Не удалось записать книгу «%1». Возможно, на диске не осталось места.")
-            .arg(target));
-}
-
-// A workbook that is closed, and so written and freed, on every way out.
-class Workbook {
-  public:
-    Workbook(const QString& file, const QString& target) : target_(target) {
-        workbook_ = libxlsxwriter().workbookNew(QFile::encodeName(file).constData());
-        if (!workbook_) cannotWrite(target_);
-    }
-    ~Workbook() {
-        if (workbook_) libxlsxwriter().workbookClose(workbook_);
-    }
-    Workbook(const Workbook&) = delete;
-    Workbook& operator=(const Workbook&) = delete;
-
-    lxw_workbook* get() const { return workbook_; }
-
-    void close() {
-        const lxw_error result = libxlsxwriter().workbookClose(workbook_);
-        workbook_ = nullptr;
-        if (result != LXW_NO_ERROR) cannotWrite(target_);
-    }
-
-  private:
-    QString target_;
-    lxw_workbook* workbook_;
-};
 
 // Writes the cells of one sheet and keeps the width each column needs.
 class SheetWriter {
@@ -116,6 +86,40 @@ class SheetWriter {
     lxw_format* moment_;
     std::array<int, kColumns> widths_;
 };
+
+// "Баллы по вопросам": a row per result, a column per question number with its points, empty
+// where none were recorded; written row by row after the results.
+void writeAnswerSheet(Workbook& book, const ShownResults& results) {
+    const std::vector<qint32> numbers = results.answerNumbers();
+    if (numbers.empty()) return;
+    const Libxlsxwriter& xlsx = libxlsxwriter();
+    lxw_worksheet* sheet = xlsx.workbookAddWorksheet(book.get(), "Баллы по вопросам");
+    lxw_format* bold = xlsx.workbookAddFormat(book.get());
+    xlsx.formatSetBold(bold);
+    const QStringList titles{resultColumnTitles()[NameColumn], resultColumnTitles()[MomentColumn]};
+    for (lxw_col_t column = 0; column < 2; ++column)
+        xlsx.worksheetWriteString(sheet, 0, column, titles[column].toUtf8().constData(), bold);
+    for (std::size_t k = 0; k < numbers.size(); ++k)
+        xlsx.worksheetWriteNumber(sheet, 0, lxw_col_t(k + 2), numbers[k], bold);
+    xlsx.worksheetFreezePanes(sheet, 1, 2);
+    lxw_row_t row = 0;
+    results.forEachLine([&](const ResultLine& line) {
+        ++row;
+        xlsx.worksheetWriteString(sheet, row, NameColumn, line.name.toUtf8().constData(), nullptr);
+        if (line.moment)
+            xlsx.worksheetWriteString(sheet, row, MomentColumn,
+                                      store::displayDateTime(*line.moment).toUtf8().constData(),
+                                      nullptr);
+        const auto answers = results.answersOf(line.id);
+        if (!answers) return;
+        for (const store::AttemptRow& answer : *answers) {
+            const auto at = std::lower_bound(numbers.begin(), numbers.end(), answer.number);
+            xlsx.worksheetWriteNumber(sheet, row, lxw_col_t(at - numbers.begin() + 2), answer.ball,
+                                      nullptr);
+        }
+    });
+    xlsx.worksheetSetColumn(sheet, NameColumn, MomentColumn, 22, nullptr);
+}
 
 }  // namespace
 
@@ -187,6 +191,7 @@ void writeXlsx(const ShownResults& results, const QString& file, const QString& 
     lxw_row_t row = 0;
     results.forEachLine([&](const ResultLine& line) { sheet.writeLine(++row, line); });
     sheet.setWidths();
+    writeAnswerSheet(book, results);
     book.close();
 }
 

@@ -14,6 +14,7 @@
 #include "test_folder.h"
 #include "test_main.h"
 #include "testing/ocenk.h"
+#include "testing/test_run.h"
 
 using namespace Qt::StringLiterals;
 using testsupport::messageBox;
@@ -110,9 +111,11 @@ class LabProgramTest : public QObject {
             {u"host=%1 dbname=ekzamenator user=pc"_s.arg(world.root.path()), QString(), QString()},
             QString());
         TestName = test.name();
-        UserName = u"Ира"_s;
-        ResultBall = 7;
-        rezult->GradeRun(7, test.name());
+        TestRun run;
+        run.TestName = test.name();
+        run.UserName = u"Ира"_s;
+        run.ResultBall = 7;
+        rezult->GradeRun(run);
         QCOMPARE(world.dialogs.takeTexts(),
                  QStringList{u"Результат сохранён на этом компьютере и будет отправлен позже"_s});
         QCOMPARE(store::server::keptCount(), 1);

@@ -6,6 +6,7 @@
 #include "lab_fixture.h"
 #include "platform_core/error.h"
 #include "result_server/result_delivery.h"
+#include "store/attempts.h"
 #include "store/layout.h"
 #include "store/schema.h"
 #include "store/table.h"
@@ -151,6 +152,50 @@ class ResultServerTest : public QObject {
         table.remove();
         QCOMPARE(rowsOf(table).size(), 2);
         QCOMPARE(lab.stored(), 2);
+    }
+
+    // A result and its answers reach the server together, also from the keeping of a result
+    // graded while it was away; the teacher reads them as user.db's, and they go with the
+    // result. Answers the server refuses keep the result from it as well.
+    void answersTravelWithTheirResult() {
+        testsupport::TemporaryDataRoot root;
+        QDir().mkpath(store::testFolder(u"Физика"_s));
+        const std::vector<store::AttemptRow> answers{
+            {1, 11, 101, 2, 5}, {2, 12, std::nullopt, 0, 30}, {3, 13, 103, -1, 2}};
+        const store::server::Result result = store::server::gradedResult(
+            u"Физика"_s, u"Ира"_s, QDateTime::currentDateTime(), 1, answers);
+        lab.cluster().kill();
+        QCOMPARE(store::server::deliver(lab.learner(), result), Delivery::Kept);
+        lab.cluster().start();
+        QCOMPARE(store::server::sendKept(lab.learner()), 1);
+        QCOMPARE(store::server::deliver(lab.learner(), result), Delivery::Sent);
+        store::server::ServerLink admin = lab.admin();
+        QCOMPARE(LabServer::count(admin, "SELECT count(*) FROM ekzamenator.attempts"), 3);
+
+        lab.use();
+        store::Table table(u"USER.DB"_s);
+        table.SetDatabaseName(store::testFolder(u"Физика"_s));
+        table.open();
+        const auto read =
+            store::attemptOf(table.connection(), table.fieldByName(u"ID"_s).value().toLongLong());
+        QVERIFY(read);
+        QCOMPARE(read->size(), std::size_t{3});
+        QCOMPARE(read->at(1).aid, std::nullopt);
+        QCOMPARE(read->at(2).ball, -1);
+        table.remove();
+        QCOMPARE(LabServer::count(admin, "SELECT count(*) FROM ekzamenator.attempts"), 0);
+        table.close();
+        store::server::stopUsingResultServer();
+
+        admin.run("REVOKE INSERT ON ekzamenator.attempts FROM ekzamenator_learner");
+        const auto refused = store::server::deliver(
+            lab.learner(), store::server::gradedResult(u"Физика"_s, u"Оля"_s,
+                                                       QDateTime::currentDateTime(), 1, answers));
+        admin.run("GRANT INSERT ON ekzamenator.attempts TO ekzamenator_learner");
+        QCOMPARE(refused, Delivery::Kept);
+        QCOMPARE(lab.stored(), 0);
+        QCOMPARE(store::server::sendKept(lab.learner()), 1);
+        QCOMPARE(LabServer::count(admin, "SELECT count(*) FROM ekzamenator.attempts"), 3);
     }
 
     // The password file first; the password typed in the teacher box when the file has none.

@@ -1,5 +1,10 @@
 #include "result_server/server_setup.h"
 
+#include "platform_core/error.h"
+#include "result_server/sending_problem.h"
+
+using namespace Qt::StringLiterals;
+
 namespace store::server {
 namespace {
 
@@ -49,6 +54,12 @@ GRANT SELECT, DELETE ON ekzamenator.results TO ekzamenator_teacher;
 
 void initServer(const ServerAddress& administrator) {
     ServerLink link(administrator);
+    // Names in any other encoding would be refused, Cyrillic ones among the first.
+    if (const QString problem = encodingProblem(link.serverSetting("server_encoding"));
+        !problem.isEmpty())
+        throw platform::EDatabaseError(
+            u"Сервер не подготовлен: %1. Создайте базу в UTF8 (от имени пользователя "
+            u"postgres): createdb -E UTF8 -T template0 -O <владелец> <имя базы>"_s.arg(problem));
     // Several statements in one text run as one transaction.
     link.runScript(QByteArray("BEGIN;") + kSetup + "COMMIT;");
 }

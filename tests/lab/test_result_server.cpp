@@ -98,7 +98,7 @@ class ResultServerTest : public QObject {
     void cleanup() {
         store::server::stopUsingResultServer();
         lab.clear();
-        QCOMPARE(store::server::sendKept(lab.learner()), 0);
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 0);
     }
 
     void browsingOnTheServerMatchesUserDb_data() {
@@ -123,7 +123,8 @@ class ResultServerTest : public QObject {
         for (const Graded& result : kResults)
             QCOMPARE(store::server::deliver(lab.learner(), store::server::gradedResult(
                                                                u"Физика"_s, result.name,
-                                                               moment(result.time), result.ball)),
+                                                               moment(result.time), result.ball))
+                         .delivery,
                      Delivery::Sent);
         // Another test's result is not among them.
         store::server::deliver(lab.learner(),
@@ -187,7 +188,8 @@ class ResultServerTest : public QObject {
         QFETCH(QByteArray, statement);
         QCOMPARE(store::server::deliver(
                      lab.learner(), store::server::gradedResult(u"Физика"_s, u"Ира"_s,
-                                                                QDateTime::currentDateTime(), 5)),
+                                                                QDateTime::currentDateTime(), 5))
+                     .delivery,
                  Delivery::Sent);
         store::server::ServerLink learner(lab.learner());
         QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError, learner.run(statement));
@@ -198,14 +200,14 @@ class ResultServerTest : public QObject {
         const store::server::Result result =
             store::server::gradedResult(u"Физика"_s, u"Ира"_s, QDateTime::currentDateTime(), 5);
         lab.cluster().kill();
-        QCOMPARE(store::server::deliver(lab.learner(), result), Delivery::Kept);
-        QCOMPARE(store::server::sendKept(lab.learner()), 0);
+        QCOMPARE(store::server::deliver(lab.learner(), result).delivery, Delivery::Kept);
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 0);
         QCOMPARE(store::server::keptCount(), 1);
         lab.cluster().start();
-        QCOMPARE(store::server::sendKept(lab.learner()), 1);
-        QCOMPARE(store::server::sendKept(lab.learner()), 0);
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 1);
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 0);
         // Sent again, as after an answer lost on the way: the server keeps one.
-        QCOMPARE(store::server::deliver(lab.learner(), result), Delivery::Sent);
+        QCOMPARE(store::server::deliver(lab.learner(), result).delivery, Delivery::Sent);
         QCOMPARE(lab.stored(), 1);
         QCOMPARE(store::server::keptCount(), 0);
     }
@@ -219,7 +221,7 @@ class ResultServerTest : public QObject {
             const auto delivery = store::server::deliver(
                 lab.learner(), store::server::gradedResult(u"Физика"_s, u"Ученик %1"_s.arg(i),
                                                            QDateTime::currentDateTime(), i));
-            kept += delivery == Delivery::Kept ? 1 : 0;
+            kept += delivery.delivery == Delivery::Kept ? 1 : 0;
         }
         QCOMPARE(kept, 10);  // those graded while it was down; the next grading sent them
         QCOMPARE(store::server::keptCount(), 0);
@@ -259,7 +261,8 @@ class ResultServerTest : public QObject {
             QString::fromUtf8(command.readAllStandardOutput()).contains(u"ekzamenator_learner"_s));
         QCOMPARE(store::server::deliver(
                      lab.learner(), store::server::gradedResult(u"Физика"_s, u"Ира"_s,
-                                                                QDateTime::currentDateTime(), 5)),
+                                                                QDateTime::currentDateTime(), 5))
+                     .delivery,
                  Delivery::Sent);
     }
 };

@@ -90,8 +90,8 @@ QString reasonFor(const ServerAddress& address, const QString& failure, bool pas
                u"читают (нужно: chmod 600 %1)"_s.arg(path);
     const Login login = loginOf(address);
     if (passwordMissing && !exists)
-        return u"сервер просит пароль пользователя «%1», а файла паролей «%2» нет"_s.arg(
-            login.user, path);
+        return u"сервер просит пароль пользователя «%1», а файла паролей «%2» нет"_s.arg(login.user,
+                                                                                         path);
     if (passwordMissing && !hasLineFor(path, login))
         return u"сервер просит пароль пользователя «%1», а в файле паролей «%2» нет строки для "
                u"%3:%4:%5:%1 (сервер, порт, база и пользователь должны совпадать со строкой "
@@ -104,8 +104,8 @@ QString reasonFor(const ServerAddress& address, const QString& failure, bool pas
 QString sendingProblem(const ServerAddress& address, int kept, const QString& failure,
                        bool passwordMissing) {
     return u"Результаты, сохранённые на этом компьютере (%1), не отправляются на сервер: %2. "
-           u"Они будут отправлены, когда это исправят."_s.arg(kept).arg(
-               reasonFor(address, failure, passwordMissing));
+           u"Они будут отправлены, когда это исправят."_s.arg(kept)
+               .arg(reasonFor(address, failure, passwordMissing));
 }
 
 QString refusedProblem(const QStringList& refusals, const QString& keepingPath) {

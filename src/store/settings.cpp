@@ -213,17 +213,19 @@ QByteArray joined(const IniText& text, bool bom) {
 
 }  // namespace
 
-QString settingsPath() { return os::join(dataRoot(), kSettingsFile); }
+QString settingsPath(const QString& root) {
+    return os::join(root.isEmpty() ? dataRoot() : root, kSettingsFile);
+}
 
-SettingsReading readSettings() {
+SettingsReading readSettings(const QString& root) {
     SettingsReading reading;
-    const QString path = os::resolve(settingsPath());
+    const QString path = os::resolve(settingsPath(root));
     if (!QFile::exists(path)) return reading;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         reading.error =
             u"Файл настроек «%1» не используется: его нельзя прочитать. Программа работает без "
-            u"него."_s.arg(settingsPath());
+            u"него."_s.arg(settingsPath(root));
         return reading;
     }
     const IniText text = parseText(file.readAll());
@@ -236,7 +238,7 @@ SettingsReading readSettings() {
     if (!problems.isEmpty())
         reading.error =
             u"Файл настроек «%1»: %2. Эти строки не действуют, остальные действуют."_s.arg(
-                settingsPath(), problems.join(u"; "_s));
+                settingsPath(root), problems.join(u"; "_s));
     return reading;
 }
 

@@ -34,11 +34,12 @@ struct SettingsReading {
     QString error;
 };
 
-QString settingsPath();
+// The settings file of a data root: the current one unless named.
+QString settingsPath(const QString& root = QString());
 
 // Every right line is used; a wrong one keeps its setting's default and is named in the error.
 // A file that cannot be read gives the defaults and the reason.
-SettingsReading readSettings();
+SettingsReading readSettings(const QString& root = QString());
 
 // Sets one setting, changing only its own line (or adding it to its section) and keeping every
 // other line, comment, the file's owner, group and mode; throws EInOutError when the file

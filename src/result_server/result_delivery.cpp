@@ -36,8 +36,13 @@ std::unique_ptr<sqlite::Connection> openKeeping() {
     QDir().mkpath(QFileInfo(path).path());
     // The connection writes every change through to the disk before it returns.
     auto db = std::make_unique<sqlite::Connection>(path, sqlite::Connection::Mode::Create);
-    db->run(u"CREATE TABLE IF NOT EXISTS kept (%1)"_s.arg(kColumnTypes));
-    db->run(u"CREATE TABLE IF NOT EXISTS refused (%1, reason TEXT NOT NULL)"_s.arg(kColumnTypes));
+    // Every change takes the write lock first: several programs of one user share the file,
+    // and one that read before it wrote could find the lock taken and give up at once.
+    db->writeTransaction([&db] {
+        db->run(u"CREATE TABLE IF NOT EXISTS kept (%1)"_s.arg(kColumnTypes));
+        db->run(
+            u"CREATE TABLE IF NOT EXISTS refused (%1, reason TEXT NOT NULL)"_s.arg(kColumnTypes));
+    });
     return db;
 }
 
@@ -61,9 +66,11 @@ std::vector<QVariant> valuesOf(const Result& result) {
 
 void keep(sqlite::Connection& db, const Result& result) {
     mayHoldKept() = true;
-    db.query(u"INSERT INTO kept (%1) VALUES (?, ?, ?, ?, ?, ?)"_s.arg(kColumns))
-        .bindAll(valuesOf(result))
-        .run();
+    db.writeTransaction([&] {
+        db.query(u"INSERT INTO kept (%1) VALUES (?, ?, ?, ?, ?, ?)"_s.arg(kColumns))
+            .bindAll(valuesOf(result))
+            .run();
+    });
 }
 
 // Keeps a result on this computer; fails with EDatabaseError saying that neither the server

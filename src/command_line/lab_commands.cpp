@@ -151,8 +151,7 @@ int addLabPcCommand(const QStringList& arguments, CommandOutput& output) {
                           .arg(connections)
                    << Qt::endl
                    << u"*:*:*:%1:%2"_s.arg(name, password) << Qt::endl
-                   << u"В файле ekzamenator.ini этого компьютера: server = ... user=%1"_s.arg(name)
-                   << Qt::endl;
+                   << u"и в /etc/environment этого компьютера: PGUSER=%1"_s.arg(name) << Qt::endl;
     } catch (const platform::Error& error) {
         return failed(output, error.text());
     }

@@ -117,14 +117,16 @@ void setRefusedAside(sqlite::Connection& db, const Result& result, const QString
     });
 }
 
-const QByteArray kInsert =
-    "INSERT INTO " + kResultsTable.toUtf8() + " (uid, test, host, \"Name\", \"DT\", \"Ball\") ";
+QByteArray insertion() {
+    return "INSERT INTO " + kResultsTable.toUtf8() + " (uid, test, host, " +
+           sentResultColumns().toUtf8() + ") ";
+}
 
 // A result the server has already (sent before, its answer lost) is left as it is.
 void send(ServerLink& link, const Result& result) {
     std::vector<Parameter> parameters;
     for (const QVariant& value : valuesOf(result)) parameters.push_back(value.toString().toUtf8());
-    link.run(kInsert + "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT DO NOTHING", parameters);
+    link.run(insertion() + "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT DO NOTHING", parameters);
 }
 
 // An array of texts as the server reads it: every element quoted.
@@ -147,7 +149,7 @@ void sendBatch(ServerLink& link, const std::vector<Result>& results) {
     }
     std::vector<Parameter> parameters;
     for (const QStringList& column : columns) parameters.push_back(arrayLiteral(column));
-    link.run(kInsert +
+    link.run(insertion() +
                  "SELECT * FROM unnest($1::uuid[], $2::text[], $3::text[], $4::text[], "
                  "$5::timestamp[], $6::integer[]) ON CONFLICT DO NOTHING",
              parameters);

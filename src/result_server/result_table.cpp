@@ -1,7 +1,6 @@
 #include "result_server/result_table.h"
 
 #include <QDateTime>
-#include <QScopeGuard>
 #include <algorithm>
 
 #include "platform_core/error.h"
@@ -109,10 +108,7 @@ class ServerStatement final : public store::Statement {
         int count = 0;
         const QByteArray text = serverDialect(sql, keyColumn(), &count).toUtf8();
         parameters_.resize(size_t(count));
-        PGresult* prepared =
-            libpq().prepare(link_.handle(), name_.constData(), text.constData(), count, nullptr);
-        const auto clear = qScopeGuard([prepared] { libpq().clear(prepared); });
-        link_.check(prepared);
+        link_.prepare(name_, text, count);
     }
     ~ServerStatement() override { libpq().clear(result_); }
 
@@ -154,12 +150,7 @@ class ServerStatement final : public store::Statement {
   private:
     Parameter& parameter(int index) { return parameters_.at(size_t(index - 1)); }
     void execute() {
-        std::vector<const char*> values;
-        for (const Parameter& parameter : parameters_)
-            values.push_back(parameter ? parameter->constData() : nullptr);
-        result_ = libpq().execPrepared(link_.handle(), name_.constData(), int(values.size()),
-                                       values.data(), nullptr, nullptr, 0);
-        link_.check(result_);
+        result_ = link_.execPrepared(name_, parameters_);
         table_.setChanges(QByteArray(libpq().cmdTuples(result_)).toInt());
     }
 
@@ -246,6 +237,12 @@ void ResultTable::beginWrite() { link_.run("BEGIN"); }
 
 void ResultTable::commit() { link_.run("COMMIT"); }
 
-void ResultTable::rollback() noexcept { libpq().clear(libpq().exec(link_.handle(), "ROLLBACK")); }
+void ResultTable::rollback() noexcept {
+    // A connection that broke has no transaction left on the server.
+    try {
+        link_.run("ROLLBACK");
+    } catch (const platform::Error&) {
+    }
+}
 
 }  // namespace store::server

@@ -134,9 +134,14 @@ void recordOnServer(const store::server::ServerAddress& server, const TestRun& r
     const store::server::Result result = store::server::gradedResult(
         run.TestName, store::cutToSize(run.UserName, store::ResultSchema::kNameSize),
         QDateTime::currentDateTime(), run.ResultBall, run.Shown);
-    if (store::server::deliver(server, result) == Delivery::Kept)
+    const store::server::DeliveryOutcome outcome = store::server::deliver(server, result);
+    if (outcome.delivery == Delivery::Kept)
         platform::Dialogs::current().message(
             QStringLiteral("Результат сохранён на этом компьютере и будет отправлен позже"));
+    if (outcome.delivery == Delivery::Refused)
+        platform::Dialogs::current().error(
+            QStringLiteral("%1. Результат сохранён на этом компьютере; сообщите учителю.")
+                .arg(outcome.reason));
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ void useResultServer(const ServerAddress& address, const QString& teacherRole);
 void stopUsingResultServer();
 // The address grading delivers to, or nothing when results stay in user.db.
 std::optional<ServerAddress> resultServer();
+// The address the teacher's role reads, publishes and withdraws at, or nothing without a server.
+std::optional<ServerAddress> teacherServer();
 // The teacher password typed in this session, offered to the server for the teacher's role
 // when its password file has none. Kept in memory only.
 void setTeacherPassword(const QString& password);

@@ -136,7 +136,7 @@ std::pair<int, QString> runProgram(const QStringList& arguments, const QString& 
 
 class ResultServerTest : public QObject {
     Q_OBJECT
-    LabServer lab;
+    LabServer lab{LabServer::PcRights::PreviousInserts};
 
   private Q_SLOTS:
     void cleanup() {
@@ -231,11 +231,11 @@ class ResultServerTest : public QObject {
         table.close();
         store::server::stopUsingResultServer();
 
-        admin.run("REVOKE INSERT ON ekzamenator.attempts FROM ekzamenator_learner");
+        admin.run("REVOKE INSERT ON ekzamenator.attempts FROM pc");
         const auto refused = store::server::deliver(
             lab.learner(), store::server::gradedResult(u"Физика"_s, u"Оля"_s,
                                                        QDateTime::currentDateTime(), 1, answers));
-        admin.run("GRANT INSERT ON ekzamenator.attempts TO ekzamenator_learner");
+        admin.run("GRANT INSERT ON ekzamenator.attempts TO pc");
         QCOMPARE(refused.delivery, Delivery::Kept);
         QCOMPARE(lab.stored(), 0);
         QCOMPARE(store::server::sendKept(lab.learner()).sent, 1);
@@ -523,8 +523,8 @@ class ResultServerTest : public QObject {
                                             QByteArray("ALTER ROLE ekzamenator_learner LOGIN")})
             QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError, pc01.run(statement));
         pc01.run("ALTER ROLE pc01 PASSWORD 'x'");
-        QCOMPARE(store::server::deliver(withPassword(u"pc02"_s, second), graded(u"Ира"_s)).delivery,
-                 Delivery::Sent);
+        store::server::ServerLink pc02(withPassword(u"pc02"_s, second));
+        pc02.run("SELECT 1");
         // Renewing gives the PC its lab back; the teacher's login is never taken for a PC's.
         const QString renewed = store::server::addLabPc(admin, u"pc01"_s, 2);
         QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError,

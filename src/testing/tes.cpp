@@ -16,6 +16,7 @@
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "platform_core/error.h"
+#include "result_server/result_server.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "store/layout.h"
@@ -27,6 +28,7 @@
 #include "testing/fitted_text.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"
+#include "testing/server_run.h"
 
 namespace look = platform::look;
 
@@ -204,16 +206,20 @@ void Ttester::resetRun() {
     Timer1->stop();
     stage_ = Stage::None;
     run_ = TestRun();
+    serverLost_.clear();
     showScore();
     for (AnswerButton* button : answerButtons()) button->hide();
     ImaButton->hide();
     Counter->clear();
 }
 
-// The controls show the question drawn first, not the first one in the tables' order.
+// The controls show the question drawn first, not the first one in the tables' order. In a lab
+// the server draws, and the runner shows the run's texts from their private folder.
 void Ttester::startRun() {
     run_.TestName = TestName;
-    const QString folder = store::testFolder(run_.TestName);
+    if (const auto server = store::server::resultServer())
+        run_.Server = std::make_shared<ServerRun>(*server, run_.TestName);
+    const QString folder = run_.Server ? run_.Server->folder() : store::testFolder(run_.TestName);
     const bool drawn = store::withControlsDisabled(*Table1, [this, &folder] {
         openQuestions(folder);
         FindMaxNumber();
@@ -373,6 +379,7 @@ void Ttester::NextQuestion(int slot) {
         run_.answered(Answers[slot - 1].Aid, Answers[slot - 1].Value);
     else
         run_.answered(std::nullopt, 0);
+    scoreOnServer();
     if (run_.QuestionNo < run_.MaxNumber) {
         ++run_.QuestionNo;
         ShowQuestion();
@@ -382,8 +389,24 @@ void Ttester::NextQuestion(int slot) {
     showScore();
 }
 
+// The choice just recorded goes to the server, whose total the runner shows. A server gone
+// away is said once; the run goes on without points.
+void Ttester::scoreOnServer() {
+    if (!run_.Server || !serverLost_.isEmpty() || run_.Server->answered() >= int(run_.Shown.size()))
+        return;
+    const store::AttemptRow& choice = run_.Shown.back();
+    try {
+        run_.scored(run_.Server->answer(choice.aid, choice.sec));
+    } catch (const platform::EDatabaseError& error) {
+        serverLost_ = error.text();
+        platform::Dialogs::current().error(serverLost_);
+    }
+}
+
 void Ttester::showScore() {
-    statusPanel_->setText(QStringLiteral("Баллов набрано ") + QString::number(run_.Score()));
+    statusPanel_->setText(QStringLiteral("Баллов набрано ") + (serverLost_.isEmpty()
+                                                                   ? QString::number(run_.Score())
+                                                                   : QStringLiteral("—")));
 }
 
 // Only a run that is going can finish; from the finish message on it is over.
@@ -398,6 +421,13 @@ void Ttester::FinishTest() {
     }
     // The last question, left unanswered, is shown among the others with no answer.
     run_.answered(std::nullopt, 0);
+    scoreOnServer();
+    if (!serverLost_.isEmpty()) {
+        platform::Dialogs::current().error(QStringLiteral("Тест окончен. Результат не сохранён: ") +
+                                           serverLost_);
+        Form1->Show();
+        return;
+    }
     platform::Dialogs::current().message(QStringLiteral("Тест окончен. Баллов набрано") +
                                          QString::number(run_.Score()));
     run_.UserName = askUserName();

@@ -116,6 +116,7 @@ class Ttester : public platform::Form {
     int questionsNumbered(std::int32_t number);
     std::optional<std::int32_t> numberAfter(std::int32_t number);
     void fitQuestionText();
+    void scoreOnServer();
     void showScore();
     void saveResult();
     void closeTables();
@@ -126,6 +127,8 @@ class Ttester : public platform::Form {
     AnswerGate* gate_;
     Stage stage_ = Stage::None;
     TestRun run_;
+    // Why the server of a lab run stopped answering during it; empty while it answers.
+    QString serverLost_;
 };
 
 extern platform::FormSlot<Ttester> tester;

@@ -294,6 +294,34 @@ void rollBackQuietly(ServerLink& link) noexcept {
 
 }  // namespace
 
+QByteArray startRun(ServerLink& link, const QString& test, const QString& host) {
+    PGresult* result =
+        link.exec("SELECT ekzamenator.start_run($1, $2)", {test.toUtf8(), host.toUtf8()});
+    const QByteArray run(libpq().getvalue(result, 0, 0));
+    libpq().clear(result);
+    return run;
+}
+
+qint64 answerRun(ServerLink& link, const QByteArray& run, int seq, std::optional<qint64> aid,
+                 int sec) {
+    const Parameter chosen = aid ? Parameter(number(*aid)) : std::nullopt;
+    PGresult* result = link.exec("SELECT ekzamenator.answer($1, $2, $3, $4)",
+                                 {run, number(seq), chosen, number(sec)});
+    const qint64 total = QByteArray(libpq().getvalue(result, 0, 0)).toLongLong();
+    libpq().clear(result);
+    return total;
+}
+
+RunGrade finishRun(ServerLink& link, const QByteArray& run, const QString& name) {
+    PGresult* result =
+        link.exec("SELECT ball, grade FROM ekzamenator.finish_run($1, $2)", {run, name.toUtf8()});
+    RunGrade graded{QByteArray(libpq().getvalue(result, 0, 0)).toInt(), std::nullopt};
+    if (!libpq().getisnull(result, 0, 1))
+        graded.grade = QString::fromUtf8(libpq().getvalue(result, 0, 1));
+    libpq().clear(result);
+    return graded;
+}
+
 qint64 publishTest(const ServerAddress& teacher, const PublishedTest& test) {
     ServerLink link(teacher);
     requireTeacher(link);

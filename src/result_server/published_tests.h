@@ -54,6 +54,17 @@ struct PublishedTest {
 // Needs the teacher's role: a learner's login is told so.
 qint64 publishTest(const ServerAddress& teacher, const PublishedTest& test);
 
+// The calls of a run, on a connection of the learner's login. The run's id is the text of its
+// uuid; seq counts the run's questions from 1.
+QByteArray startRun(ServerLink& link, const QString& test, const QString& host);
+qint64 answerRun(ServerLink& link, const QByteArray& run, int seq, std::optional<qint64> aid,
+                 int sec);
+struct RunGrade {
+    qint32 ball = 0;
+    std::optional<QString> grade;  // none: no band fits
+};
+RunGrade finishRun(ServerLink& link, const QByteArray& run, const QString& name);
+
 // Withdraws every version of the test: no run starts on it any more, runs begun on it finish.
 // Returns how many versions were withdrawn (0: the test was not published).
 int unpublishTest(const ServerAddress& teacher, const QString& name);

@@ -169,6 +169,8 @@ void Trezult::GradeRun(const TestRun& run) {
             run.Server->finish(store::cutToSize(run.UserName, store::ResultSchema::kNameSize));
         chooseGradeIn(graded.ball, run.Server->folder());
         Show();
+        // The server is there: choices kept from runs it could not finish go now.
+        if (const auto server = store::server::resultServer()) store::server::sendKept(*server);
         return;
     }
     ChooseGrade(run.ResultBall, run.TestName);

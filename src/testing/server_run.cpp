@@ -6,6 +6,7 @@
 
 #include "platform_core/error.h"
 #include "result_server/libpq.h"
+#include "result_server/published_tests.h"
 #include "store/layout.h"
 #include "store/schema.h"
 #include "store/sqlite_file.h"
@@ -66,9 +67,7 @@ ServerRun::ServerRun(const store::server::ServerAddress& address, const QString&
     if (!folder_.isValid())
         throw platform::Error(
             u"Не удаётся создать временную папку: %1"_s.arg(folder_.errorString()));
-    PGresult* started = link_->exec("SELECT ekzamenator.start_run($1, $2)",
-                                    {test.toUtf8(), QSysInfo::machineHostName().toUtf8()});
-    id_ = rowsOf(started).at(0).at(0);
+    id_ = store::server::startRun(*link_, test, QSysInfo::machineHostName());
     loadTexts();
 }
 
@@ -98,22 +97,14 @@ void ServerRun::loadTexts() {
 }
 
 std::int64_t ServerRun::answer(std::optional<qint64> aid, std::int32_t sec) {
-    const store::server::Parameter chosen =
-        aid ? store::server::Parameter(QByteArray::number(*aid)) : std::nullopt;
-    PGresult* result =
-        link_->exec("SELECT ekzamenator.answer($1, $2, $3, $4)",
-                    {id_, QByteArray::number(answered_ + 1), chosen, QByteArray::number(sec)});
-    const std::int64_t total = rowsOf(result).at(0).at(0).toLongLong();
+    const std::int64_t total = store::server::answerRun(*link_, id_, answered_ + 1, aid, sec);
     ++answered_;
     return total;
 }
 
 ServerRun::Graded ServerRun::finish(const QString& name) {
     if (graded_) return *graded_;
-    const auto rows = rowsOf(link_->exec("SELECT ball, grade FROM ekzamenator.finish_run($1, $2)",
-                                         {id_, name.toUtf8()}));
-    Graded graded{qint32(rows.at(0).at(0).toInt()), std::nullopt};
-    if (!rows.at(0).at(1).isNull()) graded.grade = QString::fromUtf8(rows.at(0).at(1));
+    const Graded graded = store::server::finishRun(*link_, id_, name);
     writeBand(graded);
     graded_ = graded;
     return graded;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "result_server/published_tests.h"
 #include "result_server/server_link.h"
 
 // A run of a test published on the lab's results server. The server draws the questions and
@@ -16,10 +17,7 @@
 class ServerRun {
   public:
     // What the server graded: the score and the text of its band (none when no band fits).
-    struct Graded {
-        std::int32_t ball = 0;
-        std::optional<QString> grade;
-    };
+    using Graded = store::server::RunGrade;
 
     // Starts the run and loads all its texts. Fails with platform::Error: "Сервер результатов
     // недоступен: <причина>" when the server cannot be reached, the server's reason when it
@@ -34,8 +32,9 @@ class ServerRun {
     // Records the choice for the next question of the run (none: the time ran out); the total
     // of the server's points so far.
     std::int64_t answer(std::optional<qint64> aid, std::int32_t sec);
-    // How many questions have their choice recorded.
+    // How many questions have their choice recorded on the server.
     int answered() const { return answered_; }
+    const QByteArray& id() const { return id_; }
     // Records the result with its answers, once; the folder's grade table then holds the band
     // the server chose as its only one.
     Graded finish(const QString& name);

@@ -16,6 +16,7 @@
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "platform_core/error.h"
+#include "result_server/result_delivery.h"
 #include "result_server/result_server.h"
 #include "selection/sele.h"
 #include "shell/main.h"
@@ -399,7 +400,9 @@ void Ttester::scoreOnServer() {
         run_.scored(run_.Server->answer(choice.aid, choice.sec));
     } catch (const platform::EDatabaseError& error) {
         serverLost_ = error.text();
-        platform::Dialogs::current().error(serverLost_);
+        platform::Dialogs::current().error(
+            QStringLiteral("%1. Тест продолжается без баллов: их подсчитает сервер.")
+                .arg(serverLost_));
     }
 }
 
@@ -423,9 +426,9 @@ void Ttester::FinishTest() {
     run_.answered(std::nullopt, 0);
     scoreOnServer();
     if (!serverLost_.isEmpty()) {
-        platform::Dialogs::current().error(QStringLiteral("Тест окончен. Результат не сохранён: ") +
-                                           serverLost_);
-        Form1->Show();
+        platform::Dialogs::current().message(QStringLiteral("Тест окончен."));
+        run_.UserName = askUserName();
+        keepChoices();
         return;
     }
     platform::Dialogs::current().message(QStringLiteral("Тест окончен. Баллов набрано") +
@@ -440,11 +443,35 @@ void Ttester::FinishTest() {
 void Ttester::saveResult() {
     try {
         rezult->GradeRun(run_);
+        return;
+    } catch (const platform::EDatabaseError& error) {
+        // A server gone away before it graded the run grades the kept choices later.
+        if (run_.Server && !dynamic_cast<const store::server::EServerRefusal*>(&error))
+            return keepChoices();
+        platform::Dialogs::current().error(QStringLiteral("Результат не сохранён: ") +
+                                           error.text());
     } catch (const platform::Error& error) {
         platform::Dialogs::current().error(QStringLiteral("Результат не сохранён: ") +
                                            error.text());
-        Form1->Show();
     }
+    Form1->Show();
+}
+
+// The choices of a run the server could not finish wait on this computer; they are sent with
+// the run's functions at the next start and after each run.
+void Ttester::keepChoices() {
+    try {
+        store::server::keepRun({run_.Server->id(), run_.TestName,
+                                store::cutToSize(run_.UserName, store::ResultSchema::kNameSize),
+                                run_.Server->answered(), run_.Shown});
+        platform::Dialogs::current().message(
+            QStringLiteral("Ответы сохранены на этом компьютере. Результат будет подсчитан "
+                           "сервером позже."));
+    } catch (const platform::Error& error) {
+        platform::Dialogs::current().error(QStringLiteral("Результат не сохранён: ") +
+                                           error.text());
+    }
+    Form1->Show();
 }
 
 void Ttester::ImaButtonClick() { FImage->Show(); }

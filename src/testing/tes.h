@@ -119,6 +119,7 @@ class Ttester : public platform::Form {
     void scoreOnServer();
     void showScore();
     void saveResult();
+    void keepChoices();
     void closeTables();
     std::array<AnswerButton*, kAnswerSlots> answerButtons() const;
 

@@ -9,6 +9,7 @@
 #include "editor/question_bank_menu.h"
 #include "lab_fixture.h"
 #include "program_world.h"
+#include "result_server/result_delivery.h"
 #include "result_server/test_publication.h"
 #include "selection/sele.h"
 #include "shell/main.h"
@@ -101,6 +102,41 @@ class LabRunsTest : public QObject {
                  1);
         QCOMPARE(LabServer::count(admin, "SELECT count(*) FROM ekzamenator.attempts"), 2);
         rezult->Close();
+    }
+
+    // The server goes away during a run: the run goes on without points, its choices wait on
+    // this computer and the server grades them, once, when it is back.
+    void aRunWhoseServerGoesAwayIsGradedLater() {
+        testsupport::ProgramWorld world;
+        publishPhysics(lab);
+        lab.use();
+        TestName = u"Физика"_s;
+        tester->Show();
+        answerButton(1)->click();
+        QCOMPARE(tester->StatusText(), u"Баллов набрано 3"_s);
+        lab.cluster().kill();
+        world.dialogs.willInput(u"Ира"_s);
+        answerButton(2)->click();
+        const auto boxes = world.dialogs.takeBoxes();
+        QCOMPARE(boxes.size(), size_t(4));
+        QCOMPARE(boxes[0].kind, Kind::Error);
+        QVERIFY2(boxes[0].text.endsWith(u"Тест продолжается без баллов: их подсчитает сервер."_s),
+                 qPrintable(boxes[0].text));
+        QCOMPARE(boxes[1].text, u"Тест окончен."_s);
+        QCOMPARE(
+            boxes[3].text,
+            u"Ответы сохранены на этом компьютере. Результат будет подсчитан сервером позже."_s);
+        QCOMPARE(tester->StatusText(), u"Баллов набрано —"_s);
+        QVERIFY(!rezult->isVisible());
+        lab.cluster().start();
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 1);
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 0);
+        store::server::ServerLink admin = lab.admin();
+        QCOMPARE(LabServer::count(admin,
+                                  "SELECT count(*) FROM ekzamenator.results WHERE \"Name\" = "
+                                  "'Ира' AND \"Ball\" = 4"),
+                 1);
+        QCOMPARE(LabServer::count(admin, "SELECT count(*) FROM ekzamenator.attempts"), 2);
     }
 
     // The editor's context menu publishes the test as the teacher's role; with the learner's

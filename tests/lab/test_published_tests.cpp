@@ -5,6 +5,7 @@
 #include "lab_fixture.h"
 #include "platform_core/error.h"
 #include "result_server/published_tests.h"
+#include "result_server/result_delivery.h"
 #include "store/settings.h"
 #include "test_folder.h"
 #include "test_main.h"
@@ -167,6 +168,30 @@ class TestPublishedTests : public QObject {
                         u"4"_s},
                        {u"2"_s, u"2"_s, u"31"_s, u"1"_s, u"4"_s},
                        {u"3"_s, u"5"_s, QString(), u"0"_s, u"4"_s}}));
+    }
+
+    // A kept run whose first choice reached the server though its confirmation did not is
+    // graded on the server's points, once, however often it is sent.
+    void aKeptRunIsGradedOnceWhenSentAgain() {
+        ServerLink learner(lab.learner());
+        const QByteArray run = store::server::startRun(learner, u"Физика"_s, u"pc"_s);
+        const Rows drawn = rowsOf(learner, "SELECT qid FROM ekzamenator.run_questions($1)", {run});
+        const qint64 first = drawn[0][0] == u"1"_s ? 10 : 20;
+        const int firstPoints = first == 10 ? 3 : 4;
+        store::server::answerRun(learner, run, 1, first, 2);
+        std::vector<store::AttemptRow> choices(3);
+        choices[0].aid = first;
+        choices[1].aid = 30;
+        store::server::keepRun({run, u"Физика"_s, u"Ян"_s, 0, choices});
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 1);
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 0);
+        ServerLink admin = lab.admin();
+        QCOMPARE(valueOf(admin, "SELECT \"Ball\" FROM ekzamenator.results WHERE uid = $1", {run}),
+                 QString::number(firstPoints + 5));
+        store::server::keepRun({run, u"Физика"_s, u"Ян"_s, 0, choices});
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 1);
+        QCOMPARE(valueOf(admin, "SELECT count(*) FROM ekzamenator.results WHERE uid = $1", {run}),
+                 u"1"_s);
     }
 
     // A new version serves the runs started after it; the runs begun before finish on theirs,

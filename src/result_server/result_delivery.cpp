@@ -13,6 +13,7 @@
 #include "platform_core/error.h"
 #include "result_server/libpq.h"
 #include "result_server/sending_problem.h"
+#include "result_server/server_clock.h"
 #include "result_server/server_schema.h"
 #include "store/sqlite_file.h"
 #include "store/table.h"
@@ -158,9 +159,37 @@ void setRefusedAside(sqlite::Connection& db, const Result& result, const QString
     });
 }
 
-QByteArray insertion() {
-    return "INSERT INTO " + kResultsTable.toUtf8() + " (uid, test, host, " +
-           sentResultColumns().toUtf8() + ") ";
+// A connection that delivers results, with the server's clock as it was at the opening.
+struct DeliveryLink {
+    explicit DeliveryLink(const ServerAddress& address)
+        : link(address), clock(readServerClock(link)) {}
+    ServerLink link;
+    ServerClock clock;
+};
+
+// The values of a result as the server takes them: its moment on the server's clock, and the
+// PC's own reading after the others where the server keeps it.
+QStringList sentValues(const Result& result, const ServerClock& clock) {
+    QStringList values{idText(result.id),
+                       result.test,
+                       result.host,
+                       result.name,
+                       onServerClock(result.moment, clock).toString(kStoredDateTimeFormat),
+                       QString::number(result.ball)};
+    if (clock.keepsPcTime) values << result.moment.toString(kStoredDateTimeFormat);
+    return values;
+}
+
+QByteArray insertion(const ServerClock& clock) {
+    QByteArray columns = "uid, test, host, " + sentResultColumns().toUtf8();
+    QByteArray arrays =
+        "$1::uuid[], $2::text[], $3::text[], $4::text[], $5::timestamp[], $6::integer[]";
+    if (clock.keepsPcTime) {
+        columns += ", " + kPcTimeColumn.toUtf8();
+        arrays += ", $7::timestamp[]";
+    }
+    return "INSERT INTO " + kResultsTable.toUtf8() + " (" + columns + ") SELECT * FROM unnest(" +
+           arrays + ") ON CONFLICT DO NOTHING";
 }
 
 // An array of texts as the server reads it: every element quoted, NULL where there is none.
@@ -216,20 +245,19 @@ void rollBack(ServerLink& link) noexcept {
 // Results in one statement and their answers in another, in one transaction. A result the
 // server has already (sent before, its answer lost) is left as it is, and so are the answers
 // that came with it: the learner's login may add rows, never read them.
-void sendBatch(ServerLink& link, const std::vector<Result>& results) {
-    std::vector<QStringList> columns(6);
+void sendBatch(DeliveryLink& delivery, const std::vector<Result>& results) {
+    std::vector<QStringList> columns;
     for (const Result& result : results) {
-        const std::vector<QVariant> values = valuesOf(result);
-        for (size_t i = 0; i < columns.size(); ++i) columns[i] << values[i].toString();
+        const QStringList values = sentValues(result, delivery.clock);
+        columns.resize(size_t(values.size()));
+        for (size_t i = 0; i < columns.size(); ++i) columns[i] << values[qsizetype(i)];
     }
     std::vector<Parameter> parameters;
     for (const QStringList& column : columns) parameters.push_back(arrayLiteral(column));
+    ServerLink& link = delivery.link;
     link.run("BEGIN");
     try {
-        link.run(insertion() +
-                     "SELECT * FROM unnest($1::uuid[], $2::text[], $3::text[], $4::text[], "
-                     "$5::timestamp[], $6::integer[]) ON CONFLICT DO NOTHING",
-                 parameters);
+        link.run(insertion(delivery.clock), parameters);
         sendAnswers(link, results);
         link.run("COMMIT");
     } catch (const EServerTimeout&) {
@@ -240,22 +268,22 @@ void sendBatch(ServerLink& link, const std::vector<Result>& results) {
     }
 }
 
-void send(ServerLink& link, const Result& result) { sendBatch(link, {result}); }
+void send(DeliveryLink& link, const Result& result) { sendBatch(link, {result}); }
 
 // The connection of the last delivery, kept for the next: a lab PC grades one result after
 // another, and a connection costs the server a process.
-std::unique_ptr<ServerLink>& lastLink(const ServerAddress& address) {
+std::unique_ptr<DeliveryLink>& lastLink(const ServerAddress& address) {
     static ServerAddress linked;
-    static std::unique_ptr<ServerLink> link;
+    static std::unique_ptr<DeliveryLink> link;
     const bool sameServer = linked.connection == address.connection && linked.role == address.role;
-    if (!sameServer || (link && link->broken())) link.reset();
+    if (!sameServer || (link && link->link.broken())) link.reset();
     linked = address;
     return link;
 }
 
-ServerLink& connected(const ServerAddress& address) {
-    std::unique_ptr<ServerLink>& link = lastLink(address);
-    if (!link) link = std::make_unique<ServerLink>(address);
+DeliveryLink& connected(const ServerAddress& address) {
+    std::unique_ptr<DeliveryLink>& link = lastLink(address);
+    if (!link) link = std::make_unique<DeliveryLink>(address);
     return *link;
 }
 
@@ -281,7 +309,7 @@ void sendNow(const ServerAddress& address, const Result& result) {
 
 // The results of one batch the server refused for their contents go aside one by one, so
 // that the others still reach it.
-int sendOneByOne(sqlite::Connection& db, ServerLink& link, const std::vector<Result>& results,
+int sendOneByOne(sqlite::Connection& db, DeliveryLink& link, const std::vector<Result>& results,
                  QStringList& refusals) {
     std::vector<Result> sent;
     for (const Result& result : results) {
@@ -303,7 +331,7 @@ int sendAll(sqlite::Connection& db, const ServerAddress& address, QString* probl
         mayHoldKept() = false;
         return 0;
     }
-    ServerLink* link = nullptr;
+    DeliveryLink* link = nullptr;
     try {
         link = &connected(address);
     } catch (const platform::EDatabaseError& error) {
@@ -313,7 +341,7 @@ int sendAll(sqlite::Connection& db, const ServerAddress& address, QString* probl
             *problem = sendingProblem(address, int(results.size()), error.text(), passwordMissing);
         return 0;
     }
-    if (const QString encoding = encodingProblem(link->serverSetting("server_encoding"));
+    if (const QString encoding = encodingProblem(link->link.serverSetting("server_encoding"));
         problem && !encoding.isEmpty())
         *problem = u"Сервер результатов: %1."_s.arg(encoding);
     int sent = 0;

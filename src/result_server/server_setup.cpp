@@ -68,6 +68,19 @@ GRANT INSERT ON ekzamenator.attempts TO ekzamenator_learner;
 GRANT SELECT ON ekzamenator.attempts TO ekzamenator_teacher;
 )";
 
+// The PCs' clocks and zones differ: each result keeps its PC's own reading of the time beside
+// the one on the server's clock, and when the server received it, which no learner sets.
+// Added to a server set up before as well.
+const char* const kClockColumns = R"(
+ALTER TABLE ekzamenator.results ADD COLUMN IF NOT EXISTS %1 timestamptz NOT NULL DEFAULT now();
+ALTER TABLE ekzamenator.results ADD COLUMN IF NOT EXISTS %2 timestamp(0);
+GRANT INSERT (%2) ON ekzamenator.results TO ekzamenator_learner;
+)";
+
+QByteArray clockColumnsScript() {
+    return QString::fromUtf8(kClockColumns).arg(kReceivedColumn, kPcTimeColumn).toUtf8();
+}
+
 QByteArray setupScript() {
     using R = ResultSchema;
     return QString::fromUtf8(kSetup)
@@ -155,7 +168,7 @@ void initServer(const ServerAddress& administrator) {
             u"Сервер не подготовлен: %1. Создайте базу в UTF8 (от имени пользователя "
             u"postgres): createdb -E UTF8 -T template0 -O <владелец> <имя базы>"_s.arg(problem));
     // Several statements in one text run as one transaction.
-    link.runScript(QByteArray("BEGIN;") + setupScript() + "COMMIT;");
+    link.runScript(QByteArray("BEGIN;") + setupScript() + clockColumnsScript() + "COMMIT;");
 }
 
 }  // namespace store::server

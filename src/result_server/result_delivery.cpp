@@ -15,6 +15,7 @@
 #include "result_server/sending_problem.h"
 #include "result_server/server_clock.h"
 #include "result_server/server_schema.h"
+#include "result_server/waiting_pcs.h"
 #include "store/sqlite_file.h"
 #include "store/table.h"
 
@@ -325,6 +326,41 @@ int sendOneByOne(sqlite::Connection& db, DeliveryLink& link, const std::vector<R
     return int(sent.size());
 }
 
+// The server hears what still waits on this computer, for the teacher; a report that does not
+// go through changes nothing here.
+void tellServer(DeliveryLink& link, sqlite::Connection& db, int waiting, const QString& reason) {
+    try {
+        auto query = db.query(u"SELECT count(*) FROM refused"_s);
+        const int refused = query.next() ? int(query.integer(0)) : 0;
+        reportWaiting(link.link, QSysInfo::machineHostName(), waiting, refused, reason);
+    } catch (const platform::Error&) {
+    }
+}
+
+// Sends kept results in batches, those of a refused batch one by one; a failure that is not a
+// refusal ends the sending and is named in failure.
+int sendInBatches(sqlite::Connection& db, DeliveryLink& link, const std::vector<Result>& results,
+                  QStringList& refusals, QString& failure) {
+    int sent = 0;
+    try {
+        for (size_t start = 0; start < results.size(); start += kBatch) {
+            const std::vector<Result> batch(
+                results.begin() + qsizetype(start),
+                results.begin() + qsizetype(std::min(results.size(), start + kBatch)));
+            try {
+                sendBatch(link, batch);
+                forget(db, batch);
+                sent += int(batch.size());
+            } catch (const EServerRefusal&) {
+                sent += sendOneByOne(db, link, batch, refusals);
+            }
+        }
+    } catch (const platform::EDatabaseError& error) {
+        failure = error.text();
+    }
+    return sent;
+}
+
 int sendAll(sqlite::Connection& db, const ServerAddress& address, QString* problem) {
     const std::vector<Result> results = keptResults(db);
     if (results.empty()) {
@@ -344,25 +380,14 @@ int sendAll(sqlite::Connection& db, const ServerAddress& address, QString* probl
     if (const QString encoding = encodingProblem(link->link.serverSetting("server_encoding"));
         problem && !encoding.isEmpty())
         *problem = u"Сервер результатов: %1."_s.arg(encoding);
-    int sent = 0;
     QStringList refusals;
-    try {
-        for (size_t start = 0; start < results.size(); start += kBatch) {
-            const std::vector<Result> batch(
-                results.begin() + qsizetype(start),
-                results.begin() + qsizetype(std::min(results.size(), start + kBatch)));
-            try {
-                sendBatch(*link, batch);
-                forget(db, batch);
-                sent += int(batch.size());
-            } catch (const EServerRefusal&) {
-                sent += sendOneByOne(db, *link, batch, refusals);
-            }
-        }
-    } catch (const platform::EDatabaseError&) {
-        lastLink(address).reset();  // broke on the way: the rest waits for the next time
-    }
-    if (sent + refusals.size() == qsizetype(results.size())) mayHoldKept() = false;
+    QString failure;
+    const int sent = sendInBatches(db, *link, results, refusals, failure);
+    const int waiting = int(results.size()) - sent - int(refusals.size());
+    if (!link->link.broken())
+        tellServer(*link, db, waiting, failure.isEmpty() ? refusals.join(u"\n"_s) : failure);
+    if (!failure.isEmpty()) lastLink(address).reset();  // the rest waits for the next time
+    if (waiting == 0) mayHoldKept() = false;
     if (problem && !refusals.isEmpty())
         *problem +=
             (problem->isEmpty() ? QString() : u"\n\n"_s) + refusedProblem(refusals, keepingPath());

@@ -46,6 +46,11 @@ void stopUsingResultServer() {
 
 std::optional<ServerAddress> resultServer() { return state().learner; }
 
+std::optional<ServerAddress> teacherServer() {
+    if (!state().learner) return std::nullopt;
+    return state().teacher;
+}
+
 void setTeacherPassword(const QString& password) { state().teacher.password = password; }
 
 void forgetTeacherPassword() { platform::wipeSecret(state().teacher.password); }

@@ -17,6 +17,9 @@ void useResultServer(const ServerAddress& address, const QString& teacherRole);
 void stopUsingResultServer();
 // The address grading delivers to, or nothing when results stay in user.db.
 std::optional<ServerAddress> resultServer();
+// The address the results window reads as, with the teacher's role, or nothing when results
+// stay in user.db.
+std::optional<ServerAddress> teacherServer();
 // The teacher password typed in this session, offered to the server for the teacher's role
 // when its password file has none. Kept in memory only, until it is forgotten.
 void setTeacherPassword(const QString& password);

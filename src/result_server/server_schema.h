@@ -21,6 +21,10 @@ inline const QString kTeacherRole = QStringLiteral("ekzamenator_teacher");
 inline const QString kPcTimeColumn = QStringLiteral("pc_time");
 inline const QString kReceivedColumn = QStringLiteral("received");
 
+// What each lab PC last told of the results it keeps, and the only way a learner may tell it.
+inline const QString kWaitingTable = QStringLiteral("ekzamenator.waiting");
+inline const QString kReportWaiting = QStringLiteral("ekzamenator.report_waiting");
+
 // A column of the results, named as in user.db and quoted for the server.
 inline QString resultColumn(const QString& field) { return sqlite::quoted(field); }
 

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "result_server/result_delivery.h"
 #include "result_server/server_clock.h"
 #include "result_server/server_setup.h"
+#include "result_server/waiting_pcs.h"
 #include "store/attempts.h"
 #include "store/layout.h"
 #include "store/schema.h"
@@ -443,6 +445,45 @@ class ResultServerTest : public QObject {
                                   "SELECT count(*) FROM ekzamenator.results WHERE "
                                   "pc_time IS NOT NULL"),
                  1);
+    }
+
+    // A PC whose kept results the server does not take tells the teacher how many wait there
+    // and why, and that none do once they are sent; a learner may not write the list itself.
+    void aPcTellsTheTeacherOfResultsWaitingOnIt() {
+        const std::vector<store::AttemptRow> answers{{1, 11, 101, 2, 5}};
+        lab.cluster().kill();
+        for (const QString& name : {u"Ира"_s, u"Оля"_s})
+            QCOMPARE(
+                store::server::deliver(
+                    lab.learner(), store::server::gradedResult(
+                                       u"Физика"_s, name, QDateTime::currentDateTime(), 1, answers))
+                    .delivery,
+                Delivery::Kept);
+        lab.cluster().start();
+        store::server::ServerAddress teacher = lab.address(u"teacher"_s);
+        lab.admin().run("REVOKE INSERT ON ekzamenator.attempts FROM ekzamenator_learner");
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 0);
+        lab.admin().run("GRANT INSERT ON ekzamenator.attempts TO ekzamenator_learner");
+        const std::vector<store::server::WaitingPc> waiting = store::server::waitingPcs(teacher);
+        QCOMPARE(waiting.size(), size_t(1));
+        QCOMPARE(waiting.front().host, QSysInfo::machineHostName());
+        QCOMPARE(waiting.front().login, u"pc"_s);
+        QCOMPARE(waiting.front().waiting, 2);
+        QVERIFY2(waiting.front().reason.contains(u"attempts"_s),
+                 qPrintable(waiting.front().reason));
+        const QString told = store::server::waitingText(waiting);
+        QVERIFY2(
+            told.contains(u"«%1» (вход pc): ждут отправки 2"_s.arg(QSysInfo::machineHostName())),
+            qPrintable(told));
+
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 2);
+        for (const store::server::WaitingPc& pc : store::server::waitingPcs(teacher))
+            QCOMPARE(pc.waiting, 0);
+        store::server::ServerLink learner(lab.learner());
+        QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError,
+                                 learner.run("UPDATE ekzamenator.waiting SET waiting = 0"));
+        QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError,
+                                 store::server::waitingPcs(lab.learner()));
     }
 
     // A keeping file that cannot serve is set aside with one message, and results are kept in

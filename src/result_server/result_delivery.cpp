@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -160,14 +162,6 @@ void setRefusedAside(sqlite::Connection& db, const Result& result, const QString
     });
 }
 
-// A connection that delivers results, with the server's clock as it was at the opening.
-struct DeliveryLink {
-    explicit DeliveryLink(const ServerAddress& address)
-        : link(address), clock(readServerClock(link)) {}
-    ServerLink link;
-    ServerClock clock;
-};
-
 // The values of a result as the server takes them: its moment on the server's clock, and the
 // PC's own reading after the others where the server keeps it.
 QStringList sentValues(const Result& result, const ServerClock& clock) {
@@ -179,18 +173,6 @@ QStringList sentValues(const Result& result, const ServerClock& clock) {
                        QString::number(result.ball)};
     if (clock.keepsPcTime) values << result.moment.toString(kStoredDateTimeFormat);
     return values;
-}
-
-QByteArray insertion(const ServerClock& clock) {
-    QByteArray columns = "uid, test, host, " + sentResultColumns().toUtf8();
-    QByteArray arrays =
-        "$1::uuid[], $2::text[], $3::text[], $4::text[], $5::timestamp[], $6::integer[]";
-    if (clock.keepsPcTime) {
-        columns += ", " + kPcTimeColumn.toUtf8();
-        arrays += ", $7::timestamp[]";
-    }
-    return "INSERT INTO " + kResultsTable.toUtf8() + " (" + columns + ") SELECT * FROM unnest(" +
-           arrays + ") ON CONFLICT DO NOTHING";
 }
 
 // An array of texts as the server reads it: every element quoted, NULL where there is none.
@@ -208,6 +190,59 @@ QByteArray arrayLiteral(const QStringList& elements) {
     }
     return literal + '}';
 }
+
+constexpr const char* kTypes[] = {"uuid",      "text",    "text",     "text",
+                                  "timestamp", "integer", "timestamp"};
+
+// The statement that adds results: one result's values as they are, as grading sends them,
+// several results' as arrays.
+QByteArray insertion(const ServerClock& clock, bool single) {
+    QByteArray names = "uid, test, host, " + sentResultColumns().toUtf8();
+    if (clock.keepsPcTime) names += ", " + kPcTimeColumn.toUtf8();
+    QByteArrayList values;
+    for (int i = 0; i < (clock.keepsPcTime ? 7 : 6); ++i)
+        values << "$" + QByteArray::number(i + 1) + "::" + kTypes[i] + (single ? "" : "[]");
+    const QByteArray source =
+        (single ? QByteArray("VALUES (") : QByteArray("SELECT * FROM unnest(")) +
+        values.join(", ") + ")";
+    return "INSERT INTO " + kResultsTable.toUtf8() + " (" + names + ") " + source +
+           " ON CONFLICT DO NOTHING";
+}
+
+std::vector<Parameter> insertionParameters(const std::vector<Result>& results,
+                                           const ServerClock& clock) {
+    std::vector<QStringList> columns;
+    for (const Result& result : results) {
+        const QStringList values = sentValues(result, clock);
+        columns.resize(size_t(values.size()));
+        for (size_t i = 0; i < columns.size(); ++i) columns[i] << values[qsizetype(i)];
+    }
+    std::vector<Parameter> parameters;
+    for (const QStringList& column : columns)
+        parameters.push_back(results.size() == 1 ? column.front().toUtf8() : arrayLiteral(column));
+    return parameters;
+}
+
+constexpr const char* kAddResult = "add_result";
+
+// A connection that delivers results, with the server's clock as it was at the opening and
+// the statement that adds one result prepared.
+struct DeliveryLink {
+    explicit DeliveryLink(const ServerAddress& address)
+        : link(address), clock(readServerClock(link)) {
+        link.prepare(kAddResult, insertion(clock, true), clock.keepsPcTime ? 7 : 6);
+    }
+    void addResults(const std::vector<Result>& results) {
+        const std::vector<Parameter> parameters = insertionParameters(results, clock);
+        if (results.size() == 1)
+            libpq().clear(link.execPrepared(kAddResult, parameters));
+        else
+            link.run(insertion(clock, false), parameters);
+    }
+
+    ServerLink link;
+    ServerClock clock;
+};
 
 // The answers of the results as one statement of arrays; those the server holds already stay.
 void sendAnswers(ServerLink& link, const std::vector<Result>& results) {
@@ -243,22 +278,21 @@ void rollBack(ServerLink& link) noexcept {
     }
 }
 
-// Results in one statement and their answers in another, in one transaction. A result the
-// server has already (sent before, its answer lost) is left as it is, and so are the answers
-// that came with it: the learner's login may add rows, never read them.
+// Results in one statement and their answers in another, in one transaction; results without
+// answers in their statement alone, which is all or nothing by itself. A result the server has
+// already (sent before, its answer lost) is left as it is, and so are the answers that came
+// with it: the learner's login may add rows, never read them.
 void sendBatch(DeliveryLink& delivery, const std::vector<Result>& results) {
-    std::vector<QStringList> columns;
-    for (const Result& result : results) {
-        const QStringList values = sentValues(result, delivery.clock);
-        columns.resize(size_t(values.size()));
-        for (size_t i = 0; i < columns.size(); ++i) columns[i] << values[qsizetype(i)];
+    const bool answered = std::any_of(results.begin(), results.end(),
+                                      [](const Result& result) { return !result.answers.empty(); });
+    if (!answered) {
+        delivery.addResults(results);
+        return;
     }
-    std::vector<Parameter> parameters;
-    for (const QStringList& column : columns) parameters.push_back(arrayLiteral(column));
     ServerLink& link = delivery.link;
     link.run("BEGIN");
     try {
-        link.run(insertion(delivery.clock), parameters);
+        delivery.addResults(results);
         sendAnswers(link, results);
         link.run("COMMIT");
     } catch (const EServerTimeout&) {

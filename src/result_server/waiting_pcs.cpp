@@ -14,9 +14,9 @@ void reportWaiting(ServerLink& link, const QString& host, int waiting, int refus
     const bool known = QByteArray(libpq().getvalue(found, 0, 0)) == "t";
     libpq().clear(found);
     if (!known) return;
-    link.run("SELECT " + kReportWaiting.toUtf8() + "($1, $2, $3, $4)",
-             {host.toUtf8(), QByteArray::number(waiting), QByteArray::number(refused),
-              reason.toUtf8()});
+    link.run(
+        "SELECT " + kReportWaiting.toUtf8() + "($1, $2, $3, $4)",
+        {host.toUtf8(), QByteArray::number(waiting), QByteArray::number(refused), reason.toUtf8()});
 }
 
 std::vector<WaitingPc> waitingPcs(const ServerAddress& teacher) {
@@ -31,25 +31,26 @@ std::vector<WaitingPc> waitingPcs(const ServerAddress& teacher) {
     };
     for (int row = 0; row < libpq().ntuples(rows); ++row)
         pcs.push_back({text(row, 0), text(row, 1), text(row, 2).toInt(), text(row, 3).toInt(),
-                       text(row, 4),
-                       QDateTime::fromMSecsSinceEpoch(text(row, 5).toLongLong())});
+                       text(row, 4), QDateTime::fromMSecsSinceEpoch(text(row, 5).toLongLong())});
     libpq().clear(rows);
     return pcs;
 }
 
 QString waitingText(const std::vector<WaitingPc>& pcs) {
     if (pcs.empty())
-        return QStringLiteral("Ни один компьютер класса не сообщал о результатах, ждущих отправки "
-                              "на сервер.");
+        return QStringLiteral(
+            "Ни один компьютер класса не сообщал о результатах, ждущих отправки "
+            "на сервер.");
     QStringList lines{QStringLiteral("Результаты на компьютерах класса, не попавшие на сервер:")};
     for (const WaitingPc& pc : pcs) {
-        QString line = QStringLiteral("«%1» (вход %2): ждут отправки %3, не приняты сервером %4; "
-                                      "сообщено %5")
-                           .arg(pc.host, pc.login)
-                           .arg(pc.waiting)
-                           .arg(pc.refused)
-                           .arg(pc.reported.toLocalTime().toString(
-                               QStringLiteral("dd.MM.yyyy HH:mm")));
+        QString line =
+            QStringLiteral(
+                "«%1» (вход %2): ждут отправки %3, не приняты сервером %4; "
+                "сообщено %5")
+                .arg(pc.host, pc.login)
+                .arg(pc.waiting)
+                .arg(pc.refused)
+                .arg(pc.reported.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
         if (!pc.reason.isEmpty()) line += QStringLiteral(". ") + pc.reason;
         lines << line;
     }

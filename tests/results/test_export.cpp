@@ -19,6 +19,7 @@
 #include "store/sqlite_file.h"
 #include "test_folder.h"
 #include "test_main.h"
+#include "traced_program.h"
 
 using namespace Qt::StringLiterals;
 using results::GradeBands;
@@ -339,7 +340,7 @@ class ExportTest : public QObject {
         fixture.root.makeFolder(u"tmp"_s);
         for (const QString& file : {u"итоги.xlsx"_s, u"итоги.csv"_s}) {
             QProcess program;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            QProcessEnvironment environment = testsupport::tracedEnvironment();
             environment.insert(u"TMPDIR"_s, fixture.root.file(u"tmp"_s));
             program.setProcessEnvironment(environment);
             program.start(strace, {u"-f"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s,

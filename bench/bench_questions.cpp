@@ -1,27 +1,27 @@
-// The runner's work on a large question table: open, a scan for the largest number, then for
-// every number the filter "Number = k", the record count and one record drawn by number.
+// The runner's and the editor's work on a large test: the runner finds the largest number, then
+// for every number filters the questions by it, counts them, draws one and reads its answers;
+// the editor walks the questions in their order, each with its answers.
 #include <QDir>
 #include <chrono>
 
 #include "bench_support.h"
+#include "store/layout.h"
 #include "store/table.h"
 
 namespace {
 
 constexpr int kQuestions = 100000;
 constexpr int kNumbers = 1000;
+constexpr int kAnswersEach = 4;
+constexpr int kAnswerSlots = 8;
+constexpr int kWalk = 2000;
 
 QString folder() { return bench::scratchFolder() + QStringLiteral("/questions"); }
-QString file() { return folder() + QStringLiteral("/Question.db"); }
+QString questionFile() { return folder() + QStringLiteral("/Question.db"); }
+QString answerFile() { return folder() + QStringLiteral("/Answer.db"); }
 
-// The table made by the table layer, filled with plain SQLite in one transaction.
-void generate() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    QDir().mkpath(folder());
-    bench::createTable(folder(), QStringLiteral("Question.db"));
-    bench::Plain plain(file());
+void fillQuestions() {
+    bench::Plain plain(questionFile());
     plain.exec("BEGIN");
     sqlite3_stmt* insert =
         plain.prepare("INSERT INTO Question (Text, Number, SecForAnsw) VALUES (?, ?, 30)");
@@ -36,6 +36,36 @@ void generate() {
     plain.exec("COMMIT");
 }
 
+void fillAnswers() {
+    bench::Plain plain(answerFile());
+    plain.exec("BEGIN");
+    sqlite3_stmt* insert = plain.prepare("INSERT INTO Answer (Qid, Value, Text) VALUES (?, ?, ?)");
+    for (int question = 1; question <= kQuestions; ++question)
+        for (int k = 0; k < kAnswersEach; ++k) {
+            const QByteArray text =
+                QStringLiteral("Вариант %1 вопроса %2").arg(k).arg(question).toUtf8();
+            sqlite3_bind_int(insert, 1, question);
+            sqlite3_bind_int(insert, 2, k == 0 ? 1 : 0);
+            sqlite3_bind_text(insert, 3, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+    sqlite3_finalize(insert);
+    plain.exec("COMMIT");
+}
+
+// The tables made by the table layer, filled with plain SQLite in one transaction each.
+void generate() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    QDir().mkpath(folder());
+    bench::createTable(folder(), store::kQuestionTable);
+    bench::createTable(folder(), store::kAnswerTable);
+    fillQuestions();
+    fillAnswers();
+}
+
 // The record drawn for a number: any fixed rule serves, as long as both sides use it.
 int drawn(int number, int count) { return 1 + (number * 31) % count; }
 
@@ -45,90 +75,165 @@ double since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void layer(benchmark::State& state) {
-    generate();
-    double stepSeconds = 0;
-    double openSeconds = 0;
-    double scanSeconds = 0;
-    int steps = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        store::Table questions(QStringLiteral("QUESTION.DB"));
+// The two tables as the runner and the editor hold them: the answers follow the question.
+struct LayerTest {
+    store::Table questions{QStringLiteral("QUESTION.DB")};
+    store::Table answers{QStringLiteral("ANSWER.DB")};
+
+    LayerTest() {
         questions.SetDatabaseName(folder());
+        answers.SetDatabaseName(folder());
+        answers.SetMasterSource(&questions, QStringLiteral("QId"));
         questions.open();
-        openSeconds += since(start);
-        start = Clock::now();
-        int largest = 0;
-        for (questions.first(); !questions.eof(); questions.next())
-            largest =
-                std::max(largest, questions.fieldByName(QStringLiteral("Number")).asInteger());
-        questions.first();
-        scanSeconds += since(start);
-        start = Clock::now();
+        answers.open();
+    }
+
+    qint64 readAnswers() {
+        return store::withControlsDisabled(answers, [this] {
+            qint64 sum = 0;
+            answers.first();
+            for (int k = 0; k < kAnswerSlots && !answers.eof(); ++k, answers.next())
+                sum += answers.fieldByName(QStringLiteral("text")).asString().size() +
+                       answers.fieldByName(QStringLiteral("value")).asInteger();
+            return sum;
+        });
+    }
+
+    qint64 readQuestion() {
+        return questions.fieldByName(QStringLiteral("SecForAnsw")).asInteger() +
+               questions.fieldByName(QStringLiteral("Text")).asString().size() +
+               questions.fieldByName(QStringLiteral("pict")).pictureSize() + readAnswers();
+    }
+
+    qint64 run() {
+        const int largest = questions.maximumValue(QStringLiteral("Number")).toInt();
         qint64 sum = 0;
         for (int number = 1; number <= largest; ++number) {
-            questions.SetFilter(QStringLiteral("Number = ") + QString::number(number));
-            questions.SetFiltered(true);
-            const int count = questions.recordCount();
-            questions.setRecordNumber(drawn(number, count));
-            sum += questions.fieldByName(QStringLiteral("SecForAnsw")).asInteger() +
-                   questions.fieldByName(QStringLiteral("Text")).asString().size();
+            store::withControlsDisabled(questions, [this, number] {
+                questions.SetFilter(QStringLiteral("Number = ") + QString::number(number));
+                questions.SetFiltered(true);
+                questions.first();
+                questions.setRecordNumber(drawn(number, questions.recordCount()));
+            });
+            sum += readQuestion();
         }
-        stepSeconds += since(start);
-        steps += largest;
-        benchmark::DoNotOptimize(sum);
-        questions.close();
+        questions.SetFiltered(false);
+        return sum;
+    }
+
+    qint64 walk() {
+        qint64 sum = 0;
+        questions.first();
+        for (int step = 0; step < kWalk && !questions.eof(); ++step, questions.next())
+            sum += questions.fieldByName(QStringLiteral("Number")).asInteger() + readQuestion();
+        return sum;
+    }
+};
+
+void layer(benchmark::State& state) {
+    generate();
+    double runSeconds = 0;
+    double walkSeconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        LayerTest test;
+        benchmark::DoNotOptimize(test.run());
+        runSeconds += since(start);
+        start = Clock::now();
+        benchmark::DoNotOptimize(test.walk());
+        walkSeconds += since(start);
     }
     const double runs = double(state.iterations());
-    state.counters["open_ms"] = openSeconds / runs * 1e3;
-    state.counters["scan_ms"] = scanSeconds / runs * 1e3;
-    state.counters["filter_step_us"] = stepSeconds / steps * 1e6;
+    state.counters["run_ms"] = runSeconds / runs * 1e3;
+    state.counters["walk_ms"] = walkSeconds / runs * 1e3;
 }
+
+// The same reads with plain statements, each prepared once.
+class PlainTest {
+  public:
+    PlainTest() : plain_(questionFile(), bench::Plain::Pages::Copied) {
+        const QByteArray attach = "ATTACH '" + answerFile().toUtf8() + "' AS a";
+        plain_.exec(attach.constData());
+        count_ = plain_.prepare("SELECT count(*) FROM Question WHERE Number = ?");
+        drawn_ = plain_.prepare(
+            "SELECT Qid, SecForAnsw, Text, length(Pict) FROM Question WHERE Number = ? "
+            "ORDER BY Qid LIMIT 1 OFFSET ?");
+        answers_ = plain_.prepare("SELECT Text, Value FROM a.Answer WHERE Qid = ? ORDER BY Aid");
+        walk_ = plain_.prepare(
+            "SELECT Qid, SecForAnsw, Text, length(Pict), Number FROM Question ORDER BY Qid");
+    }
+    ~PlainTest() {
+        for (sqlite3_stmt* statement : {count_, drawn_, answers_, walk_})
+            sqlite3_finalize(statement);
+    }
+
+    qint64 run() {
+        sqlite3_stmt* largest = plain_.prepare("SELECT max(Number) FROM Question");
+        sqlite3_step(largest);
+        const int numbers = sqlite3_column_int(largest, 0);
+        sqlite3_finalize(largest);
+        qint64 sum = 0;
+        for (int number = 1; number <= numbers; ++number) {
+            sqlite3_bind_int(count_, 1, number);
+            sqlite3_step(count_);
+            const int records = sqlite3_column_int(count_, 0);
+            sqlite3_reset(count_);
+            sqlite3_bind_int(drawn_, 1, number);
+            sqlite3_bind_int(drawn_, 2, drawn(number, records) - 1);
+            if (sqlite3_step(drawn_) == SQLITE_ROW) sum += readQuestion(drawn_);
+            sqlite3_reset(drawn_);
+        }
+        return sum;
+    }
+
+    qint64 walk() {
+        qint64 sum = 0;
+        for (int step = 0; step < kWalk && sqlite3_step(walk_) == SQLITE_ROW; ++step)
+            sum += sqlite3_column_int(walk_, 4) + readQuestion(walk_);
+        sqlite3_reset(walk_);
+        return sum;
+    }
+
+  private:
+    static qint64 text(sqlite3_stmt* statement, int column) {
+        return QString::fromUtf8(
+                   reinterpret_cast<const char*>(sqlite3_column_text(statement, column)))
+            .size();
+    }
+
+    qint64 readQuestion(sqlite3_stmt* question) {
+        qint64 sum =
+            sqlite3_column_int(question, 1) + text(question, 2) + sqlite3_column_int(question, 3);
+        sqlite3_bind_int(answers_, 1, sqlite3_column_int(question, 0));
+        for (int k = 0; k < kAnswerSlots && sqlite3_step(answers_) == SQLITE_ROW; ++k)
+            sum += text(answers_, 0) + sqlite3_column_int(answers_, 1);
+        sqlite3_reset(answers_);
+        return sum;
+    }
+
+    bench::Plain plain_;
+    sqlite3_stmt* count_ = nullptr;
+    sqlite3_stmt* drawn_ = nullptr;
+    sqlite3_stmt* answers_ = nullptr;
+    sqlite3_stmt* walk_ = nullptr;
+};
 
 void plain(benchmark::State& state) {
     generate();
-    double stepSeconds = 0;
-    double scanSeconds = 0;
-    int steps = 0;
+    double runSeconds = 0;
+    double walkSeconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        bench::Plain plain(file());
-        // Every record in the table's order, as the runner visits them; left to itself SQLite
-        // answers this from the private index on Number, which is no scan of the records.
-        sqlite3_stmt* scan = plain.prepare("SELECT Number FROM Question ORDER BY Qid");
-        int largest = 0;
-        while (sqlite3_step(scan) == SQLITE_ROW)
-            largest = std::max(largest, sqlite3_column_int(scan, 0));
-        sqlite3_finalize(scan);
-        scanSeconds += since(start);
+        PlainTest test;
+        benchmark::DoNotOptimize(test.run());
+        runSeconds += since(start);
         start = Clock::now();
-        sqlite3_stmt* count = plain.prepare("SELECT count(*) FROM Question WHERE Number = ?");
-        sqlite3_stmt* record = plain.prepare(
-            "SELECT SecForAnsw, Text FROM Question WHERE Number = ? ORDER BY Qid LIMIT 1 OFFSET ?");
-        qint64 sum = 0;
-        for (int number = 1; number <= largest; ++number) {
-            sqlite3_bind_int(count, 1, number);
-            sqlite3_step(count);
-            const int records = sqlite3_column_int(count, 0);
-            sqlite3_reset(count);
-            sqlite3_bind_int(record, 1, number);
-            sqlite3_bind_int(record, 2, drawn(number, records) - 1);
-            if (sqlite3_step(record) == SQLITE_ROW)
-                sum +=
-                    sqlite3_column_int(record, 0) +
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(record, 1)))
-                        .size();
-            sqlite3_reset(record);
-        }
-        stepSeconds += since(start);
-        steps += largest;
-        benchmark::DoNotOptimize(sum);
-        sqlite3_finalize(count);
-        sqlite3_finalize(record);
+        benchmark::DoNotOptimize(test.walk());
+        walkSeconds += since(start);
     }
     const double runs = double(state.iterations());
-    state.counters["scan_ms"] = scanSeconds / runs * 1e3;
-    state.counters["filter_step_us"] = stepSeconds / steps * 1e6;
+    state.counters["run_ms"] = runSeconds / runs * 1e3;
+    state.counters["walk_ms"] = walkSeconds / runs * 1e3;
 }
 
 // Runs of each side, taking turns.
@@ -138,5 +243,8 @@ constexpr int kRuns = 11;
 
 int main(int argc, char** argv) {
     bench::registerAlternating("questions", layer, plain, kRuns);
+    bench::describePlain("questions",
+                         "max(Number), then per number count(*) and the drawn row by OFFSET on "
+                         "the Number index, its answers by the Qid index; the walk in Qid order");
     return bench::run(argc, argv);
 }

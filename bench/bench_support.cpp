@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -24,6 +25,8 @@ namespace {
     std::fprintf(stderr, "%s: %s\n", what, db ? sqlite3_errmsg(db) : "no connection");
     std::abort();
 }
+
+std::map<std::string, std::string>& plainSides();
 
 // Collects the real time of each benchmark (the median of its repetitions, when it has any, or
 // of its runs under one name), or its "memory" counter when it has one, and prints the console
@@ -52,6 +55,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 
     void printRatios() const {
+        const std::map<std::string, double> measures = medianMeasures();
+        printPairs(measures);
+        printGrowth(measures);
+    }
+
+  private:
+    std::map<std::string, double> medianMeasures() const {
         std::map<std::string, double> measures = medians_;
         for (auto [name, measured] : runs_) {
             if (measures.count(name)) continue;
@@ -60,6 +70,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
             measures[name] = measured.size() % 2 ? measured[middle]
                                                  : (measured[middle - 1] + measured[middle]) / 2;
         }
+        return measures;
+    }
+
+    static void printPairs(const std::map<std::string, double>& measures) {
         const std::string layer = "/layer";
         for (const auto& [name, measure] : measures) {
             const size_t cut = name.find(layer);
@@ -67,17 +81,43 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const std::string pair = name.substr(0, cut);
             const std::string plain = pair + "/plain" + name.substr(cut + layer.size());
             const auto other = measures.find(plain);
-            if (other != measures.end() && other->second > 0)
-                std::printf("ratio %s %.2f\n", pair.c_str(), measure / other->second);
+            if (other == measures.end() || other->second <= 0) continue;
+            std::printf("ratio %s %.2f\n", pair.c_str(), measure / other->second);
+            const auto described = plainSides().find(pair);
+            if (described != plainSides().end())
+                std::printf("plain %s: %s\n", pair.c_str(), described->second.c_str());
         }
     }
 
-  private:
+    // "growth:NAME/SIZE..." at three sizes: the largest over ten times the middle one.
+    static void printGrowth(const std::map<std::string, double>& measures) {
+        std::map<std::string, std::map<long, double>> sizes;
+        const std::string prefix = "growth:";
+        for (const auto& [name, measure] : measures) {
+            if (name.rfind(prefix, 0) != 0) continue;
+            // The name goes on with "/repeats:N" where the measure is repeated.
+            const size_t slash = name.find('/');
+            sizes[name.substr(prefix.size(), slash - prefix.size())]
+                 [std::stol(name.substr(slash + 1))] = measure;
+        }
+        for (const auto& [name, bySize] : sizes) {
+            if (bySize.size() != 3) continue;
+            const double middle = std::next(bySize.begin())->second;
+            const double largest = bySize.rbegin()->second;
+            if (middle > 0) std::printf("growth %s %.2f\n", name.c_str(), largest / (10 * middle));
+        }
+    }
+
     std::map<std::string, double> medians_;
     std::map<std::string, std::vector<double>> runs_;
 };
 
 bool alternating = false;
+
+std::map<std::string, std::string>& plainSides() {
+    static std::map<std::string, std::string> sides;
+    return sides;
+}
 
 // No box may open during a measurement: one would wait for an answer forever.
 class NoDialogs : public platform::Dialogs {
@@ -217,6 +257,18 @@ void registerAlternating(const std::string& name, void (*layer)(benchmark::State
                                          isLayer ? layer : plain)
                 ->Unit(benchmark::kMillisecond);
     }
+}
+
+void describePlain(const std::string& name, const std::string& what) { plainSides()[name] = what; }
+
+void registerGrowth(const std::string& name, void (*measure)(benchmark::State&), int size,
+                    int runs) {
+    for (const int factor : {1, 10, 100})
+        benchmark::RegisterBenchmark(("growth:" + name).c_str(), measure)
+            ->Arg(long(size) * factor)
+            ->Repetitions(runs)
+            ->ReportAggregatesOnly(false)
+            ->Unit(benchmark::kMillisecond);
 }
 
 int run(int argc, char** argv) {

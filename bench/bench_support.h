@@ -59,8 +59,19 @@ QString keptResults(int results);
 void registerAlternating(const std::string& name, void (*layer)(benchmark::State&),
                          void (*plain)(benchmark::State&), int runs);
 
+// What the plain side of the pair NAME does, printed under its ratio as "plain NAME: WHAT", so
+// that a reader of the figures sees what the layer is measured against.
+void describePlain(const std::string& name, const std::string& what);
+
+// Registers one measure at three sizes ten times apart (size, 10 size, 100 size), as
+// "growth:NAME/SIZE", each run that many times; the work's size is the benchmark's range(0).
+// The program then prints "growth NAME X": the time at the largest size over ten times the time
+// at the middle one, 1 for linear work, 0.1 for work independent of its size.
+void registerGrowth(const std::string& name, void (*measure)(benchmark::State&), int size,
+                    int runs);
+
 // Runs the registered benchmarks and prints the ratios of the pairs: of their times (the median
-// of their runs), or of their "memory" counters where they set one.
+// of their runs), or of their "memory" counters where they set one; then the growth lines.
 int run(int argc, char** argv);
 
 }  // namespace bench

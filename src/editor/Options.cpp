@@ -19,6 +19,7 @@
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "store/layout.h"
+#include "store/schema.h"
 #include "store/table.h"
 
 platform::FormSlot<TOption> Option;
@@ -123,8 +124,8 @@ void TOption::createTables() {
 
     Anse = new store::Table(QStringLiteral("ANSWER.DB"), this);
     Anse->setObjectName(QStringLiteral("Anse"));
-    Anse->SetIndexName(QStringLiteral("Qid"));
-    Anse->SetMasterSource(Table1, QStringLiteral("QId"));
+    Anse->SetIndexName(store::AnswerSchema::kQidIndex);
+    Anse->SetMasterSource(Table1, store::QuestionSchema::kQid);
     Ans = new store::DataSource(Anse, this);
     Ans->setObjectName(QStringLiteral("Ans"));
 
@@ -171,25 +172,25 @@ void TOption::createQuestionFields() {
         label(TabSheet1, QStringLiteral("Label3"), QStringLiteral("№"), {8, 8}, look::serif(56));
     DBText1 = look::control<store::DBText>(TabSheet1, QStringLiteral("DBText1"), {64, 8, 81, 73},
                                            QString(), {.font = look::serif(56), .text = kGreen});
-    DBText1->bind(DataSource1, QStringLiteral("QId"));
+    DBText1->bind(DataSource1, store::QuestionSchema::kQid);
 
     Label1 = label(TabSheet1, QStringLiteral("Label1"), QStringLiteral("Номер вопроса по порядку"),
                    {160, 0}, look::serif(16));
     DBEdit1 = look::control<store::DBEdit>(TabSheet1, QStringLiteral("DBEdit1"), {157, 24, 225, 21},
                                            QString(), kDataLook);
-    DBEdit1->bind(DataSource1, QStringLiteral("Number"));
+    DBEdit1->bind(DataSource1, store::QuestionSchema::kNumber);
 
     Label4 = label(TabSheet1, QStringLiteral("Label4"), QStringLiteral("Текст вопроса"), {192, 48},
                    look::serif(16));
     DBEdit3 = look::control<store::DBEdit>(TabSheet1, QStringLiteral("DBEdit3"), {157, 72, 225, 21},
                                            QString(), kDataLook);
-    DBEdit3->bind(DataSource1, QStringLiteral("Text"));
+    DBEdit3->bind(DataSource1, store::QuestionSchema::kText);
 
     Label2 = label(TabSheet1, QStringLiteral("Label2"), QStringLiteral("Время на ответ"), {192, 96},
                    look::serif(15));
     DBEdit2 = look::control<store::DBEdit>(TabSheet1, QStringLiteral("DBEdit2"),
                                            {157, 112, 225, 21}, QString(), kDataLook);
-    DBEdit2->bind(DataSource1, QStringLiteral("SecForAnsw"));
+    DBEdit2->bind(DataSource1, store::QuestionSchema::kSeconds);
 }
 
 void TOption::createPictureBox() {
@@ -205,7 +206,7 @@ void TOption::createPictureBox() {
     DBImage1 =
         look::control<store::DBImage>(TabSheet1, QStringLiteral("DBImage1"), {16, 88, 129, 161},
                                       QString(), {.background = kBlack, .text = kAqua});
-    DBImage1->bind(DataSource1, QStringLiteral("Pict"));
+    DBImage1->bind(DataSource1, store::QuestionSchema::kPicture);
     DBImage1->setCentred(true);
     DBImage1->raise();
 }
@@ -217,12 +218,12 @@ void TOption::createAnswerBox() {
     Label5 = label(GroupBox1, QStringLiteral("Label5"), QStringLiteral("Текст варианта"), {8, 16});
     DBEdit4 = look::control<store::DBEdit>(GroupBox1, QStringLiteral("DBEdit4"), {8, 32, 209, 21},
                                            QString(), kDataLook);
-    DBEdit4->bind(Ans, QStringLiteral("Text"));
+    DBEdit4->bind(Ans, store::AnswerSchema::kText);
     Label6 = label(GroupBox1, QStringLiteral("Label6"),
                    QStringLiteral("Баллы за данный вариант ответа"), {8, 56});
     DBEdit5 = look::control<store::DBEdit>(GroupBox1, QStringLiteral("DBEdit5"), {8, 72, 209, 21},
                                            QString(), kDataLook);
-    DBEdit5->bind(Ans, QStringLiteral("Value"));
+    DBEdit5->bind(Ans, store::AnswerSchema::kValue);
     DBNavigator2 = navigator(GroupBox1, QStringLiteral("DBNavigator2"), {8, 112, 210, 25}, Ans);
 }
 
@@ -231,7 +232,7 @@ void TOption::createGradePage() {
                              QStringLiteral("Максимальная граница оценки."), {0, 8}, kBlack);
     ball = look::control<store::DBEdit>(TabSheet2, QStringLiteral("ball"), {176, 8, 209, 21},
                                         QString(), kDataLook);
-    ball->bind(Ocenki, QStringLiteral("Ball"));
+    ball->bind(Ocenki, store::GradeSchema::kBall);
     StaticText2 =
         staticText(TabSheet2, QStringLiteral("StaticText2"),
                    QStringLiteral("Минимальная определяется из других записей"), {0, 32}, kBlack);
@@ -241,7 +242,7 @@ void TOption::createGradePage() {
         {0, 56}, kBlack);
     text = look::control<store::DBMemo>(TabSheet2, QStringLiteral("text"), {0, 72, 385, 225},
                                         QString(), kDataLook);
-    text->bind(Ocenki, QStringLiteral("Text"));
+    text->bind(Ocenki, store::GradeSchema::kText);
     DBNavigator3 = navigator(TabSheet2, QStringLiteral("DBNavigator3"), {0, 296, 380, 25}, Ocenki);
 }
 
@@ -324,13 +325,13 @@ void TOption::AnseBeforeEdit() {
 }
 
 void TOption::AnseBeforePost() {
-    if (Anse->fieldByName(QStringLiteral("Text")).isNull()) refuseEmpty(DBEdit4);
-    if (Anse->fieldByName(QStringLiteral("Value")).isNull()) refuseEmpty(DBEdit5);
+    if (Anse->fieldByName(store::AnswerSchema::kText).isNull()) refuseEmpty(DBEdit4);
+    if (Anse->fieldByName(store::AnswerSchema::kValue).isNull()) refuseEmpty(DBEdit5);
 }
 
 void TOption::Table1BeforePost() {
-    if (Table1->fieldByName(QStringLiteral("Number")).isNull()) refuseEmpty(DBEdit1);
-    if (Table1->fieldByName(QStringLiteral("Text")).isNull()) refuseEmpty(DBEdit3);
+    if (Table1->fieldByName(store::QuestionSchema::kNumber).isNull()) refuseEmpty(DBEdit1);
+    if (Table1->fieldByName(store::QuestionSchema::kText).isNull()) refuseEmpty(DBEdit3);
 }
 
 void TOption::editQuestion() {
@@ -350,5 +351,5 @@ void TOption::BitBtn1Click() {
 
 void TOption::BitBtn2Click() {
     editQuestion();
-    Table1->fieldByName(QStringLiteral("Pict")).clear();
+    Table1->fieldByName(store::QuestionSchema::kPicture).clear();
 }

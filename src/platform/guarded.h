@@ -4,6 +4,9 @@
 #include <type_traits>
 #include <utility>
 
+class QString;
+class QTextStream;
+
 namespace platform {
 
 class Error;
@@ -12,6 +15,9 @@ class Error;
 // ever unwinds through Qt: the silent abort is swallowed, every other error is shown in the
 // standard error box. Returns false when the handler did not run to its end.
 bool dispatch(const std::function<void()>& handler);
+
+// The same boundary for a command of the command line: the error's text goes to err.
+bool dispatch(const std::function<void()>& command, QTextStream& err);
 
 // Shows an error in the standard error box, or nothing for the silent abort.
 void report(const Error& error);

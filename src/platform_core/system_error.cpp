@@ -31,6 +31,10 @@ QString systemErrorText(int code) {
             return QStringLiteral("файл занят другой программой");
         case EIO:
             return QStringLiteral("ошибка чтения или записи диска");
+        case ENOMEM:
+            return QStringLiteral("не хватает памяти");
+        case EAGAIN:
+            return QStringLiteral("системе не хватает ресурсов");
         default:
             return QString::fromLocal8Bit(std::strerror(code));
     }

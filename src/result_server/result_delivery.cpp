@@ -64,9 +64,9 @@ void forget(sqlite::Connection& db, const QUuid& id) {
 
 // A result the server has already (sent before, its answer lost) is left as it is.
 void send(ServerLink& link, const Result& result) {
-    link.run("INSERT INTO " + kResultsTable.toUtf8() +
-                 " (uid, test, host, \"Name\", \"DT\", \"Ball\") VALUES ($1, $2, $3, $4, $5, $6) "
-                 "ON CONFLICT DO NOTHING",
+    link.run("INSERT INTO " + kResultsTable.toUtf8() + " (uid, test, host, " +
+                 sentResultColumns().toUtf8() +
+                 ") VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT DO NOTHING",
              {idText(result.id).toUtf8(), result.test.toUtf8(), result.host.toUtf8(),
               result.name.toUtf8(), result.moment.toString(kStoredDateTimeFormat).toUtf8(),
               QByteArray::number(result.ball)});

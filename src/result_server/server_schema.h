@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include "store/schema.h"
+#include "store/sqlite_file.h"
 
 // Where the results live on the server and who may do what with them.
 namespace store::server {
@@ -9,5 +13,15 @@ inline const QString kResultsTable = QStringLiteral("ekzamenator.results");
 // Learners may only add results; teachers read and delete them.
 inline const QString kLearnerRole = QStringLiteral("ekzamenator_learner");
 inline const QString kTeacherRole = QStringLiteral("ekzamenator_teacher");
+
+// A column of the results, named as in user.db and quoted for the server.
+inline QString resultColumn(const QString& field) { return sqlite::quoted(field); }
+
+// The columns of user.db that a learner's computer sends, in the order it sends them.
+inline QString sentResultColumns() {
+    return QStringList{resultColumn(ResultSchema::kName), resultColumn(ResultSchema::kDateTime),
+                       resultColumn(ResultSchema::kBall)}
+        .join(QStringLiteral(", "));
+}
 
 }  // namespace store::server

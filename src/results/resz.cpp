@@ -16,10 +16,12 @@
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "store/layout.h"
+#include "store/schema.h"
 #include "store/table.h"
 
-const std::array<QString, 3> IndexNames = {QStringLiteral("Nam"), QStringLiteral("DTA"),
-                                           QStringLiteral("Bal")};
+const std::array<QString, 3> IndexNames = {store::ResultSchema::kNameIndex,
+                                           store::ResultSchema::kDateTimeIndex,
+                                           store::ResultSchema::kBallIndex};
 platform::FormSlot<TRes> Res;
 
 namespace {
@@ -101,9 +103,10 @@ void TRes::createTable() {
 void TRes::createGrid() {
     DBGrid1 = look::control<store::DBGrid>(this, QStringLiteral("DBGrid1"), {0, 0, 535, 344},
                                            QString(), {.background = kBlack, .text = kLime});
-    DBGrid1->bind(DataSource1, {{QStringLiteral("Name"), QStringLiteral("Имя тестируемого")},
-                                {QStringLiteral("DT"), QStringLiteral("Дата/Время")},
-                                {QStringLiteral("Ball"), QStringLiteral("Набранные баллы"), 95}});
+    DBGrid1->bind(DataSource1,
+                  {{store::ResultSchema::kName, QStringLiteral("Имя тестируемого")},
+                   {store::ResultSchema::kDateTime, QStringLiteral("Дата/Время")},
+                   {store::ResultSchema::kBall, QStringLiteral("Набранные баллы"), 95}});
     setTitles(DBGrid1->horizontalHeader());
     DBGrid1->setItemDelegate(new ColumnLook(DBGrid1));
     // One line of text per row, cut at the column's edge.

@@ -9,6 +9,7 @@
 #include "results_export/result_export.h"
 #include "results_export/shown_results.h"
 #include "store/layout.h"
+#include "store/schema.h"
 #include "store/table.h"
 
 using namespace Qt::StringLiterals;
@@ -25,7 +26,9 @@ struct ExportRequest {
 
 const std::map<QString, QString>& orderIndexes() {
     static const std::map<QString, QString> indexes{
-        {u"name"_s, u"Nam"_s}, {u"time"_s, u"DTA"_s}, {u"ball"_s, u"Bal"_s}};
+        {u"name"_s, store::ResultSchema::kNameIndex},
+        {u"time"_s, store::ResultSchema::kDateTimeIndex},
+        {u"ball"_s, store::ResultSchema::kBallIndex}};
     return indexes;
 }
 

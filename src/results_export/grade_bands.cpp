@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "store/layout.h"
+#include "store/schema.h"
 #include "store/table.h"
 
 namespace results {
@@ -29,8 +30,8 @@ GradeBands GradeBands::read(const QString& testFolder) {
     table.open();
     std::vector<GradeBand> bands;
     for (table.first(); !table.eof(); table.next())
-        bands.push_back({table.fieldByName(QStringLiteral("Ball")).asInteger(),
-                         table.fieldByName(QStringLiteral("Text")).asString(), QString()});
+        bands.push_back({table.fieldByName(store::GradeSchema::kBall).asInteger(),
+                         table.fieldByName(store::GradeSchema::kText).asString(), QString()});
     return GradeBands(std::move(bands));
 }
 

@@ -1,5 +1,10 @@
 #include "results_export/shown_results.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "results_export/stored_moment.h"
+#include "store/schema.h"
 #include "store/table.h"
 
 namespace results {
@@ -12,11 +17,11 @@ const QStringList& resultColumnTitles() {
 }
 
 QString orderDescription(const QString& indexName) {
-    if (indexName.compare(QStringLiteral("Nam"), Qt::CaseInsensitive) == 0)
+    if (indexName.compare(store::ResultSchema::kNameIndex, Qt::CaseInsensitive) == 0)
         return QStringLiteral("по имени");
-    if (indexName.compare(QStringLiteral("DTA"), Qt::CaseInsensitive) == 0)
+    if (indexName.compare(store::ResultSchema::kDateTimeIndex, Qt::CaseInsensitive) == 0)
         return QStringLiteral("по дате и времени");
-    if (indexName.compare(QStringLiteral("Bal"), Qt::CaseInsensitive) == 0)
+    if (indexName.compare(store::ResultSchema::kBallIndex, Qt::CaseInsensitive) == 0)
         return QStringLiteral("по набранным баллам");
     return QStringLiteral("в порядке записи");
 }
@@ -34,23 +39,26 @@ ShownResults::ShownResults(const store::Table& table, GradeBands bands, QString 
       bands_(std::move(bands)),
       testName_(std::move(testName)),
       count_(table.recordCount()),
-      name_(table.fieldIndex(QStringLiteral("Name"))),
-      moment_(table.fieldIndex(QStringLiteral("DT"))),
-      ball_(table.fieldIndex(QStringLiteral("Ball"))) {}
+      name_(table.fieldIndex(store::ResultSchema::kName)),
+      moment_(table.fieldIndex(store::ResultSchema::kDateTime)),
+      ball_(table.fieldIndex(store::ResultSchema::kBall)) {}
 
 namespace {
 
+// A score beyond 32 bits is held at the nearest bound, as the runner holds the score it adds up.
 std::optional<qint32> ballOf(const QVariant& value) {
     if (value.isNull()) return std::nullopt;
-    return qint32(value.toLongLong());
+    return qint32(std::clamp<qint64>(value.toLongLong(), std::numeric_limits<qint32>::min(),
+                                     std::numeric_limits<qint32>::max()));
 }
 
 }  // namespace
 
 void ShownResults::forEachLine(const std::function<void(const ResultLine&)>& visit) const {
     table_.forEachVisible({name_, moment_, ball_}, [&](const std::vector<QVariant>& values) {
-        ResultLine line{values[0].toString(), store::storedDateTime(values[1]), ballOf(values[2]),
+        ResultLine line{values[0].toString(), storedMoment(values[1]), QString(), ballOf(values[2]),
                         QString()};
+        if (!line.moment && !values[1].isNull()) line.momentText = values[1].toString();
         if (line.ball)
             if (const GradeBand* band = bands_.bandFor(*line.ball)) line.grade = band->title;
         visit(line);

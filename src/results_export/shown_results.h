@@ -7,6 +7,7 @@
 
 #include "results_export/grade_bands.h"
 #include "store/date_time_text.h"
+#include "store/schema.h"
 
 namespace store {
 class Table;
@@ -19,13 +20,14 @@ namespace results {
 struct ResultLine {
     QString name;
     std::optional<store::DateTimeValue> moment;
+    QString momentText;  // a stored date and time of no form a moment is read from, as it is
     std::optional<qint32> ball;
     QString grade;  // the title of the score's band; empty when no band fits
 };
 
 // The filter of the results window and of the export command before their least score:
 // filterDescription tells a filter in words only when it begins so.
-inline const QString kLeastBallFilter = QStringLiteral("Ball >=");
+inline const QString kLeastBallFilter = store::ResultSchema::kBall + QStringLiteral(" >=");
 
 // The column titles of an exported or printed list, as the results grid names them.
 const QStringList& resultColumnTitles();

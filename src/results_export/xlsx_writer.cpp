@@ -22,16 +22,18 @@ constexpr int kFirstSheetYear = 1900;
 
 enum Column : lxw_col_t { NameColumn, MomentColumn, BallColumn, GradeColumn };
 
-[[noreturn]] void cannotWrite(const QString& path) {
-    throw platform::EInOutError(QStringLiteral("Не удалось записать книгу «%1».").arg(path));
+[[noreturn]] void cannotWrite(const QString& target) {
+    throw platform::EInOutError(
+        QStringLiteral("Не удалось записать книгу «%1». Возможно, на диске не осталось места.")
+            .arg(target));
 }
 
 // A workbook that is closed, and so written and freed, on every way out.
 class Workbook {
   public:
-    explicit Workbook(const QString& path) : path_(path) {
-        workbook_ = libxlsxwriter().workbookNew(QFile::encodeName(path).constData());
-        if (!workbook_) cannotWrite(path_);
+    Workbook(const QString& file, const QString& target) : target_(target) {
+        workbook_ = libxlsxwriter().workbookNew(QFile::encodeName(file).constData());
+        if (!workbook_) cannotWrite(target_);
     }
     ~Workbook() {
         if (workbook_) libxlsxwriter().workbookClose(workbook_);
@@ -44,11 +46,11 @@ class Workbook {
     void close() {
         const lxw_error result = libxlsxwriter().workbookClose(workbook_);
         workbook_ = nullptr;
-        if (result != LXW_NO_ERROR) cannotWrite(path_);
+        if (result != LXW_NO_ERROR) cannotWrite(target_);
     }
 
   private:
-    QString path_;
+    QString target_;
     lxw_workbook* workbook_;
 };
 
@@ -73,6 +75,7 @@ class SheetWriter {
     void writeLine(lxw_row_t row, const ResultLine& line) {
         writeText(row, NameColumn, line.name, nullptr);
         if (line.moment) writeMoment(row, *line.moment);
+        if (!line.momentText.isEmpty()) writeText(row, MomentColumn, line.momentText, nullptr);
         if (line.ball) {
             libxlsxwriter().worksheetWriteNumber(sheet_, row, BallColumn, *line.ball, nullptr);
             widen(BallColumn, QString::number(*line.ball).size());
@@ -90,17 +93,16 @@ class SheetWriter {
   private:
     void writeText(lxw_row_t row, lxw_col_t column, const QString& text, lxw_format* format) {
         const QString cell = text.left(kMostCellText);
-        libxlsxwriter().worksheetWriteString(sheet_, row, column, cell.toUtf8().constData(),
-                                             format);
+        libxlsxwriter().worksheetWriteString(sheet_, row, column,
+                                             cellText(cell).toUtf8().constData(), format);
         widen(column, cell.size());
     }
 
     void writeMoment(lxw_row_t row, const store::DateTimeValue& moment) {
         if (moment.date.year() < kFirstSheetYear)
             return writeText(row, MomentColumn, store::displayDateTime(moment), nullptr);
-        lxw_datetime cell{moment.date.year(), moment.date.month(),  moment.date.day(),
-                          moment.time.hour(), moment.time.minute(), double(moment.time.second())};
-        libxlsxwriter().worksheetWriteDatetime(sheet_, row, MomentColumn, &cell, moment_);
+        libxlsxwriter().worksheetWriteNumber(sheet_, row, MomentColumn, sheetDateTime(moment),
+                                             moment_);
         widen(MomentColumn, store::displayDateTime(moment).size());
     }
 
@@ -117,6 +119,49 @@ class SheetWriter {
 
 }  // namespace
 
+bool isHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Whether "_xHHHH_" begins at the place: the form in which a workbook's text escapes a character.
+bool escapeAt(const QString& text, qsizetype at) {
+    constexpr qsizetype kLength = 7;
+    if (text.size() - at < kLength || text[at] != u'_' || text[at + 1] != u'x' ||
+        text[at + kLength - 1] != u'_')
+        return false;
+    for (qsizetype i = at + 2; i < at + kLength - 1; ++i)
+        if (!isHexDigit(text[i])) return false;
+    return true;
+}
+
+QString cellText(const QString& text) {
+    if (!text.contains(QStringLiteral("_x"))) return text;
+    QString cell;
+    cell.reserve(text.size() + 6);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (escapeAt(text, i)) cell += QStringLiteral("_x005F");
+        cell += text[i];
+    }
+    return cell;
+}
+
+double sheetDateTime(const store::DateTimeValue& moment) {
+    // Day 1 is 1 January 1900; the sheets count a 29 February 1900 that never was, so later
+    // days are one more.
+    static const qint64 dayZero = QDate(1899, 12, 31).toJulianDay();
+    static const qint64 firstAfterLeapDay = QDate(1900, 3, 1).toJulianDay();
+    const qint64 julian = moment.date.toJulianDay();
+    const qint64 day = julian - dayZero + (julian >= firstAfterLeapDay ? 1 : 0);
+    const int seconds = moment.time.msecsSinceStartOfDay() / 1000;
+    if (seconds == 0) return double(day);
+    // Written with 16 digits, a time of day may come out a hair before its second: two units of
+    // the last digit more (a few millionths of a second in this millennium) keep it at or after
+    // the second and far from the next one.
+    double lastDigit = 1e-16;
+    for (qint64 whole = day; whole > 0; whole /= 10) lastDigit *= 10;
+    return double(day) + seconds / 86400.0 + 2 * lastDigit;
+}
+
 QString sheetName(const QString& testName) {
     QString name;
     for (const QChar character : testName)
@@ -129,14 +174,14 @@ QString sheetName(const QString& testName) {
     return name.trimmed().isEmpty() ? QStringLiteral("Результаты") : name;
 }
 
-void writeXlsx(const ShownResults& results, const QString& path) {
+void writeXlsx(const ShownResults& results, const QString& file, const QString& target) {
     if (results.count() > kMostSheetResults)
         throw platform::EInOutError(
             QStringLiteral("В лист книги помещается не больше %1 результатов, а отобрано %2. "
                            "Сохраните их в CSV или отберите часть.")
                 .arg(kMostSheetResults)
                 .arg(results.count()));
-    Workbook book(path);
+    Workbook book(file, target);
     SheetWriter sheet(book, sheetName(results.testName()));
     sheet.writeTitles(resultColumnTitles());
     lxw_row_t row = 0;

@@ -6,6 +6,7 @@
 #include "creation/create.h"
 #include "editor/Options.h"
 #include "platform/application.h"
+#include "platform/guarded.h"
 #include "results/resz.h"
 #include "selection/sele.h"
 #include "shell/lab_settings.h"
@@ -40,11 +41,12 @@ void createWindows(platform::Application& application) {
 
 }  // namespace
 
-Program::Program() {
+Program::Program(const DataRootChoice& dataRoot) {
     startModules();
     application_ = std::make_unique<platform::Application>();
     application_->setTitle(QStringLiteral("Ekzamenator"));
     application_->setIcon(QIcon(QStringLiteral(":/icon.png")));
+    enterDataRoot(dataRoot);
     applySettings();
     createWindows(*application_);
 }
@@ -55,9 +57,15 @@ int Program::run() { return application_->run(); }
 
 platform::Application& Program::application() { return *application_; }
 
-int run() {
-    Program program;
-    return program.run();
+// A start that fails, such as on a data root that cannot be used, is told in the error box,
+// like any handler's failure, and ends the process with a non-zero code.
+int run(const DataRootChoice& dataRoot) {
+    int code = kStartFailed;
+    platform::dispatch([&code, &dataRoot] {
+        Program program(dataRoot);
+        code = program.run();
+    });
+    return code;
 }
 
 }  // namespace shell

@@ -1,5 +1,7 @@
 #include "store/schema.h"
 
+#include <QStringList>
+
 #include "store/layout.h"
 
 namespace store {
@@ -27,52 +29,52 @@ constexpr bool kRequired = true;
 }  // namespace
 
 std::vector<FieldDef> gradeFields() {
-    return {field(QStringLiteral("Ball"), FieldType::Integer, 0, kRequired),
-            field(QStringLiteral("Text"), FieldType::Memo, 1)};
+    return {field(GradeSchema::kBall, FieldType::Integer, 0, kRequired),
+            field(GradeSchema::kText, FieldType::Memo, 1)};
 }
 
-std::vector<IndexDef> gradeIndexes() { return {primaryKey(QStringLiteral("Ball"))}; }
+std::vector<IndexDef> gradeIndexes() { return {primaryKey(GradeSchema::kBall)}; }
 
 std::vector<FieldDef> resultFields() {
-    return {field(QStringLiteral("ID"), FieldType::AutoInc),
-            field(QStringLiteral("Name"), FieldType::String, 40, kRequired),
-            field(QStringLiteral("DT"), FieldType::DateTime),
-            field(QStringLiteral("Ball"), FieldType::Integer)};
+    using R = ResultSchema;
+    return {field(R::kId, FieldType::AutoInc),
+            field(R::kName, FieldType::String, R::kNameSize, kRequired),
+            field(R::kDateTime, FieldType::DateTime), field(R::kBall, FieldType::Integer)};
 }
 
 std::vector<IndexDef> resultIndexes() {
-    return {
-        primaryKey(QStringLiteral("ID")), secondary(QStringLiteral("Nam"), QStringLiteral("Name")),
-        secondary(QStringLiteral("DTA"), QStringLiteral("DT")),
-        secondary(QStringLiteral("Bal"), QStringLiteral("Ball")),
-        // The results window's "Ball >=k" under the orders of "Nam" and "DTA"; the row id in
-        // the middle keeps equal keys in primary-key order.
-        privateIndex(QStringLiteral("Name;ID;Ball")), privateIndex(QStringLiteral("DT;ID;Ball"))};
+    using R = ResultSchema;
+    const auto covering = [](const QString& order) {
+        return privateIndex(QStringList{order, R::kId, R::kBall}.join(u';'));
+    };
+    return {primaryKey(R::kId), secondary(R::kNameIndex, R::kName),
+            secondary(R::kDateTimeIndex, R::kDateTime), secondary(R::kBallIndex, R::kBall),
+            // The results window's "Ball >=k" under the orders of "Nam" and "DTA"; the row id
+            // in the middle keeps equal keys in primary-key order.
+            covering(R::kName), covering(R::kDateTime)};
 }
 
 std::vector<FieldDef> questionFields() {
-    return {field(QStringLiteral("Qid"), FieldType::AutoInc),
-            field(QStringLiteral("Text"), FieldType::String, 255),
-            field(QStringLiteral("Number"), FieldType::Integer, 0, kRequired),
-            field(QStringLiteral("SecForAnsw"), FieldType::Integer),
-            field(QStringLiteral("Pict"), FieldType::Graphic, 1)};
+    using Q = QuestionSchema;
+    return {field(Q::kQid, FieldType::AutoInc), field(Q::kText, FieldType::String, kTextSize),
+            field(Q::kNumber, FieldType::Integer, 0, kRequired),
+            field(Q::kSeconds, FieldType::Integer), field(Q::kPicture, FieldType::Graphic, 1)};
 }
 
 std::vector<IndexDef> questionIndexes() {
     // The runner's "Number = k".
-    return {primaryKey(QStringLiteral("Qid")), privateIndex(QStringLiteral("Number"))};
+    return {primaryKey(QuestionSchema::kQid), privateIndex(QuestionSchema::kNumber)};
 }
 
 std::vector<FieldDef> answerFields() {
-    return {field(QStringLiteral("Aid"), FieldType::AutoInc),
-            field(QStringLiteral("Qid"), FieldType::Integer),
-            field(QStringLiteral("Value"), FieldType::Integer),
-            field(QStringLiteral("Text"), FieldType::String, 255, kRequired)};
+    using A = AnswerSchema;
+    return {field(A::kAid, FieldType::AutoInc), field(A::kQid, FieldType::Integer),
+            field(A::kValue, FieldType::Integer),
+            field(A::kText, FieldType::String, kTextSize, kRequired)};
 }
 
 std::vector<IndexDef> answerIndexes() {
-    return {secondary(QStringLiteral("Qid"), QStringLiteral("Qid")),
-            primaryKey(QStringLiteral("Aid"))};
+    return {secondary(AnswerSchema::kQidIndex, AnswerSchema::kQid), primaryKey(AnswerSchema::kAid)};
 }
 
 std::vector<TableDefinition> testTables() {

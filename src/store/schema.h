@@ -12,6 +12,50 @@
 // hands them to Table::CreateTable.
 namespace store {
 
+// The names of the tables' fields and indexes and the sizes of their texts, written here alone.
+// The tables hold them so; every user matches them without regard to case.
+
+// Characters of a question's and of an answer variant's text.
+inline constexpr int kTextSize = 255;
+
+// Question.db.
+struct QuestionSchema {
+    static inline const QString kQid = QStringLiteral("Qid");
+    static inline const QString kText = QStringLiteral("Text");
+    static inline const QString kNumber = QStringLiteral("Number");
+    static inline const QString kSeconds = QStringLiteral("SecForAnsw");
+    static inline const QString kPicture = QStringLiteral("Pict");
+};
+
+// Answer.db: the variants of a question, linked to it by its Qid.
+struct AnswerSchema {
+    static inline const QString kAid = QStringLiteral("Aid");
+    static inline const QString kQid = QStringLiteral("Qid");
+    static inline const QString kValue = QStringLiteral("Value");
+    static inline const QString kText = QStringLiteral("Text");
+    // The index of the master-detail link to the question.
+    static inline const QString kQidIndex = QStringLiteral("Qid");
+};
+
+// Verify.db: the grade bands.
+struct GradeSchema {
+    static inline const QString kBall = QStringLiteral("Ball");
+    static inline const QString kText = QStringLiteral("Text");
+};
+
+// user.db: the recorded results and the three orders the results window offers.
+struct ResultSchema {
+    static inline const QString kId = QStringLiteral("ID");
+    static inline const QString kName = QStringLiteral("Name");
+    static inline const QString kDateTime = QStringLiteral("DT");
+    static inline const QString kBall = QStringLiteral("Ball");
+    static inline const QString kNameIndex = QStringLiteral("Nam");
+    static inline const QString kDateTimeIndex = QStringLiteral("DTA");
+    static inline const QString kBallIndex = QStringLiteral("Bal");
+    // Characters of a name.
+    static constexpr int kNameSize = 40;
+};
+
 struct TableDefinition {
     QString fileName;
     std::vector<FieldDef> fields;

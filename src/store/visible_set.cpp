@@ -208,7 +208,8 @@ void VisibleSet::forEachVisible(const std::vector<int>& fields, const std::vecto
                                 const std::function<void(const std::vector<QVariant>&)>& visit) {
     const Selection visible = selection();
     QStringList columns = {QStringLiteral("rowid")};
-    for (int field : fields) columns << selectedValue(file_.fieldDef(field));
+    // Whole, as stored: a list that leaves the program keeps a text longer than its field.
+    for (int field : fields) columns << quoted(file_.fieldDef(field).name);
     file_.db->expectManyPages();
     auto query =
         file_.db->query(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")

@@ -4,6 +4,7 @@
 
 #include "data_controls/data_controls.h"
 #include "platform/look.h"
+#include "store/schema.h"
 #include "testing/tes.h"
 
 namespace look = platform::look;
@@ -26,5 +27,5 @@ TFImage::TFImage()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(DBImage1);
     // The runner is made first, so its question source exists here.
-    DBImage1->bind(tester->Question, QStringLiteral("Pict"));
+    DBImage1->bind(tester->Question, store::QuestionSchema::kPicture);
 }

@@ -13,6 +13,7 @@
 #include "result_server/result_server.h"
 #include "shell/main.h"
 #include "store/layout.h"
+#include "store/schema.h"
 #include "store/table.h"
 
 namespace look = platform::look;
@@ -69,7 +70,7 @@ void Trezult::makeControls() {
     DBMemo1 = look::control<store::DBMemo>(
         this, QStringLiteral("DBMemo1"), {0, 40, 483, 320}, QString(),
         {.font = look::sans(11), .background = look::kBlue, .text = look::kAqua});
-    DBMemo1->bind(DataSource1, QStringLiteral("Text"));
+    DBMemo1->bind(DataSource1, store::GradeSchema::kText);
 
     SpeedButton1 = look::control<QPushButton>(this, QStringLiteral("SpeedButton1"),
                                               {0, 360, 481, 33}, QStringLiteral("Закрыть"),
@@ -106,7 +107,7 @@ bool Trezult::chooseBand(std::int32_t score) {
     store::withControlsDisabled(*ocenk, [&] {
         ocenk->first();
         for (int band = 1; band <= ocenk->recordCount(); ++band) {
-            const std::int32_t bound = ocenk->fieldByName(QStringLiteral("ball")).asInteger();
+            const std::int32_t bound = ocenk->fieldByName(store::GradeSchema::kBall).asInteger();
             if (bound >= score && (!best || bound < *best)) {
                 best = bound;
                 chosen = ocenk->recordNumber();
@@ -126,14 +127,12 @@ bool Trezult::chooseBand(std::int32_t score) {
 
 namespace {
 
-constexpr int kNameLength = 40;
-
 // A lab's results go to its server; one that is away gets the result later.
 void recordOnServer(const store::server::ServerAddress& server, const QString& testName) {
     using store::server::Delivery;
-    const store::server::Result result =
-        store::server::gradedResult(testName, store::cutToSize(UserName, kNameLength),
-                                    QDateTime::currentDateTime(), ResultBall);
+    const store::server::Result result = store::server::gradedResult(
+        testName, store::cutToSize(UserName, store::ResultSchema::kNameSize),
+        QDateTime::currentDateTime(), ResultBall);
     if (store::server::deliver(server, result) == Delivery::Kept)
         platform::Dialogs::current().message(
             QStringLiteral("Результат сохранён на этом компьютере и будет отправлен позже"));
@@ -148,10 +147,10 @@ void Trezult::RecordResult() {
     // A record the table refuses is dropped with the close, so later results still go in.
     const ClosingTable closing(Insert);
     Insert->insert();
-    Insert->fieldByName(QStringLiteral("Ball")).setAsInteger(ResultBall);
+    Insert->fieldByName(store::ResultSchema::kBall).setAsInteger(ResultBall);
     // The field keeps the whole characters that fit its size.
-    Insert->fieldByName(QStringLiteral("Name")).setAsString(UserName);
-    Insert->fieldByName(QStringLiteral("DT")).setAsDateTime(QDateTime::currentDateTime());
+    Insert->fieldByName(store::ResultSchema::kName).setAsString(UserName);
+    Insert->fieldByName(store::ResultSchema::kDateTime).setAsDateTime(QDateTime::currentDateTime());
     Insert->post();
 }
 

@@ -19,6 +19,7 @@
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "store/layout.h"
+#include "store/schema.h"
 #include "store/table.h"
 #include "testing/answer_button.h"
 #include "testing/answer_gate.h"
@@ -114,8 +115,8 @@ Ttester::Ttester()
     Table2->setObjectName(QStringLiteral("Table2"));
     Question->setObjectName(QStringLiteral("Question"));
     Answer->setObjectName(QStringLiteral("Answer"));
-    Table2->SetIndexName(QStringLiteral("Qid"));
-    Table2->SetMasterSource(Table1, QStringLiteral("QId"));
+    Table2->SetIndexName(store::AnswerSchema::kQidIndex);
+    Table2->SetMasterSource(Table1, store::QuestionSchema::kQid);
     makeControls();
     const auto buttons = answerButtons();
     for (int k = 0; k < kAnswerSlots; ++k) {
@@ -172,7 +173,7 @@ void Ttester::makeQuestionText() {
                           {.font = look::serif(16), .text = look::kYellow});
     DBText1->setWordWrap(true);
     DBText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    DBText1->bind(Question, QStringLiteral("Text"));
+    DBText1->bind(Question, store::QuestionSchema::kText);
     questionArea_->setWidget(DBText1);
 }
 
@@ -263,7 +264,7 @@ void Ttester::abandonRun() {
 
 // Numbers beyond 32 bits that another program stored count as the largest one.
 void Ttester::FindMaxNumber() {
-    const QVariant largest = Table1->maximumValue(QStringLiteral("Number"));
+    const QVariant largest = Table1->maximumValue(store::QuestionSchema::kNumber);
     MaxNumber = std::max(0, within32Bits(largest.toLongLong()));
 }
 
@@ -292,10 +293,10 @@ bool Ttester::drawQuestion() {
 }
 
 void Ttester::showDrawnQuestion() {
-    SecLeft = Table1->fieldByName(QStringLiteral("SecForAnsw")).asInteger();
+    SecLeft = Table1->fieldByName(store::QuestionSchema::kSeconds).asInteger();
     LoadAnswers();
     fitQuestionText();
-    ImaButton->setVisible(Table1->fieldByName(QStringLiteral("pict")).pictureSize() > 0);
+    ImaButton->setVisible(Table1->fieldByName(store::QuestionSchema::kPicture).pictureSize() > 0);
     if (SecLeft == 0) {
         Timer1->stop();
         Counter->clear();
@@ -321,7 +322,7 @@ std::optional<std::int32_t> Ttester::numberAfter(std::int32_t number) {
     Table1->SetFiltered(false);
     bool whole = false;
     const qlonglong next =
-        Table1->minimumValue(QStringLiteral("Number"), QVariant(number)).toLongLong(&whole);
+        Table1->minimumValue(store::QuestionSchema::kNumber, QVariant(number)).toLongLong(&whole);
     if (!whole || next <= number || next > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return std::int32_t(next);
@@ -349,8 +350,8 @@ void Ttester::LoadAnswers() {
         Table2->first();
         int count = 0;
         for (; count < kAnswerSlots && !Table2->eof(); ++count) {
-            Answers[count].Text = Table2->fieldByName(QStringLiteral("text")).asString();
-            Answers[count].Value = Table2->fieldByName(QStringLiteral("value")).asInteger();
+            Answers[count].Text = Table2->fieldByName(store::AnswerSchema::kText).asString();
+            Answers[count].Value = Table2->fieldByName(store::AnswerSchema::kValue).asInteger();
             Table2->next();
         }
         ShowAnswers(count);

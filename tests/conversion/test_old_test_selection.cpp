@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <map>
 
+#include "control.h"
 #include "data_controls/data_controls.h"
 #include "editor/Options.h"
 #include "old_test_writer.h"
@@ -20,6 +21,7 @@
 #include "testing/ocenk.h"
 #include "testing/tes.h"
 
+using testsupport::control;
 using testsupport::OldTest;
 using testsupport::ScriptedDialogs;
 
@@ -83,10 +85,12 @@ class OldTestSelectionTest : public QObject {
         void next(int mode) {
             MenuMode = std::uint8_t(mode);
             promt->Show();
-            promt->Listtest->setCurrentItem(
-                promt->Listtest->findItems("Геометрия", Qt::MatchExactly).value(0));
+            control<QListWidget>(promt, "Listtest")
+                ->setCurrentItem(control<QListWidget>(promt, "Listtest")
+                                     ->findItems("Геометрия", Qt::MatchExactly)
+                                     .value(0));
             dialogs.takeBoxes();  // the preview's
-            promt->SpeedButton1->click();
+            control<QToolButton>(promt, "SpeedButton1")->click();
         }
     };
 
@@ -121,14 +125,14 @@ class OldTestSelectionTest : public QObject {
 
     void failedConversionShowsTheErrorAndChangesNothing() {
         Fixture fixture;
-        QVERIFY(QFile(fixture.folder + "/Verify.MB").resize(100));
+        QVERIFY(QFile(fixture.folder + "/Answer.db").resize(0x800 + 6 + 10));
         const QStringList before = files(fixture.folder);
         fixture.dialogs.willConfirm(true);
         fixture.next(3);
         const auto boxes = fixture.dialogs.takeBoxes();
         QCOMPARE(boxes.size(), size_t(2));
         QCOMPARE(boxes[1].kind, ScriptedDialogs::Kind::Error);
-        QVERIFY2(boxes[1].text.contains(fixture.folder + "/Verify.MB"), qPrintable(boxes[1].text));
+        QVERIFY2(boxes[1].text.contains(fixture.folder + "/Answer.db"), qPrintable(boxes[1].text));
         QVERIFY(promt->isVisible());
         QVERIFY(!Res->isVisible());
         QCOMPARE(files(fixture.folder), before);
@@ -142,7 +146,8 @@ class OldTestSelectionTest : public QObject {
         QCOMPARE(fixture.dialogs.takeTexts(), QStringList{kQuestion});
         QVERIFY(Test->isVisible());
         tester->Show();
-        QCOMPARE(tester->DBText1->text(), QString("Сколько сторон у квадрата?"));
+        QCOMPARE(control<store::DBText>(tester, "DBText1")->text(),
+                 QString("Сколько сторон у квадрата?"));
         fixture.dialogs.willInput("Анна");
         QPushButton* four = answerButton("Четыре");
         QVERIFY(four);

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "control.h"
 #include "creation/create.h"
 #include "data_root.h"
 #include "os/os.h"
@@ -24,6 +25,7 @@
 #include "test_main.h"
 
 using namespace Qt::StringLiterals;
+using testsupport::control;
 using testsupport::messageBox;
 using testsupport::ScriptedDialogs;
 
@@ -100,8 +102,8 @@ class CreationTest : public QObject {
             Creator->Show();
         }
         void create(const QString& name) const {
-            Creator->Dir->setText(name);
-            Creator->BitBtn1->click();
+            control<QLineEdit>(Creator, "Dir")->setText(name);
+            control<QPushButton>(Creator, "BitBtn1")->click();
         }
     };
 
@@ -148,13 +150,13 @@ class CreationTest : public QObject {
     void startsWithTheInstructionsInTheDescription() {
         Fixture fixture;
         QCOMPARE(Creator->windowTitle(), u"Создание теста"_s);
-        QCOMPARE(Creator->GroupBox2->title(), u"Файл описания теста"_s);
-        QCOMPARE(Creator->GroupBox2->geometry(), QRect(0, 0, 460, 153));
-        QCOMPARE(Creator->RECaption->geometry(), QRect(2, 15, 456, 136));
-        QCOMPARE(Creator->RECaption->toPlainText(), kStartingText);
-        QCOMPARE(Creator->ProgressBar1->minimum(), 0);
-        QCOMPARE(Creator->ProgressBar1->maximum(), 4);
-        QCOMPARE(Creator->ProgressBar1->value(), 0);
+        QCOMPARE(control<QGroupBox>(Creator, "GroupBox2")->title(), u"Файл описания теста"_s);
+        QCOMPARE(control<QGroupBox>(Creator, "GroupBox2")->geometry(), QRect(0, 0, 460, 153));
+        QCOMPARE(control<QTextEdit>(Creator, "RECaption")->geometry(), QRect(2, 15, 456, 136));
+        QCOMPARE(control<QTextEdit>(Creator, "RECaption")->toPlainText(), kStartingText);
+        QCOMPARE(control<QProgressBar>(Creator, "ProgressBar1")->minimum(), 0);
+        QCOMPARE(control<QProgressBar>(Creator, "ProgressBar1")->maximum(), 4);
+        QCOMPARE(control<QProgressBar>(Creator, "ProgressBar1")->value(), 0);
     }
 
     void emptyFolderNameMakesNothing() {
@@ -183,7 +185,7 @@ class CreationTest : public QObject {
         QFile description(fixture.root.file(u"Тест/c.rtf"_s));
         QVERIFY(description.open(QIODevice::ReadOnly));
         QCOMPARE(description.readAll(), QByteArray("old description"));
-        QCOMPARE(Creator->ProgressBar1->value(), 0);
+        QCOMPARE(control<QProgressBar>(Creator, "ProgressBar1")->value(), 0);
     }
 
     void aFolderThatCannotBeMadeMakesNothing_data() {
@@ -217,7 +219,7 @@ class CreationTest : public QObject {
         QCOMPARE(entriesOf(fixture.root.file(u"root/half"_s)), QStringList{u"Question.db"_s});
         if (!madeIfNotRefused.isEmpty())
             QVERIFY(!QFileInfo::exists(fixture.root.file(u"root/"_s + madeIfNotRefused)));
-        QCOMPARE(Creator->ProgressBar1->value(), 0);
+        QCOMPARE(control<QProgressBar>(Creator, "ProgressBar1")->value(), 0);
         QVERIFY(!promt->isVisible());
     }
 
@@ -230,11 +232,14 @@ class CreationTest : public QObject {
         files.sort();
         QCOMPARE(files, (QStringList{u"Answer.db"_s, u"Question.db"_s, u"Verify.db"_s, u"c.rtf"_s,
                                      u"user.db"_s}));
-        QCOMPARE(Creator->ProgressBar1->value(), 4);
+        QCOMPARE(control<QProgressBar>(Creator, "ProgressBar1")->value(), 4);
         QVERIFY(Creator->isVisible());
         QVERIFY(promt->isVisible());
-        QVERIFY(promt->Creat->isVisibleTo(promt));
-        QCOMPARE(promt->Listtest->findItems(u"Мой тест"_s, Qt::MatchExactly).size(), 1);
+        QVERIFY(control<QToolButton>(promt, "Creat")->isVisibleTo(promt));
+        QCOMPARE(control<QListWidget>(promt, "Listtest")
+                     ->findItems(u"Мой тест"_s, Qt::MatchExactly)
+                     .size(),
+                 1);
 
         QFile description(folder + u"/c.rtf"_s);
         QVERIFY(description.open(QIODevice::ReadOnly));
@@ -253,17 +258,18 @@ class CreationTest : public QObject {
         promt->Hide();
         fixture.create(u"second"_s);
         QCOMPARE(fixture.dialogs.takeBoxes(), std::vector{messageBox(u"Тест создан!"_s)});
-        QCOMPARE(Creator->ProgressBar1->value(), 4);
+        QCOMPARE(control<QProgressBar>(Creator, "ProgressBar1")->value(), 4);
     }
 
     void aTypedPathLoadsAsSoonAsTheFileExists() {
         Fixture fixture;
         fixture.root.writeFile(u"about.txt"_s, "Автор: Иванов\nТема: дроби");
-        Creator->Edit3->setFocus();
-        QTest::keyClicks(Creator->Edit3, u"about.tx"_s);
-        QCOMPARE(Creator->RECaption->toPlainText(), kStartingText);
-        QTest::keyClicks(Creator->Edit3, u"t"_s);
-        QCOMPARE(Creator->RECaption->toPlainText(), u"Автор: Иванов\nТема: дроби"_s);
+        control<QLineEdit>(Creator, "Edit3")->setFocus();
+        QTest::keyClicks(control<QLineEdit>(Creator, "Edit3"), u"about.tx"_s);
+        QCOMPARE(control<QTextEdit>(Creator, "RECaption")->toPlainText(), kStartingText);
+        QTest::keyClicks(control<QLineEdit>(Creator, "Edit3"), u"t"_s);
+        QCOMPARE(control<QTextEdit>(Creator, "RECaption")->toPlainText(),
+                 u"Автор: Иванов\nТема: дроби"_s);
 
         fixture.create(u"Дроби"_s);
         QCOMPARE(fixture.dialogs.takeBoxes(), std::vector{messageBox(u"Тест создан!"_s)});
@@ -278,20 +284,20 @@ class CreationTest : public QObject {
     void tabLeavesTheDescriptionBox() {
         Fixture fixture;
         QApplication::setActiveWindow(Creator);
-        Creator->RECaption->setFocus();
-        QTest::keyClick(Creator->RECaption, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), Creator->BitBtn1);
-        QCOMPARE(Creator->RECaption->toPlainText(), kStartingText);
-        Creator->RECaption->moveCursor(QTextCursor::Start);
-        QTest::keyClick(Creator->RECaption, Qt::Key_Tab, Qt::ControlModifier);
-        QCOMPARE(Creator->RECaption->toPlainText(), u"\t"_s + kStartingText);
+        control<QTextEdit>(Creator, "RECaption")->setFocus();
+        QTest::keyClick(control<QTextEdit>(Creator, "RECaption"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), control<QPushButton>(Creator, "BitBtn1"));
+        QCOMPARE(control<QTextEdit>(Creator, "RECaption")->toPlainText(), kStartingText);
+        control<QTextEdit>(Creator, "RECaption")->moveCursor(QTextCursor::Start);
+        QTest::keyClick(control<QTextEdit>(Creator, "RECaption"), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(control<QTextEdit>(Creator, "RECaption")->toPlainText(), u"\t"_s + kStartingText);
     }
 
     void aTypedPathOfNoFileChangesNothing() {
         Fixture fixture;
         // Relative to the fresh data root, so that no prefix typed on the way names a file.
-        QTest::keyClicks(Creator->Edit3, u"missing.rtf"_s);
-        QCOMPARE(Creator->RECaption->toPlainText(), kStartingText);
+        QTest::keyClicks(control<QLineEdit>(Creator, "Edit3"), u"missing.rtf"_s);
+        QCOMPARE(control<QTextEdit>(Creator, "RECaption")->toPlainText(), kStartingText);
     }
 
     void fileDialog_data() {
@@ -311,12 +317,12 @@ class CreationTest : public QObject {
         fixture.root.writeFile(u"about.rtf"_s, rtf("Rich"));
         fixture.root.writeFile(u"locked.rtf"_s, rtf("Locked"));
         QFile::setPermissions(fixture.root.file(u"locked.rtf"_s), {});
-        Creator->Edit3->setText(u"typed before"_s);
+        control<QLineEdit>(Creator, "Edit3")->setText(u"typed before"_s);
         const QString dataRoot = os::currentDirectory();
         const QString path = chosen.isEmpty() ? QString() : fixture.root.file(chosen);
         fixture.dialogs.willOpenFile(chosen.isEmpty() ? std::nullopt : std::optional(path));
 
-        Creator->Button1->click();
+        control<QPushButton>(Creator, "Button1")->click();
         std::vector<ScriptedDialogs::Box> boxes = fixture.dialogs.takeBoxes();
         QVERIFY(!boxes.empty());
         QCOMPARE(boxes.front().kind, ScriptedDialogs::Kind::OpenFile);
@@ -324,8 +330,9 @@ class CreationTest : public QObject {
         boxes.erase(boxes.begin());
         QCOMPARE(onlyOneErrorBox(boxes), fails);
         if (!fails) QVERIFY(boxes.empty());
-        QCOMPARE(Creator->RECaption->toPlainText(), description);
-        QCOMPARE(Creator->Edit3->text(), chosen.isEmpty() || fails ? u"typed before"_s : path);
+        QCOMPARE(control<QTextEdit>(Creator, "RECaption")->toPlainText(), description);
+        QCOMPARE(control<QLineEdit>(Creator, "Edit3")->text(),
+                 chosen.isEmpty() || fails ? u"typed before"_s : path);
         QCOMPARE(os::currentDirectory(), dataRoot);
     }
 
@@ -336,10 +343,10 @@ class CreationTest : public QObject {
         {
             const Acting acting([&] { os::setCurrentDirectory(fixture.root.file(u"elsewhere"_s)); },
                                 u"about.rtf"_s);
-            Creator->Button1->click();
+            control<QPushButton>(Creator, "Button1")->click();
         }
         QCOMPARE(os::currentDirectory(), dataRoot);
-        QCOMPARE(Creator->RECaption->toPlainText(), u"From elsewhere"_s);
+        QCOMPARE(control<QTextEdit>(Creator, "RECaption")->toPlainText(), u"From elsewhere"_s);
     }
 
     void aDataRootThatVanishedDuringTheDialogIsReported() {
@@ -353,15 +360,15 @@ class CreationTest : public QObject {
                     QDir(fixture.root.path()).rmdir(u"root"_s);
                 },
                 std::nullopt);
-            Creator->Button1->click();
+            control<QPushButton>(Creator, "Button1")->click();
         }
         QVERIFY(onlyOneErrorBox(fixture.dialogs.takeBoxes()));
     }
 
     void theArrowOpensTheTestFolder() {
         Fixture fixture;
-        Creator->Dir->setText(u"not yet made"_s);
-        QTest::mouseClick(Creator->Image1, Qt::LeftButton);
+        control<QLineEdit>(Creator, "Dir")->setText(u"not yet made"_s);
+        QTest::mouseClick(control<platform::Image>(Creator, "Image1"), Qt::LeftButton);
         QCOMPARE(
             fixture.shell.opened,
             QStringList{os::join(os::currentDirectory(), u"not yet made"_s) + QDir::separator()});
@@ -376,7 +383,7 @@ class CreationTest : public QObject {
         QFETCH(bool, byTheButton);
         Fixture fixture;
         if (byTheButton)
-            Creator->BitBtn2->click();
+            control<QPushButton>(Creator, "BitBtn2")->click();
         else
             Creator->close();
         QVERIFY(!Creator->isVisible());

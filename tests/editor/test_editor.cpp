@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "control.h"
 #include "data_controls/data_controls.h"
 #include "data_root.h"
 #include "editor/Options.h"
@@ -35,6 +36,7 @@ using testsupport::errorBox;
 using testsupport::messageBox;
 using testsupport::ScriptedDialogs;
 using Kind = ScriptedDialogs::Kind;
+using testsupport::control;
 
 Q_DECLARE_METATYPE(NavigatorButton)
 Q_DECLARE_METATYPE(TableState)
@@ -60,6 +62,12 @@ void erase(store::DBEdit* edit) {
 
 void press(store::DBNavigator* navigator, NavigatorButton button) {
     navigator->button(button)->click();
+}
+
+store::DBEdit* dbEdit(const QString& name) { return control<store::DBEdit>(Option, name); }
+
+store::DBNavigator* dbNavigator(const QString& name) {
+    return control<store::DBNavigator>(Option, name);
 }
 
 QString focused() {
@@ -93,9 +101,20 @@ class WanderingPictureDialog : public platform::QtDialogs {
 const QString kBankImportFilter =
     u"Вопросы Moodle XML, GIFT, Aiken|*.xml;*.gift;*.txt|Все файлы|*"_s;
 
+// The points box of a file that gives each question its points.
 ScriptedDialogs::Box pointsBox(const QString& value) {
-    return {Kind::Input, u"Импорт вопросов"_s, u"Баллы за полностью верный ответ:"_s, value};
+    return {Kind::Input, u"Импорт вопросов"_s,
+            u"Баллы за полностью верный ответ (оставьте число как есть, и у каждого вопроса "
+            "будут свои баллы из файла; другое число получат все вопросы):"_s,
+            value};
 }
+
+const QString kRealWorldSummary =
+    u"Импортировано вопросов: 2. Пропущено: 2\nСтрока 91: вопросы вида «shortanswer» не "
+    "импортируются\nСтрока 104: в вопросе выбирают несколько ответов, а в тесте выбирается "
+    "один вариант\nИмпортированные вопросы получили номер 2: вопросы одной категории файла — "
+    "один номер, из них тестируемому задаётся один\nЗа один проход теста тестируемому будет "
+    "задано вопросов: 2"_s;
 
 ScriptedDialogs::Box fileBox(Kind kind, const QString& filter) {
     return {kind, u"Ekzamenator"_s, filter};
@@ -109,10 +128,10 @@ class EditorTest : public QObject {
     struct Fixture : testsupport::ProgramWorld {
         TestFolder test{u"Алгебра"_s};
 
-        void show(QWidget* page = Option->TabSheet1) {
+        void show(QWidget* page = control<QWidget>(Option, "TabSheet1")) {
             TestName = test.name();
             Option->Show();
-            Option->PageControl1->setCurrentWidget(page);
+            control<QTabWidget>(Option, "PageControl1")->setCurrentWidget(page);
         }
         // Question 1 "Сколько?" with the answers "Два" (2 points) and "Три" (0 points).
         int addQuestionWithAnswers() {
@@ -153,11 +172,11 @@ class EditorTest : public QObject {
         QVERIFY(!Option->Table1->isActive());
         QVERIFY(!Option->Anse->isActive());
         QVERIFY(!Option->Oce->isActive());
-        QCOMPARE(Option->DBEdit3->text(), QString());
-        QVERIFY(!Option->DBNavigator1->button(NavigatorButton::Insert)->isEnabled());
+        QCOMPARE(dbEdit("DBEdit3")->text(), QString());
+        QVERIFY(!dbNavigator("DBNavigator1")->button(NavigatorButton::Insert)->isEnabled());
 
         // Nothing is open to take the picture away from.
-        Option->BitBtn2->click();
+        control<QPushButton>(Option, "BitBtn2")->click();
         QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::Error});
 
         Option->Close();
@@ -194,7 +213,7 @@ class EditorTest : public QObject {
         QVERIFY(!Option->Table1->isActive());
         QVERIFY(!Option->Anse->isActive());
         QVERIFY(!Option->Oce->isActive());
-        QCOMPARE(Option->DBEdit3->text(), QString());
+        QCOMPARE(dbEdit("DBEdit3")->text(), QString());
 
         Option->Close();
         QVERIFY(Form1->isVisible());
@@ -218,7 +237,7 @@ class EditorTest : public QObject {
         QCOMPARE(Option->Table1->recordCount(), withQuestion ? 1 : 0);
         QVERIFY(Option->Anse->isActive());
         QVERIFY(Option->Oce->isActive());
-        QVERIFY(Option->DBNavigator1->button(NavigatorButton::Insert)->isEnabled());
+        QVERIFY(dbNavigator("DBNavigator1")->button(NavigatorButton::Insert)->isEnabled());
         Option->Close();
         QCOMPARE(fixture.test.fileBytes(store::kQuestionTable), before);
         QVERIFY(!QFile::exists(fixture.test.name() + u"/Question.db-journal"_s));
@@ -236,21 +255,21 @@ class EditorTest : public QObject {
         Fixture fixture;
         fixture.addQuestionWithAnswers();
         fixture.show();
-        press(Option->DBNavigator1, NavigatorButton::Insert);
+        press(dbNavigator("DBNavigator1"), NavigatorButton::Insert);
         QCOMPARE(Option->Table1->state(), TableState::Insert);
 
         switch (action) {
             case 0:
-                press(Option->DBNavigator2, NavigatorButton::Insert);
+                press(dbNavigator("DBNavigator2"), NavigatorButton::Insert);
                 break;
             case 1:
-                press(Option->DBNavigator2, NavigatorButton::Edit);
+                press(dbNavigator("DBNavigator2"), NavigatorButton::Edit);
                 break;
             case 2:
-                type(Option->DBEdit4, u"Пять"_s);
+                type(dbEdit("DBEdit4"), u"Пять"_s);
                 break;
             case 3:
-                type(Option->DBEdit5, u"5"_s);
+                type(dbEdit("DBEdit5"), u"5"_s);
                 break;
         }
         const QStringList expected =
@@ -258,8 +277,8 @@ class EditorTest : public QObject {
         QCOMPARE(fixture.dialogs.takeTexts(), expected);
         QCOMPARE(Option->Anse->state(), TableState::Browse);
         QCOMPARE(Option->Table1->state(), TableState::Insert);
-        QCOMPARE(Option->DBEdit4->text(), QString());
-        QCOMPARE(Option->DBEdit5->text(), QString());
+        QCOMPARE(dbEdit("DBEdit4")->text(), QString());
+        QCOMPARE(dbEdit("DBEdit5")->text(), QString());
     }
 
     void newAnswersTakeTheCurrentQuestionsKey_data() {
@@ -273,23 +292,23 @@ class EditorTest : public QObject {
         const int first = fixture.addQuestionWithAnswers();
         fixture.show();
         if (newQuestion) {
-            press(Option->DBNavigator1, NavigatorButton::Insert);
-            QCOMPARE(Option->DBText1->text(), QString());
-            type(Option->DBEdit1, u"2"_s);
-            type(Option->DBEdit3, u"Где?"_s);
-            press(Option->DBNavigator1, NavigatorButton::Post);
+            press(dbNavigator("DBNavigator1"), NavigatorButton::Insert);
+            QCOMPARE(control<store::DBText>(Option, "DBText1")->text(), QString());
+            type(dbEdit("DBEdit1"), u"2"_s);
+            type(dbEdit("DBEdit3"), u"Где?"_s);
+            press(dbNavigator("DBNavigator1"), NavigatorButton::Post);
         } else {
-            type(Option->DBEdit3, u" Ещё раз."_s);
+            type(dbEdit("DBEdit3"), u" Ещё раз."_s);
             QCOMPARE(Option->Table1->state(), TableState::Edit);
         }
         const int qid = Option->Table1->fieldByName(u"Qid"_s).asInteger();
         QCOMPARE(qid, newQuestion ? first + 1 : first);
-        QCOMPARE(Option->DBText1->text(), QString::number(qid));
+        QCOMPARE(control<store::DBText>(Option, "DBText1")->text(), QString::number(qid));
 
-        press(Option->DBNavigator2, NavigatorButton::Insert);
-        type(Option->DBEdit4, u"Везде"_s);
-        type(Option->DBEdit5, u"-1"_s);
-        press(Option->DBNavigator2, NavigatorButton::Post);
+        press(dbNavigator("DBNavigator2"), NavigatorButton::Insert);
+        type(dbEdit("DBEdit4"), u"Везде"_s);
+        type(dbEdit("DBEdit5"), u"-1"_s);
+        press(dbNavigator("DBNavigator2"), NavigatorButton::Post);
         QCOMPARE(fixture.dialogs.takeBoxes().size(), std::size_t(0));
         QCOMPARE(Option->Table1->state(), newQuestion ? TableState::Browse : TableState::Edit);
         QCOMPARE(Option->Anse->recordCount(), newQuestion ? 1 : 3);
@@ -328,7 +347,8 @@ class EditorTest : public QObject {
         QFETCH(QString, focus);
         Fixture fixture;
         fixture.addQuestionWithAnswers();
-        fixture.show(table == 2 ? Option->TabSheet2 : Option->TabSheet1);
+        fixture.show(table == 2 ? control<QWidget>(Option, "TabSheet2")
+                                : control<QWidget>(Option, "TabSheet1"));
         struct Target {
             store::Table* table;
             store::DBNavigator* navigator;
@@ -336,16 +356,19 @@ class EditorTest : public QObject {
             QWidget* second;
         };
         const Target targets[] = {
-            {Option->Table1, Option->DBNavigator1, Option->DBEdit1, Option->DBEdit3},
-            {Option->Anse, Option->DBNavigator2, Option->DBEdit4, Option->DBEdit5},
-            {Option->Oce, Option->DBNavigator3, Option->ball, Option->text}};
+            {Option->Table1, dbNavigator("DBNavigator1"), dbEdit("DBEdit1"), dbEdit("DBEdit3")},
+            {Option->Anse, dbNavigator("DBNavigator2"), dbEdit("DBEdit4"), dbEdit("DBEdit5")},
+            {Option->Oce, dbNavigator("DBNavigator3"), dbEdit("ball"),
+             control<store::DBMemo>(Option, "text")}};
         const Target& target = targets[table];
 
         press(target.navigator, NavigatorButton::Insert);
         type(target.first, first);
         type(target.second, second);
         // The focus starts away from every control the save could point to.
-        (table == 2 ? static_cast<QWidget*>(Option->text) : Option->BitBtn1)->setFocus();
+        (table == 2 ? static_cast<QWidget*>(control<store::DBMemo>(Option, "text"))
+                    : control<QPushButton>(Option, "BitBtn1"))
+            ->setFocus();
         press(target.navigator, NavigatorButton::Post);
         QCOMPARE(fixture.dialogs.takeBoxes(), std::vector{box});
         QCOMPARE(focused(), focus);
@@ -376,13 +399,13 @@ class EditorTest : public QObject {
         const QByteArray before = fixture.test.fileBytes(store::kQuestionTable);
         fixture.show();
 
-        press(Option->DBNavigator1, NavigatorButton::Edit);
+        press(dbNavigator("DBNavigator1"), NavigatorButton::Edit);
         if (change == 1) {
-            Option->DBEdit3->end(false);
-            type(Option->DBEdit3, u" Точно?"_s);
+            dbEdit("DBEdit3")->end(false);
+            type(dbEdit("DBEdit3"), u" Точно?"_s);
         }
-        if (change == 2) erase(Option->DBEdit3);
-        press(Option->DBNavigator1, NavigatorButton::Next);
+        if (change == 2) erase(dbEdit("DBEdit3"));
+        press(dbNavigator("DBNavigator1"), NavigatorButton::Next);
 
         QCOMPARE(fixture.dialogs.takeTexts(), messages);
         QCOMPARE(Option->Table1->recordNumber(), recordAfter);
@@ -424,15 +447,15 @@ class EditorTest : public QObject {
 
         // On a test without questions "&Add" begins the first one.
         fixture.dialogs.willOpenPicture(path);
-        Option->BitBtn1->click();
+        control<QPushButton>(Option, "BitBtn1")->click();
         QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::OpenPicture});
         QCOMPARE(Option->Table1->state(), TableState::Insert);
         QVERIFY(Option->Table1->isModified());
-        QCOMPARE(Option->DBImage1->picture().size(), stored);
+        QCOMPARE(control<store::DBImage>(Option, "DBImage1")->picture().size(), stored);
 
-        type(Option->DBEdit1, u"1"_s);
-        type(Option->DBEdit3, u"Что на картинке?"_s);
-        press(Option->DBNavigator1, NavigatorButton::Post);
+        type(dbEdit("DBEdit1"), u"1"_s);
+        type(dbEdit("DBEdit3"), u"Что на картинке?"_s);
+        press(dbNavigator("DBNavigator1"), NavigatorButton::Post);
         QCOMPARE(fixture.dialogs.takeBoxes().size(), std::size_t(0));
         Option->Close();
 
@@ -450,10 +473,10 @@ class EditorTest : public QObject {
         fixture.show();
         auto scripted =
             platform::Dialogs::install(std::make_unique<WanderingPictureDialog>(picture));
-        Option->BitBtn1->click();
+        control<QPushButton>(Option, "BitBtn1")->click();
         platform::Dialogs::install(std::move(scripted));
         QCOMPARE(os::currentDirectory(), fixture.root.path());
-        QCOMPARE(Option->DBImage1->picture().size(), QSize(2, 2));
+        QCOMPARE(control<store::DBImage>(Option, "DBImage1")->picture().size(), QSize(2, 2));
     }
 
     void addCancelledOrUnreadableKeepsThePicture_data() {
@@ -477,14 +500,14 @@ class EditorTest : public QObject {
 
         fixture.dialogs.willOpenPicture(
             picked.isEmpty() ? std::nullopt : std::optional(fixture.root.file(picked)));
-        Option->BitBtn1->click();
+        control<QPushButton>(Option, "BitBtn1")->click();
         const std::vector<Kind> expected = picked.isEmpty()
                                                ? std::vector{Kind::OpenPicture}
                                                : std::vector{Kind::OpenPicture, Kind::Error};
         QCOMPARE(kinds(fixture.dialogs.takeBoxes()), expected);
         QCOMPARE(Option->Table1->state(), stateAfter);
         QCOMPARE(Option->Table1->fieldByName(u"Pict"_s).asBytes(), picture);
-        QCOMPARE(Option->DBImage1->picture().size(), QSize(6, 4));
+        QCOMPARE(control<store::DBImage>(Option, "DBImage1")->picture().size(), QSize(6, 4));
     }
 
     void delClearsThePictureWithoutAsking_data() {
@@ -501,14 +524,14 @@ class EditorTest : public QObject {
         fixture.test.addQuestion(1, u"Что?"_s, std::nullopt, picture);
         fixture.show();
 
-        Option->BitBtn2->click();
+        control<QPushButton>(Option, "BitBtn2")->click();
         QCOMPARE(fixture.dialogs.takeBoxes().size(), std::size_t(0));
         QCOMPARE(Option->Table1->state(), TableState::Edit);
         QVERIFY(Option->Table1->fieldByName(u"Pict"_s).isNull());
-        QVERIFY(Option->DBImage1->picture().isNull());
+        QVERIFY(control<store::DBImage>(Option, "DBImage1")->picture().isNull());
 
-        press(Option->DBNavigator1, then);
-        QCOMPARE(Option->DBImage1->picture().isNull(), !keptAfter);
+        press(dbNavigator("DBNavigator1"), then);
+        QCOMPARE(control<store::DBImage>(Option, "DBImage1")->picture().isNull(), !keptAfter);
         Option->Close();
         const QVariant stored = fixture.test.column(store::kQuestionTable, u"Pict"_s).front();
         QCOMPARE(stored.toByteArray(), keptAfter ? picture : QByteArray());
@@ -525,7 +548,7 @@ class EditorTest : public QObject {
         fixture.addQuestionWithAnswers();
         fixture.show();
         fixture.dialogs.willConfirm(ok);
-        press(Option->DBNavigator1, NavigatorButton::Delete);
+        press(dbNavigator("DBNavigator1"), NavigatorButton::Delete);
         QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::Confirm});
         QCOMPARE(Option->Table1->recordCount(), ok ? 0 : 1);
         Option->Close();
@@ -576,12 +599,15 @@ class EditorTest : public QObject {
         Fixture fixture;
         TestName = fixture.test.name();
         Option->Show();
-        QCOMPARE(Option->PageControl1->currentWidget(), Option->TabSheet2);
-        QCOMPARE(Option->PageControl1->tabText(1), u"&Оценки теста"_s);
-        Option->PageControl1->setCurrentWidget(Option->TabSheet1);
+        QCOMPARE(control<QTabWidget>(Option, "PageControl1")->currentWidget(),
+                 control<QWidget>(Option, "TabSheet2"));
+        QCOMPARE(control<QTabWidget>(Option, "PageControl1")->tabText(1), u"&Оценки теста"_s);
+        control<QTabWidget>(Option, "PageControl1")
+            ->setCurrentWidget(control<QWidget>(Option, "TabSheet1"));
         Option->Close();
         Option->Show();
-        QCOMPARE(Option->PageControl1->currentWidget(), Option->TabSheet1);
+        QCOMPARE(control<QTabWidget>(Option, "PageControl1")->currentWidget(),
+                 control<QWidget>(Option, "TabSheet1"));
     }
 
     void closingDropsUnsavedInputAndShowsTheMainMenu_data() {
@@ -594,8 +620,8 @@ class EditorTest : public QObject {
         Fixture fixture;
         fixture.addQuestionWithAnswers();
         fixture.show();
-        type(Option->DBEdit3, u"!!!"_s);
-        type(Option->DBEdit4, u"!!!"_s);
+        type(dbEdit("DBEdit3"), u"!!!"_s);
+        type(dbEdit("DBEdit4"), u"!!!"_s);
         if (byClose)
             Option->Close();
         else
@@ -613,79 +639,99 @@ class EditorTest : public QObject {
         Fixture fixture;
         const QString picture = writePicture(fixture.root.file(u"рисунок.jpg"_s), 30, 20);
         fixture.show();
-        press(Option->DBNavigator1, NavigatorButton::Insert);
-        type(Option->DBEdit1, u"1"_s);
-        type(Option->DBEdit3, u"Сколько будет 2+2?"_s);
+        press(dbNavigator("DBNavigator1"), NavigatorButton::Insert);
+        type(dbEdit("DBEdit1"), u"1"_s);
+        type(dbEdit("DBEdit3"), u"Сколько будет 2+2?"_s);
         fixture.dialogs.willOpenPicture(picture);
-        Option->BitBtn1->click();
-        press(Option->DBNavigator1, NavigatorButton::Post);
+        control<QPushButton>(Option, "BitBtn1")->click();
+        press(dbNavigator("DBNavigator1"), NavigatorButton::Post);
         for (const auto& [variant, points] : {std::pair{u"4"_s, u"3"_s}, {u"5"_s, u"0"_s}}) {
-            press(Option->DBNavigator2, NavigatorButton::Insert);
-            type(Option->DBEdit4, variant);
-            type(Option->DBEdit5, points);
-            press(Option->DBNavigator2, NavigatorButton::Post);
+            press(dbNavigator("DBNavigator2"), NavigatorButton::Insert);
+            type(dbEdit("DBEdit4"), variant);
+            type(dbEdit("DBEdit5"), points);
+            press(dbNavigator("DBNavigator2"), NavigatorButton::Post);
         }
-        Option->PageControl1->setCurrentWidget(Option->TabSheet2);
+        control<QTabWidget>(Option, "PageControl1")
+            ->setCurrentWidget(control<QWidget>(Option, "TabSheet2"));
         for (const auto& [bound, band] : {std::pair{u"2"_s, u"Плохо"_s}, {u"5"_s, u"Хорошо"_s}}) {
-            press(Option->DBNavigator3, NavigatorButton::Insert);
-            type(Option->ball, bound);
-            type(Option->text, band);
-            press(Option->DBNavigator3, NavigatorButton::Post);
+            press(dbNavigator("DBNavigator3"), NavigatorButton::Insert);
+            type(dbEdit("ball"), bound);
+            type(control<store::DBMemo>(Option, "text"), band);
+            press(dbNavigator("DBNavigator3"), NavigatorButton::Post);
         }
         QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::OpenPicture});
         Option->Close();
 
         tester->Show();
-        QCOMPARE(tester->DBText1->text(), u"Сколько будет 2+2?"_s);
-        QVERIFY(tester->ImaButton->isEnabled());
+        QCOMPARE(control<store::DBText>(tester, "DBText1")->text(), u"Сколько будет 2+2?"_s);
+        QVERIFY(control<QPushButton>(tester, "ImaButton")->isEnabled());
         fixture.dialogs.willInput(u"Анна"_s);
         for (QPushButton* button : tester->findChildren<QPushButton*>())
             if (button->objectName().startsWith(u"SpeedButton"_s) && button->text() == u"4"_s)
                 button->click();
         QCOMPARE(kinds(fixture.dialogs.takeBoxes()),
                  (std::vector<Kind>{Kind::Message, Kind::Input}));
-        QCOMPARE(rezult->DBMemo1->toPlainText(), u"Хорошо"_s);
+        QCOMPARE(control<store::DBMemo>(rezult, "DBMemo1")->toPlainText(), u"Хорошо"_s);
         rezult->Close();
 
         Res->Show();
-        Res->ComboBox1->setCurrentIndex(2);
-        Q_EMIT Res->ComboBox1->activated(2);
-        QTest::keyClicks(Res->Edit1, u"3"_s);
-        const QAbstractItemModel* grid = Res->DBGrid1->model();
+        control<QComboBox>(Res, "ComboBox1")->setCurrentIndex(2);
+        Q_EMIT control<QComboBox>(Res, "ComboBox1")->activated(2);
+        QTest::keyClicks(control<QLineEdit>(Res, "Edit1"), u"3"_s);
+        const QAbstractItemModel* grid = control<store::DBGrid>(Res, "DBGrid1")->model();
         QCOMPARE(grid->rowCount(), 1);
         QCOMPARE(grid->data(grid->index(0, 0)).toString(), u"Анна"_s);
         QCOMPARE(grid->data(grid->index(0, 2)).toString(), u"3"_s);
-        QTest::keyClicks(Res->Edit1, u"4"_s);
+        QTest::keyClicks(control<QLineEdit>(Res, "Edit1"), u"4"_s);
         QCOMPARE(grid->rowCount(), 0);
         QCOMPARE(fixture.dialogs.takeBoxes().size(), std::size_t(0));
     }
 
-    // The context menu of the question page: the points box starts at the file's scale, the
-    // editor then shows the first question added with its answers, and the summary names what
-    // was skipped.
+    // The context menu of the question page: the points box starts at the file's largest
+    // scale, and another number there applies to every question; the editor then shows the
+    // first question added with its answers, and the summary names what was skipped.
     void bankImportShowsTheImportedQuestions() {
         Fixture fixture;
         fixture.addQuestionWithAnswers();
         fixture.show();
-        QCOMPARE(Option->TabSheet1->contextMenuPolicy(), Qt::CustomContextMenu);
+        QCOMPARE(control<QWidget>(Option, "TabSheet1")->contextMenuPolicy(), Qt::CustomContextMenu);
         QCOMPARE(Option->BankMenu->importAction()->text(), u"Импорт вопросов..."_s);
         QCOMPARE(Option->BankMenu->exportAction()->text(), u"Экспорт вопросов..."_s);
         fixture.dialogs.willOpenFile(testsupport::fixtureFile(u"banks/real_world.xml"_s));
         fixture.dialogs.willInput(u"3"_s);
         Option->BankMenu->importAction()->trigger();
-        QCOMPARE(fixture.dialogs.takeBoxes(),
-                 (std::vector<ScriptedDialogs::Box>{
-                     fileBox(Kind::OpenFile, kBankImportFilter), pointsBox(u"2"_s),
-                     messageBox(u"Импортировано вопросов: 3. Пропущено: 1\nСтрока 91: вопросы "
-                                "вида «shortanswer» не импортируются"_s)}));
-        QCOMPARE(fixture.test.column(store::kQuestionTable, u"Qid"_s).size(), std::size_t(4));
+        QCOMPARE(
+            fixture.dialogs.takeBoxes(),
+            (std::vector<ScriptedDialogs::Box>{fileBox(Kind::OpenFile, kBankImportFilter),
+                                               pointsBox(u"2"_s), messageBox(kRealWorldSummary)}));
+        QCOMPARE(fixture.test.column(store::kQuestionTable, u"Qid"_s).size(), std::size_t(3));
         QCOMPARE(Option->Table1->recordNumber(), 2);
-        QCOMPARE(Option->DBEdit3->text(), u"Чему равна сумма углов треугольника?"_s);
-        QCOMPARE(Option->DBEdit1->text(), u"2"_s);
-        QVERIFY(!Option->DBImage1->picture().isNull());
+        QCOMPARE(dbEdit("DBEdit3")->text(), u"Чему равна сумма углов треугольника?"_s);
+        QCOMPARE(dbEdit("DBEdit1")->text(), u"2"_s);
+        QVERIFY(!control<store::DBImage>(Option, "DBImage1")->picture().isNull());
         QCOMPARE(Option->Anse->recordCount(), 3);
-        QCOMPARE(Option->DBEdit4->text(), u"180°"_s);
-        QCOMPARE(Option->DBEdit5->text(), u"3"_s);
+        QCOMPARE(dbEdit("DBEdit4")->text(), u"180°"_s);
+        QCOMPARE(dbEdit("DBEdit5")->text(), u"3"_s);
+        QCOMPARE(fixture.test.column(store::kAnswerTable, u"Value"_s).back().toInt(), 0);
+    }
+
+    // The points box left as it is keeps each question's own points from the file.
+    void bankImportKeepsEachQuestionsPoints() {
+        Fixture fixture;
+        fixture.addQuestionWithAnswers();
+        fixture.show();
+        fixture.dialogs.willOpenFile(testsupport::fixtureFile(u"banks/real_world.xml"_s));
+        fixture.dialogs.willInput(u"2"_s);
+        Option->BankMenu->importAction()->trigger();
+        QCOMPARE(
+            fixture.dialogs.takeBoxes(),
+            (std::vector<ScriptedDialogs::Box>{fileBox(Kind::OpenFile, kBankImportFilter),
+                                               pointsBox(u"2"_s), messageBox(kRealWorldSummary)}));
+        std::vector<int> values;
+        for (const QVariant& value : fixture.test.column(store::kAnswerTable, u"Value"_s))
+            values.push_back(value.toInt());
+        // 2, 0, 0 of the test; 2, 0, −1 of a question worth 2; 1, 0 of one worth 1.
+        QCOMPARE(values, (std::vector<int>{2, 0, 2, 0, -1, 1, 0}));
     }
 
     // A points box answered wrongly asks again; Cancel there writes nothing, and so do a file
@@ -703,13 +749,13 @@ class EditorTest : public QObject {
                      fileBox(Kind::OpenFile, kBankImportFilter), pointsBox(u"2"_s),
                      messageBox(u"Введите целое число от 1 до 1000000"_s), pointsBox(u"много"_s)}));
 
-        fixture.dialogs.willOpenFile(testsupport::fixtureFile(u"banks/broken.gift"_s));
+        fixture.dialogs.willOpenFile(testsupport::fixtureFile(u"banks/broken.xml"_s));
         Option->BankMenu->importAction()->trigger();
-        QCOMPARE(
-            fixture.dialogs.takeBoxes(),
-            (std::vector<ScriptedDialogs::Box>{
-                fileBox(Kind::OpenFile, kBankImportFilter),
-                errorBox(u"Строка 3: нет закрывающей скобки «}». Ничего не импортировано."_s)}));
+        QCOMPARE(fixture.dialogs.takeBoxes(),
+                 (std::vector<ScriptedDialogs::Box>{
+                     fileBox(Kind::OpenFile, kBankImportFilter),
+                     errorBox(u"Строка 8: нарушена разметка XML (столбец 59). Ничего не "
+                              "импортировано."_s)}));
 
         Option->Table1->edit();
         Option->Table1->fieldByName(u"Text"_s).setAsString(u"Правка"_s);

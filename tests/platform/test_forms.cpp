@@ -1,6 +1,8 @@
+#include <QPushButton>
 #include <QTimer>
 #include <csignal>
 
+#include "foreign_failures.h"
 #include "platform/application.h"
 #include "platform/form.h"
 #include "platform/guarded.h"
@@ -161,6 +163,32 @@ class FormTest : public QObject {
         QCOMPARE(boxes.size(), size_t(1));
         QCOMPARE(boxes[0], errorBox(QStringLiteral("нет таблицы")));
         QCOMPARE(boxes[0].caption, QStringLiteral("Ekzamenator"));
+    }
+
+    // Whatever a handler throws stops at the boundary, told in Russian; the program goes on.
+    void foreignFailureOfAHandlerIsToldInRussian_data() {
+        QTest::addColumn<int>("failure");
+        const auto failures = testsupport::foreignFailures();
+        for (size_t i = 0; i < failures.size(); ++i) QTest::newRow(failures[i].name) << int(i);
+    }
+    void foreignFailureOfAHandlerIsToldInRussian() {
+        QFETCH(int, failure);
+        const testsupport::ForeignFailure foreign =
+            testsupport::foreignFailures().at(size_t(failure));
+        Fixture fixture;
+        ScriptedDialogs dialogs;
+        QPushButton button;
+        int clicks = 0;
+        QObject::connect(&button, &QPushButton::clicked, platform::guarded([&] {
+            if (++clicks == 1) foreign.raise();
+        }));
+        button.click();
+        const auto boxes = dialogs.takeBoxes();
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes[0], errorBox(foreign.told));
+        button.click();
+        QCOMPARE(clicks, 2);
+        QCOMPARE(dialogs.takeTexts(), QStringList());
     }
 
     void frameCloseBoxIsClose() {

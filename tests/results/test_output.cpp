@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "control.h"
 #include "data_controls/data_controls.h"
 #include "platform/dialogs.h"
 #include "program_world.h"
@@ -25,9 +26,12 @@
 #include "test_main.h"
 
 using namespace Qt::StringLiterals;
+using testsupport::control;
 using testsupport::ScriptedDialogs;
 
 namespace {
+
+store::DBGrid* resultGrid() { return control<store::DBGrid>(Res, "DBGrid1"); }
 
 const QString kTest = u"Физика"_s;
 
@@ -37,12 +41,12 @@ const std::vector<RecordedResult> kRecorded = {
     {u"Аноним"_s, u"2026-02-28 17:45:00"_s, 4},
 };
 
-results::ResultsMenu* menu() { return Res->DBGrid1->findChild<results::ResultsMenu*>(); }
+results::ResultsMenu* menu() { return resultGrid()->findChild<results::ResultsMenu*>(); }
 
 // What a pick of the user does: the item becomes current and the box reports it.
 void pick(int item) {
-    Res->ComboBox1->setCurrentIndex(item);
-    Q_EMIT Res->ComboBox1->activated(item);
+    control<QComboBox>(Res, "ComboBox1")->setCurrentIndex(item);
+    Q_EMIT control<QComboBox>(Res, "ComboBox1")->activated(item);
 }
 
 QString pdfText(const QString& pdf) {
@@ -70,7 +74,7 @@ class OutputTest : public QObject {
         // Sorted by score and filtered at 4 or more, as the user sets the window.
         void sortByBallFromFour() {
             pick(2);
-            QTest::keyClicks(Res->Edit1, u"4"_s);
+            QTest::keyClicks(control<QLineEdit>(Res, "Edit1"), u"4"_s);
         }
         void press(QAction* action) {
             Res->activateWindow();
@@ -82,9 +86,9 @@ class OutputTest : public QObject {
   private Q_SLOTS:
     void gridMenuOffersSavePrintAndDiagram() {
         Fixture fixture;
-        QCOMPARE(Res->DBGrid1->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QCOMPARE(resultGrid()->contextMenuPolicy(), Qt::ActionsContextMenu);
         QStringList offered;
-        for (const QAction* action : Res->DBGrid1->actions())
+        for (const QAction* action : resultGrid()->actions())
             offered << action->text() + u' ' + action->shortcut().toString();
         QCOMPARE(offered, (QStringList{u"Сохранить в файл... Ctrl+S"_s, u"Печать... Ctrl+P"_s,
                                        u"Диаграмма баллов... Ctrl+D"_s}));
@@ -108,7 +112,7 @@ class OutputTest : public QObject {
             menu->close();
         });
         closer.start(10);
-        QWidget* target = keyboard ? static_cast<QWidget*>(Res->DBGrid1) : Res->DBGrid1->viewport();
+        QWidget* target = keyboard ? static_cast<QWidget*>(resultGrid()) : resultGrid()->viewport();
         QContextMenuEvent event(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse,
                                 QPoint(20, 20), target->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(target, &event);
@@ -119,7 +123,7 @@ class OutputTest : public QObject {
     void savedFileHoldsTheRowsShownInTheirOrder() {
         Fixture fixture;
         fixture.sortByBallFromFour();
-        Res->DBGrid1->setCurrentIndex(Res->DBGrid1->model()->index(1, 0));
+        resultGrid()->setCurrentIndex(resultGrid()->model()->index(1, 0));
         const int current = Res->Table1->recordNumber();
         const QString file = fixture.root.file(u"итоги.csv"_s);
         fixture.dialogs.willSaveFile(file);

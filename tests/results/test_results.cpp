@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 
+#include "control.h"
 #include "data_controls/data_controls.h"
 #include "data_root.h"
 #include "program_world.h"
@@ -21,8 +22,11 @@
 using namespace Qt::StringLiterals;
 using testsupport::ScriptedDialogs;
 using Kind = ScriptedDialogs::Kind;
+using testsupport::control;
 
 namespace {
+
+store::DBGrid* resultGrid() { return control<store::DBGrid>(Res, "DBGrid1"); }
 
 struct Result {
     QString name;
@@ -79,30 +83,30 @@ QStringList storedNames(const QString& testName) {
 }
 
 QString cell(int row, int column) {
-    QAbstractItemModel* model = Res->DBGrid1->model();
+    QAbstractItemModel* model = resultGrid()->model();
     return model->data(model->index(row, column)).toString();
 }
 
 // The names in the grid, top to bottom.
 QStringList shownNames() {
     QStringList names;
-    for (int row = 0; row < Res->DBGrid1->model()->rowCount(); ++row) names << cell(row, 0);
+    for (int row = 0; row < resultGrid()->model()->rowCount(); ++row) names << cell(row, 0);
     return names;
 }
 
 // What a pick of the user does: the item becomes current and the box reports it.
 void pick(int item) {
-    Res->ComboBox1->setCurrentIndex(item);
-    Q_EMIT Res->ComboBox1->activated(item);
+    control<QComboBox>(Res, "ComboBox1")->setCurrentIndex(item);
+    Q_EMIT control<QComboBox>(Res, "ComboBox1")->activated(item);
 }
 
 // Keys typed into the filter edit; "<" stands for backspace.
 void typeFilter(const QString& keys) {
     for (const QChar key : keys) {
         if (key == u'<')
-            QTest::keyClick(Res->Edit1, Qt::Key_Backspace);
+            QTest::keyClick(control<QLineEdit>(Res, "Edit1"), Qt::Key_Backspace);
         else
-            QTest::keyClicks(Res->Edit1, QString(key));
+            QTest::keyClicks(control<QLineEdit>(Res, "Edit1"), QString(key));
     }
 }
 
@@ -131,15 +135,15 @@ class ResultsTest : public QObject {
     void firstShowingListsTheResultsAsRecorded() {
         Fixture fixture;
         fixture.show();
-        QCOMPARE(Res->ComboBox1->currentText(), u"Имени"_s);
+        QCOMPARE(control<QComboBox>(Res, "ComboBox1")->currentText(), u"Имени"_s);
         QCOMPARE(shownNames(), kRecorded);
-        const QAbstractItemModel* model = Res->DBGrid1->model();
+        const QAbstractItemModel* model = resultGrid()->model();
         QStringList titles;
         for (int column = 0; column < model->columnCount(); ++column)
             titles << model->headerData(column, Qt::Horizontal).toString();
         QCOMPARE(titles,
                  (QStringList{u"Имя тестируемого"_s, u"Дата/Время"_s, u"Набранные баллы"_s}));
-        QCOMPARE(Res->DBGrid1->columnWidth(2), 95);
+        QCOMPARE(resultGrid()->columnWidth(2), 95);
         QCOMPARE(cell(0, 1), u"02.03.2024 10:00:00"_s);
         QCOMPARE(cell(0, 2), u"5"_s);
     }
@@ -147,12 +151,12 @@ class ResultsTest : public QObject {
     void cellsCannotBeChangedNorRowsAdded() {
         Fixture fixture;
         fixture.show();
-        QAbstractItemModel* model = Res->DBGrid1->model();
-        Res->DBGrid1->setCurrentIndex(model->index(1, 0));
-        QTest::keyClicks(Res->DBGrid1, u"Z"_s);
-        QTest::keyClick(Res->DBGrid1, Qt::Key_Insert);
-        QTest::keyClick(Res->DBGrid1, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(Res->DBGrid1, Qt::Key_Down);
+        QAbstractItemModel* model = resultGrid()->model();
+        resultGrid()->setCurrentIndex(model->index(1, 0));
+        QTest::keyClicks(resultGrid(), u"Z"_s);
+        QTest::keyClick(resultGrid(), Qt::Key_Insert);
+        QTest::keyClick(resultGrid(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(resultGrid(), Qt::Key_Down);
         QCOMPARE(Res->Table1->state(), store::TableState::Browse);
         QCOMPARE(shownNames(), kRecorded);
         QVERIFY(!(model->flags(model->index(1, 0)) & Qt::ItemIsEditable));
@@ -231,8 +235,8 @@ class ResultsTest : public QObject {
         QVERIFY(!Res->Table1->isActive());
 
         fixture.show(u"Химия"_s);
-        QCOMPARE(Res->ComboBox1->currentText(), u"Имени"_s);
-        QCOMPARE(Res->Edit1->text(), u"5"_s);
+        QCOMPARE(control<QComboBox>(Res, "ComboBox1")->currentText(), u"Имени"_s);
+        QCOMPARE(control<QLineEdit>(Res, "Edit1")->text(), u"5"_s);
         QCOMPARE(shownNames(), (QStringList{u"Гусев"_s, u"Волков"_s}));
     }
 
@@ -247,9 +251,9 @@ class ResultsTest : public QObject {
         QFETCH(QStringList, left);
         Fixture fixture;
         fixture.show();
-        Res->DBGrid1->setCurrentIndex(Res->DBGrid1->model()->index(1, 2));
+        resultGrid()->setCurrentIndex(resultGrid()->model()->index(1, 2));
         fixture.dialogs.willConfirm(ok);
-        QTest::keyClick(Res->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(resultGrid(), Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::Confirm});
         QCOMPARE(shownNames(), left);
         Res->Close();
@@ -261,7 +265,7 @@ class ResultsTest : public QObject {
         fixture.show();
         for (int item : {2, 1, 0}) pick(item);
         typeFilter(u"5"_s);
-        QCOMPARE(Res->DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(resultGrid()->model()->rowCount(), 0);
     }
 
     // A name far beyond the field's size, as another program may write one, is shown cut to
@@ -293,8 +297,8 @@ class ResultsTest : public QObject {
         fixture.show();
         QCOMPARE(kinds(fixture.dialogs.takeBoxes()), std::vector<Kind>{Kind::Error});
         QVERIFY(Res->isVisible());
-        QCOMPARE(Res->DBGrid1->model()->rowCount(), 0);
-        QCOMPARE(Res->ComboBox1->currentIndex(), 2);
+        QCOMPARE(resultGrid()->model()->rowCount(), 0);
+        QCOMPARE(control<QComboBox>(Res, "ComboBox1")->currentIndex(), 2);
         Form1->Hide();
         Res->Close();
         QVERIFY(Form1->isVisible());

@@ -3,6 +3,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "control.h"
 #include "creation/create.h"
 #include "data_root.h"
 #include "editor/Options.h"
@@ -19,6 +20,7 @@
 #include "testing/Teo.h"
 
 using namespace Qt::StringLiterals;
+using testsupport::control;
 using testsupport::errorBox;
 using testsupport::messageBox;
 
@@ -28,15 +30,16 @@ QByteArray rtf(const QByteArray& text) { return "{\\rtf1\\ansi " + text + "}"; }
 
 QStringList listed() {
     QStringList names;
-    for (int row = 0; row < promt->Listtest->count(); ++row)
-        names << promt->Listtest->item(row)->text();
+    for (int row = 0; row < control<QListWidget>(promt, "Listtest")->count(); ++row)
+        names << control<QListWidget>(promt, "Listtest")->item(row)->text();
     return names;
 }
 
 void select(const QString& name) {
-    const QList<QListWidgetItem*> items = promt->Listtest->findItems(name, Qt::MatchExactly);
+    const QList<QListWidgetItem*> items =
+        control<QListWidget>(promt, "Listtest")->findItems(name, Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
-    promt->Listtest->setCurrentItem(items.first());
+    control<QListWidget>(promt, "Listtest")->setCurrentItem(items.first());
 }
 
 }  // namespace
@@ -114,7 +117,7 @@ class SelectionTest : public QObject {
         QFETCH(bool, present);
         Fixture fixture;
         fixture.showIn(mode);
-        QCOMPARE(promt->Creat->isVisibleTo(promt), present);
+        QCOMPARE(control<QToolButton>(promt, "Creat")->isVisibleTo(promt), present);
     }
 
     void everyShowingStartsAfresh() {
@@ -123,13 +126,13 @@ class SelectionTest : public QObject {
         fixture.root.writeFile(u"first/c.rtf"_s, rtf("About the first"));
         fixture.showIn(1);
         select(u"first"_s);
-        QVERIFY(!promt->Text->toPlainText().isEmpty());
+        QVERIFY(!control<QTextEdit>(promt, "Text")->toPlainText().isEmpty());
         promt->Hide();
         fixture.makeListed(u"second"_s);
         fixture.showIn(1);
         QCOMPARE(listed(), (QStringList{u"first"_s, u"second"_s}));
-        QVERIFY(promt->Listtest->selectedItems().isEmpty());
-        QCOMPARE(promt->Text->toPlainText(), QString());
+        QVERIFY(control<QListWidget>(promt, "Listtest")->selectedItems().isEmpty());
+        QCOMPARE(control<QTextEdit>(promt, "Text")->toPlainText(), QString());
     }
 
     void previewsTheDescription() {
@@ -140,9 +143,10 @@ class SelectionTest : public QObject {
         fixture.root.writeFile(u"c.rtf"_s, "Shared description, plain text");
         fixture.showIn(1);
         select(u"own"_s);
-        QCOMPARE(promt->Text->toPlainText(), u"Own description"_s);
+        QCOMPARE(control<QTextEdit>(promt, "Text")->toPlainText(), u"Own description"_s);
         select(u"shared"_s);
-        QCOMPARE(promt->Text->toPlainText(), u"Shared description, plain text"_s);
+        QCOMPARE(control<QTextEdit>(promt, "Text")->toPlainText(),
+                 u"Shared description, plain text"_s);
     }
 
     void keyboardSelectionPreviewsToo() {
@@ -152,9 +156,9 @@ class SelectionTest : public QObject {
         fixture.root.writeFile(u"a/c.rtf"_s, rtf("About a"));
         fixture.root.writeFile(u"b/c.rtf"_s, rtf("About b"));
         fixture.showIn(1);
-        promt->Listtest->setCurrentRow(0);
-        QTest::keyClick(promt->Listtest, Qt::Key_Down);
-        QCOMPARE(promt->Text->toPlainText(), u"About "_s + listed().at(1));
+        control<QListWidget>(promt, "Listtest")->setCurrentRow(0);
+        QTest::keyClick(control<QListWidget>(promt, "Listtest"), Qt::Key_Down);
+        QCOMPARE(control<QTextEdit>(promt, "Text")->toPlainText(), u"About "_s + listed().at(1));
     }
 
     // A pipe, a device or a folder in the place of a description counts as no description.
@@ -175,15 +179,15 @@ class SelectionTest : public QObject {
         fixture.root.writeFile(u"c.rtf"_s, rtf("Shared"));
         fixture.showIn(1);
         select(u"odd"_s);
-        QCOMPARE(promt->Text->toPlainText(), u"Shared"_s);
+        QCOMPARE(control<QTextEdit>(promt, "Text")->toPlainText(), u"Shared"_s);
 
         QFile::remove(fixture.root.file(u"c.rtf"_s));
         makeOdd(u"c.rtf"_s);
-        promt->Listtest->clearSelection();
+        control<QListWidget>(promt, "Listtest")->clearSelection();
         select(u"odd"_s);
         QCOMPARE(fixture.dialogs.takeBoxes(),
                  std::vector{messageBox(u"Файл описания не найдён"_s)});
-        QCOMPARE(promt->Text->toPlainText(), u"Shared"_s);
+        QCOMPARE(control<QTextEdit>(promt, "Text")->toPlainText(), u"Shared"_s);
     }
 
     void withoutAnyDescriptionThePreviewStays() {
@@ -196,7 +200,7 @@ class SelectionTest : public QObject {
         select(u"bare"_s);
         QCOMPARE(fixture.dialogs.takeBoxes(),
                  std::vector{messageBox(u"Файл описания не найдён"_s)});
-        QCOMPARE(promt->Text->toPlainText(), u"Described"_s);
+        QCOMPARE(control<QTextEdit>(promt, "Text")->toPlainText(), u"Described"_s);
     }
 
     void nextOpensTheWindowOfTheMode_data() {
@@ -215,7 +219,7 @@ class SelectionTest : public QObject {
         fixture.root.writeFile(u"c.rtf"_s, "shared");
         fixture.showIn(mode);
         select(u"Тест"_s);
-        promt->SpeedButton1->click();
+        control<QToolButton>(promt, "SpeedButton1")->click();
         QCOMPARE(TestName, u"Тест"_s);
         QVERIFY(!promt->isVisible());
         QVERIFY(!Form1->isVisible());
@@ -230,7 +234,7 @@ class SelectionTest : public QObject {
         fixture.root.writeFile(u"c.rtf"_s, "shared");
         fixture.showIn(2);
         select(u"half"_s);
-        promt->SpeedButton1->click();
+        control<QToolButton>(promt, "SpeedButton1")->click();
         QCOMPARE(fixture.dialogs.takeBoxes(),
                  std::vector{messageBox(u"Имя теста задано неверно"_s)});
         QCOMPARE(TestName, u"half"_s);
@@ -243,7 +247,7 @@ class SelectionTest : public QObject {
         Fixture fixture;
         fixture.showIn(1);
         TestName = u"before"_s;
-        promt->SpeedButton1->click();
+        control<QToolButton>(promt, "SpeedButton1")->click();
         QCOMPARE(fixture.dialogs.takeBoxes(),
                  std::vector{errorBox(u"Индекс списка (-1) выходит за допустимые границы"_s)});
         QCOMPARE(TestName, u"before"_s);
@@ -254,7 +258,7 @@ class SelectionTest : public QObject {
     void createLeadsToTheCreationWindow() {
         Fixture fixture;
         fixture.showIn(2);
-        promt->Creat->click();
+        control<QToolButton>(promt, "Creat")->click();
         QVERIFY(!promt->isVisible());
         QVERIFY(Creator->isVisible());
         QVERIFY(!Form1->isVisible());
@@ -264,7 +268,7 @@ class SelectionTest : public QObject {
         Fixture fixture;
         fixture.root.writeFile(u"HtmlHelp/index.html"_s);
         fixture.showIn(1);
-        promt->SpeedButton2->click();
+        control<QToolButton>(promt, "SpeedButton2")->click();
         QCOMPARE(fixture.shell.opened,
                  QStringList{os::join(os::currentDirectory(), u"HtmlHelp/index.html"_s)});
         QVERIFY(promt->isVisible());

@@ -4,6 +4,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "control.h"
 #include "data_root.h"
 #include "os/os.h"
 #include "platform/application.h"
@@ -15,6 +16,7 @@
 
 using namespace Qt::StringLiterals;
 using platform::Shape;
+using testsupport::control;
 using testsupport::errorBox;
 
 namespace {
@@ -35,7 +37,7 @@ QRgb inverted(QRgb colour) {
     return qRgb(255 - qRed(colour), 255 - qGreen(colour), 255 - qBlue(colour));
 }
 
-Shape* zone(const QString& name) { return Form1->findChild<Shape*>(name); }
+Shape* zone(const QString& name) { return control<Shape>(Form1, name); }
 
 struct Steps {
     int* dx;
@@ -71,7 +73,7 @@ class MainMenuTest : public QObject {
         }
         void openMenu() const {
             writeMenuPicture();
-            Form1->Timer1->stop();
+            control<QTimer>(Form1, "Timer1")->stop();
             click({300, 130});
             expose();
         }
@@ -83,15 +85,16 @@ class MainMenuTest : public QObject {
         QVERIFY(Form1->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!Form1->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!Form1->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-        QCOMPARE(Form1->Test->geometry(), QRect(91, 1, 159, 65));
-        QCOMPARE(Form1->Options->geometry(), QRect(91, 62, 159, 63));
-        QCOMPARE(Form1->re->geometry(), QRect(92, 137, 159, 65));
-        QCOMPARE(Form1->Exit->geometry(), QRect(91, 205, 159, 65));
-        for (Shape* each : {Form1->Test, Form1->Options, Form1->re, Form1->Exit}) {
+        QCOMPARE(zone("Test")->geometry(), QRect(91, 1, 159, 65));
+        QCOMPARE(zone("Options")->geometry(), QRect(91, 62, 159, 63));
+        QCOMPARE(zone("re")->geometry(), QRect(92, 137, 159, 65));
+        QCOMPARE(zone("Exit")->geometry(), QRect(91, 205, 159, 65));
+        for (Shape* each : {zone("Test"), zone("Options"), zone("re"), zone("Exit")}) {
             QVERIFY(each->isEnabled());
             QCOMPARE(each->penMode(), Shape::PenMode::Mask);
         }
-        QCOMPARE(Form1->size(), QSize(320, std::max(270, 216 + Form1->Label1->height())));
+        QCOMPARE(Form1->size(),
+                 QSize(320, std::max(270, 216 + control<QLabel>(Form1, "Label1")->height())));
         QVERIFY(Form1->isVisible());
         QCOMPARE(Form1->windowTitle(), u"Загрузка..."_s);
     }
@@ -101,28 +104,28 @@ class MainMenuTest : public QObject {
         Fixture fixture;
         QVERIFY(Form1->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(Form1->size(), QSize(320, 265));
-        QCOMPARE(Form1->Image1->geometry(), QRect(0, 0, 320, 265));
-        QCOMPARE(Form1->Image1->picture().size(), QSize(320, 270));
-        QCOMPARE(Form1->Label1->text(), kPictureHint);
-        QCOMPARE(Form1->Label1->pos(), QPoint(0, 216));
-        QCOMPARE(Form1->Label1->width(), 89);
-        QVERIFY(Form1->Timer1->isActive());
+        QCOMPARE(control<platform::Image>(Form1, "Image1")->geometry(), QRect(0, 0, 320, 265));
+        QCOMPARE(control<platform::Image>(Form1, "Image1")->picture().size(), QSize(320, 270));
+        QCOMPARE(control<QLabel>(Form1, "Label1")->text(), kPictureHint);
+        QCOMPARE(control<QLabel>(Form1, "Label1")->pos(), QPoint(0, 216));
+        QCOMPARE(control<QLabel>(Form1, "Label1")->width(), 89);
+        QVERIFY(control<QTimer>(Form1, "Timer1")->isActive());
         QVERIFY(Animating);
-        for (Shape* each : {Form1->Test, Form1->Options, Form1->Exit}) {
+        for (Shape* each : {zone("Test"), zone("Options"), zone("Exit")}) {
             QVERIFY(!each->isEnabled());
             QCOMPARE(each->penMode(), Shape::PenMode::Not);
         }
-        QVERIFY(!Form1->re->isEnabled());
-        QCOMPARE(Form1->re->penMode(), Shape::PenMode::Mask);
+        QVERIFY(!zone("re")->isEnabled());
+        QCOMPARE(zone("re")->penMode(), Shape::PenMode::Mask);
     }
 
     void firstTickFromTheStart() {
         Fixture fixture(false);
         Form1->Timer1Timer();
-        QCOMPARE(Form1->Test->pos(), QPoint(53, 56));
-        QCOMPARE(Form1->Options->pos(), QPoint(26, 111));
-        QCOMPARE(Form1->Exit->pos(), QPoint(28, 148));
-        QCOMPARE(Form1->re->pos(), QPoint(92, 137));
+        QCOMPARE(zone("Test")->pos(), QPoint(53, 56));
+        QCOMPARE(zone("Options")->pos(), QPoint(26, 111));
+        QCOMPARE(zone("Exit")->pos(), QPoint(28, 148));
+        QCOMPARE(zone("re")->pos(), QPoint(92, 137));
     }
 
     void tickBouncesAtTheEdges_data() {
@@ -170,12 +173,12 @@ class MainMenuTest : public QObject {
         Fixture fixture(false);
         for (int tick = 0; tick < 3000; ++tick) {
             Form1->Timer1Timer();
-            for (Shape* each : {Form1->Test, Form1->Options, Form1->Exit}) {
+            for (Shape* each : {zone("Test"), zone("Options"), zone("Exit")}) {
                 QVERIFY(each->x() >= 4 && each->x() <= 157);
                 QVERIFY(each->y() >= 4 && each->y() <= 265 - each->height() - 4);
             }
         }
-        QCOMPARE(Form1->re->pos(), QPoint(92, 137));
+        QCOMPARE(zone("re")->pos(), QPoint(92, 137));
         QCOMPARE(Form1->size(), QSize(320, 265));
     }
 
@@ -190,25 +193,25 @@ class MainMenuTest : public QObject {
         QFETCH(bool, overTheZone);
         Fixture fixture;
         fixture.writeMenuPicture();
-        Form1->Timer1->stop();
+        control<QTimer>(Form1, "Timer1")->stop();
         for (int tick = 0; tick < ticks; ++tick) Form1->Timer1Timer();
-        Fixture::click(overTheZone ? Form1->Test->geometry().center() : QPoint(300, 250));
+        Fixture::click(overTheZone ? zone("Test")->geometry().center() : QPoint(300, 250));
         Fixture::expose();
         checkMenuLayout();
         QCOMPARE(Form1->size(), QSize(320, 270));  // Exit reaches 5 rows below the picture
-        QCOMPARE(Form1->Image1->picture().size(), QSize(320, 265));
+        QCOMPARE(control<platform::Image>(Form1, "Image1")->picture().size(), QSize(320, 265));
         QVERIFY(!promt->isVisible());
 
-        Form1->Timer1->start();
+        control<QTimer>(Form1, "Timer1")->start();
         Form1->Timer1Timer();
-        QVERIFY(!Form1->Timer1->isActive());
-        QCOMPARE(Form1->Test->pos(), QPoint(91, 1));
+        QVERIFY(!control<QTimer>(Form1, "Timer1")->isActive());
+        QCOMPARE(zone("Test")->pos(), QPoint(91, 1));
     }
 
     void clickOnTheLabelDoesNothing() {
         Fixture fixture;
         fixture.writeMenuPicture();
-        Fixture::click(Form1->Label1->geometry().center());
+        Fixture::click(control<QLabel>(Form1, "Label1")->geometry().center());
         QVERIFY(Animating);
         QVERIFY(Form1->windowFlags().testFlag(Qt::FramelessWindowHint));
     }
@@ -217,10 +220,21 @@ class MainMenuTest : public QObject {
         Fixture fixture;
         fixture.openMenu();
         fixture.writeMenuPicture(90);
-        const QRgb before = Form1->Image1->picture().pixel(10, 10);
+        const QRgb before = control<platform::Image>(Form1, "Image1")->picture().pixel(10, 10);
         Fixture::click({150, 130});  // the gap between Options and re
         Fixture::expose();
-        QVERIFY(Form1->Image1->picture().pixel(10, 10) != before);
+        QVERIFY(control<platform::Image>(Form1, "Image1")->picture().pixel(10, 10) != before);
+        checkMenuLayout();
+    }
+
+    // A new, empty data root still gets its menu: the picture built into the program.
+    void aDataRootWithoutMenuPictureShowsTheBuiltInOne() {
+        Fixture fixture;
+        Form1->Timer1->stop();
+        Fixture::click({300, 130});
+        Fixture::expose();
+        QVERIFY(fixture.dialogs.takeBoxes().empty());
+        QCOMPARE(Form1->Image1->picture(), QImage(u":/menu.jpg"_s));
         checkMenuLayout();
     }
 
@@ -230,7 +244,6 @@ class MainMenuTest : public QObject {
         QTest::addColumn<QString>("error");
         const QString cannotOpen = u"Не удаётся открыть файл «menu.jpg»"_s;
         const QString notJpeg = u"Файл «menu.jpg» не является рисунком JPEG"_s;
-        QTest::newRow("missing") << u"missing"_s << QByteArray() << cannotOpen;
         QTest::newRow("pipe") << u"pipe"_s << QByteArray() << cannotOpen;
         QTest::newRow("folder") << u"folder"_s << QByteArray() << cannotOpen;
         QTest::newRow("not a picture") << u"file"_s << QByteArray("no picture here") << notJpeg;
@@ -248,32 +261,32 @@ class MainMenuTest : public QObject {
         if (kind == u"file"_s) fixture.root.writeFile(u"menu.jpg"_s, content);
         if (kind == u"pipe"_s) fixture.root.makePipe(u"menu.jpg"_s);
         if (kind == u"folder"_s) fixture.root.makeFolder(u"menu.jpg"_s);
-        Form1->Timer1->stop();
+        control<QTimer>(Form1, "Timer1")->stop();
         Form1->Timer1Timer();
-        const QPoint testAt = Form1->Test->pos();
+        const QPoint testAt = zone("Test")->pos();
         for (int attempt = 0; attempt < 2; ++attempt) {
             Fixture::click({300, 250});
             QCOMPARE(fixture.dialogs.takeBoxes(), std::vector{errorBox(error)});
         }
         QVERIFY(Form1->windowFlags().testFlag(Qt::FramelessWindowHint));
-        QCOMPARE(Form1->Test->pos(), testAt);
-        for (Shape* each : {Form1->Test, Form1->Options, Form1->Exit}) {
+        QCOMPARE(zone("Test")->pos(), testAt);
+        for (Shape* each : {zone("Test"), zone("Options"), zone("Exit")}) {
             QVERIFY(!each->isEnabled());
             QCOMPARE(each->penMode(), Shape::PenMode::Not);
         }
-        Form1->Timer1->start();
+        control<QTimer>(Form1, "Timer1")->start();
         Form1->Timer1Timer();
-        QVERIFY(!Form1->Timer1->isActive());
-        QCOMPARE(Form1->Test->pos(), testAt);
+        QVERIFY(!control<QTimer>(Form1, "Timer1")->isActive());
+        QCOMPARE(zone("Test")->pos(), testAt);
     }
 
     void zonesInvertOrLeaveThePicture() {
         Fixture fixture;
-        Form1->Timer1->stop();
-        Form1->Test->move(52, 57);
-        Form1->Options->move(27, 110);
-        Form1->Exit->move(27, 149);
-        const QImage& splash = Form1->Image1->picture();
+        control<QTimer>(Form1, "Timer1")->stop();
+        zone("Test")->move(52, 57);
+        zone("Options")->move(27, 110);
+        zone("Exit")->move(27, 149);
+        const QImage& splash = control<platform::Image>(Form1, "Image1")->picture();
         QImage shot = Form1->grab().toImage();
         QCOMPARE(shot.pixel(200, 60), inverted(splash.pixel(200, 60)));  // Test alone
         QCOMPARE(shot.pixel(100, 115), splash.pixel(100, 115));          // Test over Options
@@ -281,7 +294,7 @@ class MainMenuTest : public QObject {
         QCOMPARE(shot.pixel(300, 20), splash.pixel(300, 20));            // no zone
 
         fixture.openMenu();
-        const QImage& menu = Form1->Image1->picture();
+        const QImage& menu = control<platform::Image>(Form1, "Image1")->picture();
         shot = Form1->grab().toImage();
         for (const QPoint at : {QPoint(170, 30), QPoint(170, 90), QPoint(170, 170)})
             QCOMPARE(shot.pixel(at), menu.pixel(at));
@@ -324,7 +337,7 @@ class MainMenuTest : public QObject {
         Fixture fixture;
         fixture.openMenu();
         QTest::mousePress(Form1->windowHandle(), Qt::LeftButton, {}, {170, 240});
-        QCOMPARE(Form1->Exit->penMode(), Shape::PenMode::Not);
+        QCOMPARE(zone("Exit")->penMode(), Shape::PenMode::Not);
         QVERIFY(!fixture.program.application().terminated());
         QTest::mouseRelease(Form1->windowHandle(), Qt::LeftButton, {}, {170, 240});
         QVERIFY(fixture.program.application().terminated());
@@ -348,19 +361,20 @@ class MainMenuTest : public QObject {
         fixture.openMenu();
         QTest::mouseMove(Form1->windowHandle(), {150, 130});  // the picture, between zones
         QTest::mouseMove(Form1->windowHandle(), at);
-        QCOMPARE(Form1->Label1->text(), hint);
+        QCOMPARE(control<QLabel>(Form1, "Label1")->text(), hint);
         QTest::mouseMove(Form1->windowHandle(), {10, 230});  // over the label itself
-        QCOMPARE(Form1->Label1->text(), hint);
+        QCOMPARE(control<QLabel>(Form1, "Label1")->text(), hint);
 
         // The label keeps its place and wraps at its width, or at its longest word; the
         // window grows to hold it.
-        QLabel* label = Form1->Label1;
+        QLabel* label = control<QLabel>(Form1, "Label1");
         QCOMPARE(label->geometry().topLeft(), QPoint(0, 216));
         QVERIFY(label->width() >= 89);
         QCOMPARE(label->height(), label->heightForWidth(label->width()));
         for (const QString& word : hint.split(u' '))
             QVERIFY(label->fontMetrics().horizontalAdvance(word) <= label->width());
-        QCOMPARE(Form1->size(), QSize(320, std::max(270, 216 + Form1->Label1->height())));
+        QCOMPARE(Form1->size(),
+                 QSize(320, std::max(270, 216 + control<QLabel>(Form1, "Label1")->height())));
     }
 
     void helpKey_data() {

@@ -3,16 +3,19 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include "control.h"
 #include "data_controls/data_controls.h"
 #include "selection/sele.h"
 #include "testing/Teo.h"
 #include "testing/tes.h"
 
+using testsupport::control;
+
 Session::Session() { Test->usePageView(&pages); }
 
 Session::~Session() { Test->usePageView(nullptr); }
 
-QString questionText() { return tester->DBText1->text(); }
+QString questionText() { return control<store::DBText>(tester, "DBText1")->text(); }
 
 QPushButton* answerButton(int slot) {
     return tester->findChild<QPushButton*>(QStringLiteral("SpeedButton%1").arg(slot));

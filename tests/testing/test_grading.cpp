@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "control.h"
 #include "data_controls/data_controls.h"
 #include "platform/guarded.h"
 #include "platform_core/error.h"
@@ -15,6 +16,8 @@
 #include "testing/ocenk.h"
 #include "testing/tes.h"
 #include "testing_test.h"
+
+using testsupport::control;
 
 namespace {
 
@@ -54,12 +57,12 @@ void TestingTest::gradeChoosesSmallestBoundNotBelowScore() {
 
     QCOMPARE(rezult->ChooseGrade(score, test.name()), band.isValid());
 
-    QCOMPARE(rezult->Ball->text(), QString::number(score));
+    QCOMPARE(control<QLabel>(rezult, "Ball")->text(), QString::number(score));
     QCOMPARE(rezult->ocenk->isActive(), band.isValid());
     QVERIFY(!rezult->Insert->isActive());
     if (band.isValid()) {
         QCOMPARE(rezult->ocenk->fieldByName("Ball").asInteger(), band.toInt());
-        QCOMPARE(rezult->DBMemo1->toPlainText(), bandText(band.toInt()));
+        QCOMPARE(control<store::DBMemo>(rezult, "DBMemo1")->toPlainText(), bandText(band.toInt()));
     }
 }
 
@@ -85,7 +88,7 @@ void TestingTest::gradeRecordsResult() {
     QVERIFY(!rezult->Insert->isActive());
     QVERIFY(rezult->ocenk->isActive());
     QVERIFY(rezult->isVisible());
-    QCOMPARE(rezult->DBMemo1->toPlainText(), bandText(10));
+    QCOMPARE(control<store::DBMemo>(rezult, "DBMemo1")->toPlainText(), bandText(10));
     QVERIFY(session.dialogs.takeBoxes().empty());
 }
 
@@ -108,8 +111,8 @@ void TestingTest::gradeRecordsScoreOutsideEveryBand() {
 
     QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(21)));
     QVERIFY(rezult->isVisible());
-    QCOMPARE(rezult->Ball->text(), QString("21"));
-    QCOMPARE(rezult->DBMemo1->toPlainText(), QString());
+    QCOMPARE(control<QLabel>(rezult, "Ball")->text(), QString("21"));
+    QCOMPARE(control<store::DBMemo>(rezult, "DBMemo1")->toPlainText(), QString());
     QVERIFY(!rezult->ocenk->isActive());
     QVERIFY(Form1->isVisible());
     QCOMPARE(low.results().size(), std::size_t{1});
@@ -122,7 +125,7 @@ void TestingTest::gradeRecordsScoreOutsideEveryBand() {
 
     QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(21)));
     QVERIFY(rezult->isVisible());
-    QCOMPARE(rezult->DBMemo1->toPlainText(), QString("Хватит"));
+    QCOMPARE(control<store::DBMemo>(rezult, "DBMemo1")->toPlainText(), QString("Хватит"));
     QCOMPARE(other.results().size(), std::size_t{1});
     QCOMPARE(other.results().front().name, QString("Оля"));
     QCOMPARE(low.results().size(), std::size_t{1});
@@ -180,7 +183,7 @@ void TestingTest::gradeTableOfAnotherProgramFailsOnce() {
     QCOMPARE(boxes.size(), std::size_t{1});
     QCOMPARE(boxes.front().kind, ScriptedDialogs::Kind::Error);
     QVERIFY(!rezult->ocenk->isActive());
-    QCOMPARE(rezult->DBMemo1->toPlainText(), QString());
+    QCOMPARE(control<store::DBMemo>(rezult, "DBMemo1")->toPlainText(), QString());
 }
 
 // A finished run is over: when its result cannot be graded or recorded the learner is told it
@@ -246,8 +249,8 @@ void TestingTest::gradeClosesToMainMenu() {
     QVERIFY(!Form1->isVisible());
 
     if (byButton) {
-        QCOMPARE(rezult->SpeedButton1->text(), QString("Закрыть"));
-        QTest::mouseClick(rezult->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(control<QPushButton>(rezult, "SpeedButton1")->text(), QString("Закрыть"));
+        QTest::mouseClick(control<QPushButton>(rezult, "SpeedButton1"), Qt::LeftButton);
     } else {
         rezult->close();
     }

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "control.h"
 #include "data_controls/data_controls.h"
 #include "selection/sele.h"
 #include "session.h"
@@ -12,6 +13,8 @@
 #include "testing/ocenk.h"
 #include "testing/tes.h"
 #include "testing_test.h"
+
+using testsupport::control;
 
 namespace {
 
@@ -37,13 +40,14 @@ void clickAnswer(const QString& caption) {
 // From the main menu's zone to the window of the test that the zone's activity opens.
 void chooseTest(platform::Shape* zone, const QString& test) {
     Form1->Show();
-    click(Form1->Image1);
+    click(control<platform::Image>(Form1, "Image1"));
     QTest::mouseClick(zone, Qt::LeftButton);
-    QListWidgetItem* item = promt->Listtest->findItems(test, Qt::MatchExactly).value(0);
+    QListWidgetItem* item =
+        control<QListWidget>(promt, "Listtest")->findItems(test, Qt::MatchExactly).value(0);
     QVERIFY(item);
-    QTest::mouseClick(promt->Listtest->viewport(), Qt::LeftButton, {},
-                      promt->Listtest->visualItemRect(item).center());
-    click(promt->SpeedButton1);
+    QTest::mouseClick(control<QListWidget>(promt, "Listtest")->viewport(), Qt::LeftButton, {},
+                      control<QListWidget>(promt, "Listtest")->visualItemRect(item).center());
+    click(control<QToolButton>(promt, "SpeedButton1"));
 }
 
 }  // namespace
@@ -70,20 +74,23 @@ void TestingTest::runKeepsToTheTestItStartedOn() {
     other.addBand(7, "Чужая оценка");
     for (const TestFolder* test : {&first, &other})
         session.root.writeFile(test->name() + "/c.rtf", "Описание");
-    chooseTest(Form1->Test, first.name());
-    click(Test->right);
+    chooseTest(control<platform::Shape>(Form1, "Test"), first.name());
+    click(control<platform::Image>(Test, "right"));
     clickAnswer("Да");
 
-    platform::Shape* zones[] = {Form1->Test, Form1->Options, Form1->re};
+    platform::Shape* zones[] = {control<platform::Shape>(Form1, "Test"),
+                                control<platform::Shape>(Form1, "Options"),
+                                control<platform::Shape>(Form1, "re")};
     chooseTest(zones[mode - 1], other.name());
     QCOMPARE(TestName, other.name());
-    if (mode == 1) click(Test->right);  // brings the run on screen to the front
+    if (mode == 1)
+        click(control<platform::Image>(Test, "right"));  // brings the run on screen to the front
     session.dialogs.willInput("Анна");
     clickAnswer("Да");
 
     QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(7)));
     QVERIFY(rezult->isVisible());
-    QCOMPARE(rezult->DBMemo1->toPlainText(), QString("Своя оценка"));
+    QCOMPARE(control<store::DBMemo>(rezult, "DBMemo1")->toPlainText(), QString("Своя оценка"));
     QCOMPARE(first.results().size(), std::size_t{1});
     QCOMPARE(first.results().front().ball, 7);
     QVERIFY(other.results().empty());
@@ -106,20 +113,21 @@ void TestingTest::learnerTakesTestFromMainMenuToRecord() {
     test.addBand(5, "Отлично");
 
     Form1->Show();
-    click(Form1->Image1);
-    QTest::mouseClick(Form1->Test, Qt::LeftButton);
+    click(control<platform::Image>(Form1, "Image1"));
+    QTest::mouseClick(control<platform::Shape>(Form1, "Test"), Qt::LeftButton);
     QVERIFY(promt->isVisible());
     QVERIFY(!Form1->isVisible());
-    QListWidgetItem* item = promt->Listtest->findItems("Геометрия", Qt::MatchExactly).value(0);
+    QListWidgetItem* item =
+        control<QListWidget>(promt, "Listtest")->findItems("Геометрия", Qt::MatchExactly).value(0);
     QVERIFY(item);
-    QTest::mouseClick(promt->Listtest->viewport(), Qt::LeftButton, {},
-                      promt->Listtest->visualItemRect(item).center());
-    click(promt->SpeedButton1);
+    QTest::mouseClick(control<QListWidget>(promt, "Listtest")->viewport(), Qt::LeftButton, {},
+                      control<QListWidget>(promt, "Listtest")->visualItemRect(item).center());
+    click(control<QToolButton>(promt, "SpeedButton1"));
 
     QVERIFY(Test->isVisible());
     QVERIFY(!promt->isVisible());
     QCOMPARE(session.pages.paths, QStringList{session.root.file("Геометрия/index.html")});
-    click(Test->right);
+    click(control<platform::Image>(Test, "right"));
 
     QVERIFY(tester->isVisible());
     QVERIFY(Form1->isVisible());
@@ -127,21 +135,21 @@ void TestingTest::learnerTakesTestFromMainMenuToRecord() {
     clickAnswer("180");
     QCOMPARE(questionText(), QString("Сколько сторон у квадрата?"));
     tester->Timer1Timer();
-    QCOMPARE(tester->Counter->text(), QString("Времени осталось 29"));
+    QCOMPARE(control<QLabel>(tester, "Counter")->text(), QString("Времени осталось 29"));
     session.dialogs.willInput("Анна");
     clickAnswer("4");
 
     QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(5)));
     QVERIFY(!tester->isVisible());
     QVERIFY(rezult->isVisible());
-    QCOMPARE(rezult->Ball->text(), QString("5"));
-    QCOMPARE(rezult->DBMemo1->toPlainText(), QString("Отлично"));
+    QCOMPARE(control<QLabel>(rezult, "Ball")->text(), QString("5"));
+    QCOMPARE(control<store::DBMemo>(rezult, "DBMemo1")->toPlainText(), QString("Отлично"));
     const auto results = test.results();
     QCOMPARE(results.size(), std::size_t{1});
     QCOMPARE(results.front().name, QString("Анна"));
     QCOMPARE(results.front().ball, 5);
 
-    click(rezult->SpeedButton1);
+    click(control<QPushButton>(rezult, "SpeedButton1"));
     QVERIFY(!rezult->isVisible());
     QVERIFY(Form1->isVisible());
 }

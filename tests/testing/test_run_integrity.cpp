@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <limits>
 
+#include "control.h"
 #include "data_controls/data_controls.h"
 #include "platform/look.h"
 #include "selection/sele.h"
@@ -24,6 +25,8 @@
 #include "testing/ocenk.h"
 #include "testing/tes.h"
 #include "testing_test.h"
+
+using testsupport::control;
 
 namespace {
 
@@ -169,9 +172,9 @@ void TestingTest::runnerStartThatFailsLeavesNothing() {
     QCOMPARE(TotalBall, 0);
     QCOMPARE(tester->StatusText(), QString("Баллов набрано 0"));
     QCOMPARE(offeredAnswers(), QStringList());
-    QVERIFY(tester->ImaButton->isHidden());
-    QVERIFY(!tester->Timer1->isActive());
-    QCOMPARE(tester->Counter->text(), QString());
+    QVERIFY(control<QPushButton>(tester, "ImaButton")->isHidden());
+    QVERIFY(!control<QTimer>(tester, "Timer1")->isActive());
+    QCOMPARE(control<QLabel>(tester, "Counter")->text(), QString());
 
     answerButton(1)->click();
     tester->close();
@@ -217,7 +220,7 @@ void TestingTest::runnerFitsLongTexts() {
     auto* area = tester->findChild<QScrollArea*>("QuestionArea");
     QVERIFY(area);
     QCOMPARE(area->geometry(), QRect(16, 0, 401, 41));
-    const store::DBText* label = tester->DBText1;
+    const store::DBText* label = control<store::DBText>(tester, "DBText1");
     QCOMPARE(label->text(), question);
     QVERIFY(pointsOf(label->font()) >= 7.99);
     QCOMPARE(label->font().pixelSize() != 16, questionShrinks);
@@ -226,7 +229,7 @@ void TestingTest::runnerFitsLongTexts() {
     QCOMPARE(label->height() > 41, questionScrolls);
     QCOMPARE(area->verticalScrollBar()->maximum(), label->height() - area->viewport()->height());
 
-    const AnswerButton* button = tester->SpeedButton1;
+    const AnswerButton* button = control<AnswerButton>(tester, "SpeedButton1");
     QCOMPARE(button->geometry(), QRect(16, 80, 400, 22));
     QCOMPARE(button->text(), variant);
     QVERIFY(pointsOf(button->shownFont()) >= 7.99);
@@ -296,8 +299,8 @@ void TestingTest::runnerScoreNeverWraps() {
     for (int number = 1; number <= values.size(); ++number) answerButton(1)->click();
 
     QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(int(score))));
-    QCOMPARE(rezult->Ball->text(), QString::number(score));
-    QCOMPARE(rezult->DBMemo1->toPlainText(), QString("Граница"));
+    QCOMPARE(control<QLabel>(rezult, "Ball")->text(), QString::number(score));
+    QCOMPARE(control<store::DBMemo>(rezult, "DBMemo1")->toPlainText(), QString("Граница"));
     QCOMPARE(test.results().size(), std::size_t{1});
     QCOMPARE(test.results().front().ball, int(score));
 }
@@ -330,9 +333,9 @@ void TestingTest::pictureWindowShowsWholePictureOrSaysItCannot() {
     TestFolder test("Тест");
     test.addAnswer(test.addQuestion(1, "Что здесь?", std::nullopt, stored), "Да", 1);
     startRun(test);
-    tester->ImaButton->click();
+    control<QPushButton>(tester, "ImaButton")->click();
 
-    const QImage image = FImage->DBImage1->grab().toImage();
+    const QImage image = control<store::DBImage>(FImage, "DBImage1")->grab().toImage();
     const int width = image.width();
     const int height = image.height();
     const QPoint middle(width / 2, height / 2);
@@ -348,7 +351,7 @@ void TestingTest::pictureWindowShowsWholePictureOrSaysItCannot() {
         QCOMPARE(image.pixelColor(middle + QPoint(16, 0)), black);
         QCOMPARE(image.pixelColor(middle + QPoint(0, 11)), black);
     } else {
-        QVERIFY(!tester->ImaButton->isHidden());
+        QVERIFY(!control<QPushButton>(tester, "ImaButton")->isHidden());
         QVERIFY(anyPixel(image, QColor(Qt::yellow)));
     }
 }

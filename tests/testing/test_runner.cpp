@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <map>
 
+#include "control.h"
 #include "data_controls/data_controls.h"
 #include "selection/sele.h"
 #include "session.h"
@@ -12,6 +13,8 @@
 #include "testing/ocenk.h"
 #include "testing/tes.h"
 #include "testing_test.h"
+
+using testsupport::control;
 
 namespace {
 
@@ -152,15 +155,15 @@ void TestingTest::runnerCountsDown() {
     test.addAnswer(test.addQuestion(1, "С отсчётом", 5), "Ответ", 7);
     test.addAnswer(test.addQuestion(2, "Без отсчёта"), "Ответ", 1);
     startRun(test);
-    QVERIFY(tester->Timer1->isActive());
-    QCOMPARE(tester->Timer1->interval(), 1000);
+    QVERIFY(control<QTimer>(tester, "Timer1")->isActive());
+    QCOMPARE(control<QTimer>(tester, "Timer1")->interval(), 1000);
     // Until the first tick the counter is empty: a run starts with nothing of the last one.
-    QCOMPARE(tester->Counter->text(), QString());
+    QCOMPARE(control<QLabel>(tester, "Counter")->text(), QString());
 
     QStringList counted;
     for (int tick = 0; tick < 5; ++tick) {
         tester->Timer1Timer();
-        counted << tester->Counter->text();
+        counted << control<QLabel>(tester, "Counter")->text();
     }
     QCOMPARE(counted, (QStringList{"Времени осталось 4", "Времени осталось 3", "Времени осталось 2",
                                    "Времени осталось 1", "Времени осталось 0"}));
@@ -172,8 +175,8 @@ void TestingTest::runnerCountsDown() {
     QCOMPARE(questionText(), QString("Без отсчёта"));
     QCOMPARE(TotalBall, 0);
     QCOMPARE(tester->StatusText(), QString("Баллов набрано 0"));
-    QVERIFY(!tester->Timer1->isActive());
-    QCOMPARE(tester->Counter->text(), QString());
+    QVERIFY(!control<QTimer>(tester, "Timer1")->isActive());
+    QCOMPARE(control<QLabel>(tester, "Counter")->text(), QString());
 }
 
 void TestingTest::runnerTimerFollowsLimit_data() {
@@ -195,9 +198,9 @@ void TestingTest::runnerTimerFollowsLimit() {
     test.addAnswer(test.addQuestion(1, "Вопрос", seconds), "Ответ", 4);
     startRun(test);
 
-    QCOMPARE(tester->Timer1->isActive(), counting);
+    QCOMPARE(control<QTimer>(tester, "Timer1")->isActive(), counting);
     if (!counting) {
-        QCOMPARE(tester->Counter->text(), QString());
+        QCOMPARE(control<QLabel>(tester, "Counter")->text(), QString());
         return;
     }
     const int ticksBeforeTimeOut = std::max(limit.toInt(), 0);
@@ -212,7 +215,7 @@ void TestingTest::runnerTimerFollowsLimit() {
     for (const ScriptedDialogs::Box& box : finishBoxes(0)) expected.push_back(box);
     QCOMPARE(lines(session.dialogs.takeBoxes()), lines(expected));
     QVERIFY(!tester->isVisible());
-    QVERIFY(!tester->Timer1->isActive());
+    QVERIFY(!control<QTimer>(tester, "Timer1")->isActive());
 }
 
 void TestingTest::runnerFinishesOnLastQuestion_data() {
@@ -247,9 +250,9 @@ void TestingTest::runnerFinishesOnLastQuestion() {
     QCOMPARE(UserName, QString("Ира"));
     QCOMPARE(ResultBall, 12);
     QVERIFY(!tester->isVisible());
-    QVERIFY(!tester->Timer1->isActive());
+    QVERIFY(!control<QTimer>(tester, "Timer1")->isActive());
     QVERIFY(rezult->isVisible());
-    QCOMPARE(rezult->Ball->text(), QString("12"));
+    QCOMPARE(control<QLabel>(rezult, "Ball")->text(), QString("12"));
     QCOMPARE(test.results().size(), std::size_t{1});
     QCOMPARE(test.results().front().ball, 12);
 }
@@ -279,12 +282,13 @@ void TestingTest::runnerShowsPictureButtonOnlyWithPicture() {
                    1);
     test.addAnswer(test.addQuestion(2, "Без картинки"), "Да", 1);
     startRun(test);
-    QVERIFY(!tester->ImaButton->isHidden());
-    QCOMPARE(tester->ImaButton->text(), QString("Показать картинку к вопросу"));
+    QVERIFY(!control<QPushButton>(tester, "ImaButton")->isHidden());
+    QCOMPARE(control<QPushButton>(tester, "ImaButton")->text(),
+             QString("Показать картинку к вопросу"));
 
     answerButton(1)->click();
 
-    QVERIFY(tester->ImaButton->isHidden());
+    QVERIFY(control<QPushButton>(tester, "ImaButton")->isHidden());
 }
 
 void TestingTest::runnerNameBoxComesBackUntilNamed() {
@@ -352,11 +356,11 @@ void TestingTest::pictureWindowFollowsQuestion() {
     test.addAnswer(test.addQuestion(2, "Без картинки"), "Да", 1);
     startRun(test);
 
-    tester->ImaButton->click();
+    control<QPushButton>(tester, "ImaButton")->click();
     QVERIFY(FImage->isVisible());
-    QCOMPARE(FImage->DBImage1->picture().size(), QSize(30, 20));
+    QCOMPARE(control<store::DBImage>(FImage, "DBImage1")->picture().size(), QSize(30, 20));
     answerButton(1)->click();
-    QVERIFY(FImage->DBImage1->picture().isNull());
+    QVERIFY(control<store::DBImage>(FImage, "DBImage1")->picture().isNull());
     session.dialogs.willInput("Ира");
     answerButton(1)->click();
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "control.h"
 #include "page_view/page_view_process.h"
 #include "page_view/page_view_web.h"
 #include "platform_core/error.h"
@@ -22,6 +23,8 @@
 #include "testing/Teo.h"
 #include "testing/tes.h"
 #include "testing_test.h"
+
+using testsupport::control;
 
 namespace {
 
@@ -121,10 +124,11 @@ void TestingTest::viewerSizesBrowserBetweenArrows() {
 
     Test->resizeOuter(outer.width(), outer.height());
 
-    QCOMPARE(Test->left->geometry(), QRect(0, 0, 65, Test->height()));
-    QCOMPARE(Test->right->geometry(), QRect(Test->width() - 62, 0, 62, Test->height()));
-    QCOMPARE(Test->WebBrowser1->geometry(),
-             QRect(64, 0, Test->right->x() - 65, outer.height() - 30));
+    QCOMPARE(control<platform::Image>(Test, "left")->geometry(), QRect(0, 0, 65, Test->height()));
+    QCOMPARE(control<platform::Image>(Test, "right")->geometry(),
+             QRect(Test->width() - 62, 0, 62, Test->height()));
+    QCOMPARE(control<QWidget>(Test, "WebBrowser1")->geometry(),
+             QRect(64, 0, control<platform::Image>(Test, "right")->x() - 65, outer.height() - 30));
 }
 
 void TestingTest::viewerArrowsAndCloseBox_data() {
@@ -198,7 +202,7 @@ QList<qint64> runningPagePrograms() {
 // Shows the viewer with its own page view and waits until the page program tells the title.
 void showUntilTitle(const QString& title) {
     Test->Show();
-    auto* view = Test->WebBrowser1->findChild<ProcessPageView*>();
+    auto* view = control<QWidget>(Test, "WebBrowser1")->findChild<ProcessPageView*>();
     QVERIFY(view);
     QSignalSpy titles(view, &ProcessPageView::titleChanged);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -235,7 +239,7 @@ void TestingTest::viewerRendersRealPage() {
 
     Test->Close();
     QVERIFY(runningPagePrograms().isEmpty());
-    QVERIFY(!Test->WebBrowser1->findChild<ProcessPageView*>());
+    QVERIFY(!control<QWidget>(Test, "WebBrowser1")->findChild<ProcessPageView*>());
 }
 
 // The page program that cannot be started, and the one that dies while its pages are shown,

@@ -187,19 +187,20 @@ void writeQuestions(const QString& folder, const QString& sourceFolder, const So
     openTable(answers, folder, store::kAnswerTable);
     for (const Question& question : source.questions) {
         questions.insert();
-        questions.fieldByName(u"Number"_s).setAsInteger(*question.number);
+        questions.fieldByName(store::QuestionSchema::kNumber).setAsInteger(*question.number);
         if (question.seconds)
-            questions.fieldByName(u"SecForAnsw"_s).setAsInteger(*question.seconds);
+            questions.fieldByName(store::QuestionSchema::kSeconds).setAsInteger(*question.seconds);
         if (!question.picture.isEmpty())
-            questions.fieldByName(u"Pict"_s).setAsBytes(pictureValue(sourceFolder, question));
-        questions.fieldByName(u"Text"_s).setAsString(question.text);
+            questions.fieldByName(store::QuestionSchema::kPicture)
+                .setAsBytes(pictureValue(sourceFolder, question));
+        questions.fieldByName(store::QuestionSchema::kText).setAsString(question.text);
         questions.post();
-        const qint32 qid = questions.fieldByName(u"Qid"_s).asInteger();
+        const qint32 qid = questions.fieldByName(store::QuestionSchema::kQid).asInteger();
         for (const Answer& answer : question.answers) {
             answers.insert();
-            answers.fieldByName(u"Qid"_s).setAsInteger(qid);
-            answers.fieldByName(u"Value"_s).setAsInteger(answer.value);
-            answers.fieldByName(u"Text"_s).setAsString(answer.text);
+            answers.fieldByName(store::AnswerSchema::kQid).setAsInteger(qid);
+            answers.fieldByName(store::AnswerSchema::kValue).setAsInteger(answer.value);
+            answers.fieldByName(store::AnswerSchema::kText).setAsString(answer.text);
             answers.post();
         }
     }
@@ -210,8 +211,8 @@ void writeGrades(const QString& folder, const Source& source) {
     openTable(grades, folder, store::kGradeTable);
     for (const Grade& grade : source.grades) {
         grades.insert();
-        grades.fieldByName(u"Ball"_s).setAsInteger(*grade.ball);
-        grades.fieldByName(u"Text"_s).setAsString(grade.text);
+        grades.fieldByName(store::GradeSchema::kBall).setAsInteger(*grade.ball);
+        grades.fieldByName(store::GradeSchema::kText).setAsString(grade.text);
         grades.post();
     }
 }

@@ -42,7 +42,6 @@ class VisibleOrder {
     // those of the primary key; an index the table lacks fails with EDatabaseError.
     QStringList columnsFor(const QString& index) const;
     void setColumns(QStringList columns) { columns_ = std::move(columns); }
-    const QStringList& columns() const { return columns_; }
     // The ORDER BY terms: the order's columns, then the key, which orders equal values.
     QString orderByText(const QString& direction) const;
 

@@ -1,7 +1,8 @@
 #include "results_export/xlsx_writer.h"
 
+#include <QDir>
 #include <QFile>
-#include <array>
+#include <vector>
 
 #include "platform_core/error.h"
 #include "results_export/libxlsxwriter.h"
@@ -11,7 +12,6 @@ namespace results {
 namespace {
 
 constexpr int kSheetNameLength = 31;
-constexpr int kColumns = 4;
 // Excel keeps a cell's text to this many characters.
 constexpr qsizetype kMostCellText = 32767;
 // Widths in characters: a little room beside the longest text, and no column wider than this.
@@ -26,12 +26,23 @@ enum Column : lxw_col_t { NameColumn, MomentColumn, BallColumn, GradeColumn };
     throw platform::EInOutError(QStringLiteral("Не удалось записать книгу «%1».").arg(path));
 }
 
-// A workbook that is closed, and so written and freed, on every way out.
+// A workbook that is closed, and so written and freed, on every way out. It is written in
+// constant memory: a sheet holds only its last row and hands it to a temporary file of its own
+// once a later row is begun, so the rows of each sheet come top to bottom; two sheets may take
+// turns row by row in one pass over the results. Widths and panes are kept until the close.
 class Workbook {
   public:
     explicit Workbook(const QString& path) : path_(path) {
-        workbook_ = libxlsxwriter().workbookNew(QFile::encodeName(path).constData());
+        const QByteArray temporaryFolder = QFile::encodeName(QDir::tempPath());
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = const_cast<char*>(temporaryFolder.constData());
+        workbook_ = libxlsxwriter().workbookNewOpt(QFile::encodeName(path).constData(), &options);
         if (!workbook_) cannotWrite(path_);
+        bold_ = libxlsxwriter().workbookAddFormat(workbook_);
+        libxlsxwriter().formatSetBold(bold_);
+        moment_ = libxlsxwriter().workbookAddFormat(workbook_);
+        libxlsxwriter().formatSetNumFormat(moment_, "dd.mm.yyyy hh:mm:ss");
     }
     ~Workbook() {
         if (workbook_) libxlsxwriter().workbookClose(workbook_);
@@ -40,6 +51,8 @@ class Workbook {
     Workbook& operator=(const Workbook&) = delete;
 
     lxw_workbook* get() const { return workbook_; }
+    lxw_format* bold() const { return bold_; }
+    lxw_format* moment() const { return moment_; }
 
     void close() {
         const lxw_error result = libxlsxwriter().workbookClose(workbook_);
@@ -50,70 +63,69 @@ class Workbook {
   private:
     QString path_;
     lxw_workbook* workbook_;
+    lxw_format* bold_;
+    lxw_format* moment_;
 };
 
-// Writes the cells of one sheet and keeps the width each column needs.
+// Writes the cells of one sheet under a bold, frozen line of titles, a row at a time in the
+// order of the rows, and keeps the width each column needs.
 class SheetWriter {
   public:
-    SheetWriter(Workbook& book, const QString& name) {
+    SheetWriter(Workbook& book, const QString& name, const QStringList& titles)
+        : book_(book), widths_(size_t(titles.size()), 0) {
         sheet_ = libxlsxwriter().workbookAddWorksheet(book.get(), name.toUtf8().constData());
-        bold_ = libxlsxwriter().workbookAddFormat(book.get());
-        libxlsxwriter().formatSetBold(bold_);
-        moment_ = libxlsxwriter().workbookAddFormat(book.get());
-        libxlsxwriter().formatSetNumFormat(moment_, "dd.mm.yyyy hh:mm:ss");
-        widths_.fill(0);
-    }
-
-    void writeTitles(const QStringList& titles) {
-        for (lxw_col_t column = 0; column < kColumns; ++column)
-            writeText(0, column, titles[column], bold_);
+        for (lxw_col_t column = 0; column < lxw_col_t(titles.size()); ++column)
+            writeText(0, column, titles[qsizetype(column)], book_.bold());
         libxlsxwriter().worksheetFreezePanes(sheet_, 1, 0);
     }
 
-    void writeLine(lxw_row_t row, const ResultLine& line) {
-        writeText(row, NameColumn, line.name, nullptr);
-        if (line.moment) writeMoment(row, *line.moment);
-        if (line.ball) {
-            libxlsxwriter().worksheetWriteNumber(sheet_, row, BallColumn, *line.ball, nullptr);
-            widen(BallColumn, QString::number(*line.ball).size());
-        }
-        if (!line.grade.isEmpty()) writeText(row, GradeColumn, line.grade, nullptr);
-    }
-
-    void setWidths() {
-        for (lxw_col_t column = 0; column < kColumns; ++column)
-            libxlsxwriter().worksheetSetColumn(
-                sheet_, column, column, std::min(widths_[column] + kWidthRoom, kWidestColumn),
-                nullptr);
-    }
-
-  private:
-    void writeText(lxw_row_t row, lxw_col_t column, const QString& text, lxw_format* format) {
+    void writeText(lxw_row_t row, lxw_col_t column, const QString& text,
+                   lxw_format* format = nullptr) {
         const QString cell = text.left(kMostCellText);
         libxlsxwriter().worksheetWriteString(sheet_, row, column, cell.toUtf8().constData(),
                                              format);
         widen(column, cell.size());
     }
 
-    void writeMoment(lxw_row_t row, const store::DateTimeValue& moment) {
-        if (moment.date.year() < kFirstSheetYear)
-            return writeText(row, MomentColumn, store::displayDateTime(moment), nullptr);
-        lxw_datetime cell{moment.date.year(), moment.date.month(),  moment.date.day(),
-                          moment.time.hour(), moment.time.minute(), double(moment.time.second())};
-        libxlsxwriter().worksheetWriteDatetime(sheet_, row, MomentColumn, &cell, moment_);
-        widen(MomentColumn, store::displayDateTime(moment).size());
+    void writeNumber(lxw_row_t row, lxw_col_t column, qint64 number) {
+        libxlsxwriter().worksheetWriteNumber(sheet_, row, column, double(number), nullptr);
+        widen(column, QString::number(number).size());
     }
 
+    void writeMoment(lxw_row_t row, lxw_col_t column, const store::DateTimeValue& moment) {
+        if (moment.date.year() < kFirstSheetYear)
+            return writeText(row, column, store::displayDateTime(moment));
+        lxw_datetime cell{moment.date.year(), moment.date.month(),  moment.date.day(),
+                          moment.time.hour(), moment.time.minute(), double(moment.time.second())};
+        libxlsxwriter().worksheetWriteDatetime(sheet_, row, column, &cell, book_.moment());
+        widen(column, store::displayDateTime(moment).size());
+    }
+
+    // Once every row is written.
+    void setWidths() {
+        for (lxw_col_t column = 0; column < lxw_col_t(widths_.size()); ++column)
+            libxlsxwriter().worksheetSetColumn(
+                sheet_, column, column, std::min(widths_[column] + kWidthRoom, kWidestColumn),
+                nullptr);
+    }
+
+  private:
     void widen(lxw_col_t column, qsizetype characters) {
         widths_[column] =
             std::max(widths_[column], int(std::min<qsizetype>(characters, kWidestColumn)));
     }
 
+    Workbook& book_;
     lxw_worksheet* sheet_;
-    lxw_format* bold_;
-    lxw_format* moment_;
-    std::array<int, kColumns> widths_;
+    std::vector<int> widths_;
 };
+
+void writeLine(SheetWriter& sheet, lxw_row_t row, const ResultLine& line) {
+    sheet.writeText(row, NameColumn, line.name);
+    if (line.moment) sheet.writeMoment(row, MomentColumn, *line.moment);
+    if (line.ball) sheet.writeNumber(row, BallColumn, *line.ball);
+    if (!line.grade.isEmpty()) sheet.writeText(row, GradeColumn, line.grade);
+}
 
 }  // namespace
 
@@ -137,10 +149,9 @@ void writeXlsx(const ShownResults& results, const QString& path) {
                 .arg(kMostSheetResults)
                 .arg(results.count()));
     Workbook book(path);
-    SheetWriter sheet(book, sheetName(results.testName()));
-    sheet.writeTitles(resultColumnTitles());
+    SheetWriter sheet(book, sheetName(results.testName()), resultColumnTitles());
     lxw_row_t row = 0;
-    results.forEachLine([&](const ResultLine& line) { sheet.writeLine(++row, line); });
+    results.forEachLine([&](const ResultLine& line) { writeLine(sheet, ++row, line); });
     sheet.setWidths();
     book.close();
 }

@@ -1,12 +1,14 @@
 # The two commands of the README: `make run` and `make test`. Both install what is
-# missing, configure once and build incrementally.
+# missing, configure once and build incrementally. `make package` builds the Debian package
+# build/ekzamenator_VERSION_amd64.deb; `make screenshots` redraws the README's pictures.
 BUILD_DIR ?= build
 PRESET    ?= dev
 JOBS      ?= $(shell nproc)
 PROGRAM   := $(BUILD_DIR)/bin/ekzamenator
 DEMO_ROOT := $(BUILD_DIR)/demo
 
-.PHONY: deps configure build run test test-sanitizers bench format format-check clean
+.PHONY: deps configure build run test test-sanitizers package screenshots bench format \
+	format-check clean
 
 deps:
 	@scripts/install-deps
@@ -34,6 +36,12 @@ $(ASAN_DIR)/CMakeCache.txt: | deps
 test-sanitizers: deps $(ASAN_DIR)/CMakeCache.txt
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
+
+screenshots: build
+	scripts/make-screenshots $(BUILD_DIR)
 
 bench: deps configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks

@@ -1,10 +1,13 @@
 // Converting a large test in the old format: 10,000 questions, 40,000 answers, 20 grade
 // bands and 100,000 results, read from its Paradox tables, written through the table layer's
 // creation, checked and moved into place; against plain SQLite inserting the same rows from
-// memory into the same tables, one transaction per table.
+// memory into the same tables, made as the conversion makes them, one transaction per table, as
+// the conversion does: into tables without their indexes, which are made once the rows are in.
 #include <QDir>
 #include <QFile>
 #include <chrono>
+#include <cstdio>
+#include <map>
 
 #include "bench_support.h"
 #include "conversion/conversion.h"
@@ -136,11 +139,37 @@ void bindText(sqlite3_stmt* statement, int index, const QByteArray& text) {
     sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_STATIC);
 }
 
+const char* const kPlainSide =
+    "plain convert: the tables made as the creation makes them, their indexes dropped; SQLite "
+    "inserts the rows from memory, one transaction per table with a cache of 256 MB, and makes "
+    "the indexes in it after the rows";
+
+// The statements of the table's indexes, which are dropped from it: the plain side makes them
+// again after its inserts, as the conversion does.
+std::vector<QByteArray> takeIndexes(const QString& path) {
+    bench::Plain plain(path);
+    std::vector<QByteArray> statements;
+    std::vector<QByteArray> names;
+    sqlite3_stmt* schema =
+        plain.prepare("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND sql NOT NULL");
+    while (sqlite3_step(schema) == SQLITE_ROW) {
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)));
+        statements.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(schema, 1)));
+    }
+    sqlite3_finalize(schema);
+    for (const QByteArray& name : names)
+        plain.exec(QByteArray("DROP INDEX \"" + name + "\"").constData());
+    return statements;
+}
+
+using PlainIndexes = std::map<QString, std::vector<QByteArray>>;
+
 template <class Row, class Bind>
-void insertAll(const QString& folder, const char* table, const char* sql,
-               const std::vector<Row>& rows, Bind bind) {
+void insertAll(const QString& folder, const PlainIndexes& indexes, const char* table,
+               const char* sql, const std::vector<Row>& rows, Bind bind) {
     bench::Plain plain(folder + QLatin1Char('/') + QString::fromLatin1(table));
     plain.exec("PRAGMA synchronous=FULL");
+    plain.exec("PRAGMA cache_size = -262144");
     sqlite3_stmt* insert = plain.prepare(sql);
     plain.exec("BEGIN IMMEDIATE");
     for (const Row& row : rows) {
@@ -148,13 +177,15 @@ void insertAll(const QString& folder, const char* table, const char* sql,
         sqlite3_step(insert);
         sqlite3_reset(insert);
     }
+    for (const QByteArray& index : indexes.at(QString::fromLatin1(table)))
+        plain.exec(index.constData());
     plain.exec("COMMIT");
     sqlite3_finalize(insert);
 }
 
-void insertPlain(const QString& folder) {
+void insertPlain(const QString& folder, const PlainIndexes& indexes) {
     const PlainRows& rows = plainRows();
-    insertAll(folder, "Question.db",
+    insertAll(folder, indexes, "Question.db",
               "INSERT INTO Question (Qid, Text, Number, SecForAnsw) VALUES (?, ?, ?, ?)",
               rows.questions, [](sqlite3_stmt* s, const PlainRows::Question& q) {
                   sqlite3_bind_int(s, 1, q.qid);
@@ -165,20 +196,22 @@ void insertPlain(const QString& folder) {
                   else
                       sqlite3_bind_null(s, 4);
               });
-    insertAll(folder, "Answer.db", "INSERT INTO Answer (Aid, Qid, Value, Text) VALUES (?, ?, ?, ?)",
-              rows.answers, [](sqlite3_stmt* s, const PlainRows::Answer& a) {
+    insertAll(folder, indexes, "Answer.db",
+              "INSERT INTO Answer (Aid, Qid, Value, Text) VALUES (?, ?, ?, ?)", rows.answers,
+              [](sqlite3_stmt* s, const PlainRows::Answer& a) {
                   sqlite3_bind_int(s, 1, a.aid);
                   sqlite3_bind_int(s, 2, a.qid);
                   sqlite3_bind_int(s, 3, a.value);
                   bindText(s, 4, a.text);
               });
-    insertAll(folder, "Verify.db", "INSERT INTO Verify (Ball, Text) VALUES (?, ?)", rows.bands,
-              [](sqlite3_stmt* s, const PlainRows::Band& b) {
+    insertAll(folder, indexes, "Verify.db", "INSERT INTO Verify (Ball, Text) VALUES (?, ?)",
+              rows.bands, [](sqlite3_stmt* s, const PlainRows::Band& b) {
                   sqlite3_bind_int(s, 1, b.ball);
                   bindText(s, 2, b.text);
               });
-    insertAll(folder, "user.db", "INSERT INTO user (ID, Name, DT, Ball) VALUES (?, ?, ?, ?)",
-              rows.results, [](sqlite3_stmt* s, const PlainRows::Result& r) {
+    insertAll(folder, indexes, "user.db",
+              "INSERT INTO user (ID, Name, DT, Ball) VALUES (?, ?, ?, ?)", rows.results,
+              [](sqlite3_stmt* s, const PlainRows::Result& r) {
                   sqlite3_bind_int(s, 1, r.id);
                   bindText(s, 2, r.name);
                   bindText(s, 3, r.time);
@@ -189,10 +222,16 @@ void insertPlain(const QString& folder) {
 void plain(benchmark::State& state) {
     for (auto _ : state) {
         const QString folder = freshFolder(QStringLiteral("plain"));
-        for (const char* table : {"Question.db", "Answer.db", "Verify.db", "user.db"})
-            bench::createTable(folder, QString::fromLatin1(table));
         plainRows();
-        state.SetIterationTime(timed([&] { insertPlain(folder); }));
+        state.SetIterationTime(timed([&] {
+            PlainIndexes indexes;
+            for (const char* table : {"Question.db", "Answer.db", "Verify.db", "user.db"}) {
+                const QString name = QString::fromLatin1(table);
+                bench::createTable(folder, name);
+                indexes[name] = takeIndexes(folder + QLatin1Char('/') + name);
+            }
+            insertPlain(folder, indexes);
+        }));
     }
 }
 
@@ -211,4 +250,8 @@ BENCHMARK(plain)
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::run(argc, argv); }
+int main(int argc, char** argv) {
+    const int exitCode = bench::run(argc, argv);
+    std::printf("%s\n", kPlainSide);
+    return exitCode;
+}

@@ -1,9 +1,17 @@
-// Importing a question bank of 10,000 multiple-choice questions with four answers each, from
-// reading the Moodle XML file to the committed tables, against plain SQLite inserting the same
-// rows into the same two files in one transaction each.
+// Importing question banks, from reading the file to the committed tables, against plain
+// SQLite inserting the same rows into the same two files: 10,000 questions of Moodle XML and
+// 100,000 of GIFT, four answers each. Then the peak memory of importing a GIFT and an Aiken
+// file of 100 MB, against the file's size.
+#include <malloc.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "bench_support.h"
@@ -11,9 +19,11 @@
 
 namespace {
 
-constexpr int kQuestions = 10000;
 constexpr int kAnswers = 4;
 constexpr int kPerCategory = 5;
+constexpr int kXmlQuestions = 10000;
+constexpr int kGiftQuestions = 100000;
+constexpr qint64 kLargeFileBytes = 100 * 1000 * 1000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -22,6 +32,7 @@ struct Row {
     int value = 0;
 };
 
+// A file and the rows it makes.
 struct Bank {
     QString file;
     std::vector<QByteArray> questions;
@@ -36,14 +47,29 @@ QString answerText(int i, int k) {
     return QStringLiteral("Утверждение %1 о числе %2").arg(k).arg(i);
 }
 
-// The file and the rows it makes, written once per program.
-const Bank& bank() {
+// The shares of the four answers, in percent, and the points they give at 2 points a question.
+constexpr int kFractions[kAnswers] = {100, 0, -50, 0};
+constexpr int kScale = 2;
+
+void writeFile(const QString& path, const QString& content) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0) std::abort();
+}
+
+void addRows(Bank& bank, int i) {
+    bank.questions.push_back(questionText(i).toUtf8());
+    std::vector<Row> rows;
+    for (int k = 0; k < kAnswers; ++k)
+        rows.push_back({answerText(i, k).toUtf8(), kFractions[k] * kScale / 100});
+    bank.answers.push_back(std::move(rows));
+}
+
+const Bank& xmlBank() {
     static const Bank made = [] {
         Bank bank;
         bank.file = bench::scratchFolder() + QStringLiteral("/bank.xml");
         QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n");
-        const int fractions[kAnswers] = {100, 0, -50, 0};
-        for (int i = 0; i < kQuestions; ++i) {
+        for (int i = 0; i < kXmlQuestions; ++i) {
             if (i % kPerCategory == 0)
                 xml += QStringLiteral(
                            "  <question type=\"category\"><category><text>$course$/top/"
@@ -56,25 +82,68 @@ const Bank& bank() {
                        "</defaultgrade>\n    <single>true</single>\n")
                        .arg(i)
                        .arg(questionText(i));
-            bank.questions.push_back(questionText(i).toUtf8());
-            std::vector<Row> rows;
-            for (int k = 0; k < kAnswers; ++k) {
+            for (int k = 0; k < kAnswers; ++k)
                 xml += QStringLiteral(
                            "    <answer fraction=\"%1\" format=\"html\"><text>%2</text>"
                            "<feedback format=\"html\"><text></text></feedback></answer>\n")
-                           .arg(fractions[k])
+                           .arg(kFractions[k])
                            .arg(answerText(i, k));
-                rows.push_back({answerText(i, k).toUtf8(), fractions[k] * 2 / 100});
-            }
-            bank.answers.push_back(std::move(rows));
             xml += QStringLiteral("  </question>\n");
+            addRows(bank, i);
         }
         xml += QStringLiteral("</quiz>\n");
-        QFile file(bank.file);
-        if (!file.open(QIODevice::WriteOnly) || file.write(xml.toUtf8()) < 0) std::abort();
+        writeFile(bank.file, xml);
         return bank;
     }();
     return made;
+}
+
+QString giftQuestion(int i) {
+    QString text = questionText(i) + QStringLiteral(" {\n");
+    for (int k = 0; k < kAnswers; ++k) {
+        text +=
+            kFractions[k] == 100 ? QStringLiteral("=") : QStringLiteral("~%%1%").arg(kFractions[k]);
+        text += answerText(i, k) + u'\n';
+    }
+    return text + QStringLiteral("}\n\n");
+}
+
+const Bank& giftBank() {
+    static const Bank made = [] {
+        Bank bank;
+        bank.file = bench::scratchFolder() + QStringLiteral("/bank.gift");
+        QString gift;
+        for (int i = 0; i < kGiftQuestions; ++i) {
+            if (i % kPerCategory == 0)
+                gift += QStringLiteral("$CATEGORY: Раздел %1\n\n").arg(i / kPerCategory);
+            gift += giftQuestion(i);
+            addRows(bank, i);
+        }
+        writeFile(bank.file, gift);
+        return bank;
+    }();
+    return made;
+}
+
+// A file of about 100 MB, written a question at a time so that the benchmark holds none of it.
+QString largeFile(const QString& name, QString (*question)(int)) {
+    const QString path = bench::scratchFolder() + u'/' + name;
+    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
+    qint64 written = 0;
+    for (int i = 0; written < kLargeFileBytes; ++i) {
+        const QByteArray bytes = question(i).toUtf8();
+        out.write(bytes.constData(), bytes.size());
+        written += bytes.size();
+    }
+    if (!out) std::abort();
+    return path;
+}
+
+QString aikenQuestion(int i) {
+    QString text = questionText(i) + u'\n';
+    for (int k = 0; k < kAnswers; ++k)
+        text += QChar(u'A' + k) + QStringLiteral(". ") + answerText(i, k) + u'\n';
+    return text + QStringLiteral("ANSWER: A\n\n");
 }
 
 // An empty test: its question and answer tables made by the table layer.
@@ -87,12 +156,8 @@ QString freshTest(const QString& name) {
     return folder;
 }
 
-void importThroughLayer(const QString& folder) {
-    bank::importFile(bank().file, folder, std::nullopt, std::nullopt);
-}
-
 // The same durability: synchronous=FULL and the default rollback journal.
-void insertPlain(const QString& folder) {
+void insertPlain(const Bank& bank, const QString& folder) {
     bench::Plain questions(folder + QStringLiteral("/Question.db"));
     bench::Plain answers(folder + QStringLiteral("/Answer.db"));
     questions.exec("PRAGMA synchronous=FULL");
@@ -102,14 +167,14 @@ void insertPlain(const QString& folder) {
         answers.prepare("INSERT INTO Answer (Qid, Value, Text) VALUES (?, ?, ?)");
     questions.exec("BEGIN IMMEDIATE");
     answers.exec("BEGIN IMMEDIATE");
-    for (int i = 0; i < kQuestions; ++i) {
-        const QByteArray& text = bank().questions[size_t(i)];
+    for (size_t i = 0; i < bank.questions.size(); ++i) {
+        const QByteArray& text = bank.questions[i];
         sqlite3_bind_text(question, 1, text.constData(), int(text.size()), SQLITE_STATIC);
-        sqlite3_bind_int(question, 2, i / kPerCategory + 1);
+        sqlite3_bind_int(question, 2, int(i) / kPerCategory + 1);
         sqlite3_step(question);
         sqlite3_reset(question);
         const sqlite3_int64 qid = sqlite3_last_insert_rowid(questions.db());
-        for (const Row& row : bank().answers[size_t(i)]) {
+        for (const Row& row : bank.answers[i]) {
             sqlite3_bind_int64(answer, 1, qid);
             sqlite3_bind_int(answer, 2, row.value);
             sqlite3_bind_text(answer, 3, row.text.constData(), int(row.text.size()), SQLITE_STATIC);
@@ -125,7 +190,6 @@ void insertPlain(const QString& folder) {
 
 template <class Work>
 void timed(benchmark::State& state, const QString& name, Work work) {
-    bank();
     for (auto _ : state) {
         const QString folder = freshTest(name);
         const auto start = Clock::now();
@@ -134,23 +198,93 @@ void timed(benchmark::State& state, const QString& name, Work work) {
     }
 }
 
-void layer(benchmark::State& state) {
-    timed(state, QStringLiteral("import-layer"), importThroughLayer);
+void xmlLayer(benchmark::State& state) {
+    const Bank& bank = xmlBank();
+    timed(state, QStringLiteral("import-layer"), [&](const QString& folder) {
+        bank::importFile(bank.file, folder, std::nullopt, std::nullopt);
+    });
 }
-void plain(benchmark::State& state) { timed(state, QStringLiteral("import-plain"), insertPlain); }
+void xmlPlain(benchmark::State& state) {
+    const Bank& bank = xmlBank();
+    timed(state, QStringLiteral("import-plain"),
+          [&](const QString& folder) { insertPlain(bank, folder); });
+}
 
-BENCHMARK(layer)
-    ->Name("import_moodle_xml/layer")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(plain)
-    ->Name("import_moodle_xml/plain")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5);
+void giftLayer(benchmark::State& state) {
+    const Bank& bank = giftBank();
+    timed(state, QStringLiteral("import-layer"), [&](const QString& folder) {
+        bank::importFile(bank.file, folder, std::nullopt, kScale);
+    });
+}
+void giftPlain(benchmark::State& state) {
+    const Bank& bank = giftBank();
+    timed(state, QStringLiteral("import-plain"),
+          [&](const QString& folder) { insertPlain(bank, folder); });
+}
+
+// A figure of the process's status file, in bytes.
+qint64 statusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field))) * 1024;
+    std::abort();
+}
+
+// The most memory the import took above what the process held before it: the peak of the
+// resident set, counted afresh from the start of the import.
+double peakGrowth(const QString& file, const QString& folder) {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const qint64 before = statusBytes("VmRSS:");
+    bank::importFile(file, folder, std::nullopt, std::nullopt);
+    return double(statusBytes("VmHWM:") - before);
+}
+
+void measureMemory(benchmark::State& state, const QString& name, QString (*question)(int),
+                   bool layer) {
+    static std::map<QString, QString> files;
+    QString& file = files[name];
+    if (file.isEmpty()) file = largeFile(name, question);
+    double bytes = 0;
+    for (auto _ : state) {
+        bytes = layer ? peakGrowth(file, freshTest(QStringLiteral("import-memory")))
+                      : double(QFileInfo(file).size());
+        state.SetIterationTime(1);
+    }
+    state.counters["memory"] = bytes;
+}
+
+void giftMemoryLayer(benchmark::State& state) {
+    measureMemory(state, QStringLiteral("large.gift"), giftQuestion, true);
+}
+void giftMemoryPlain(benchmark::State& state) {
+    measureMemory(state, QStringLiteral("large.gift"), giftQuestion, false);
+}
+void aikenMemoryLayer(benchmark::State& state) {
+    measureMemory(state, QStringLiteral("large-aiken.txt"), aikenQuestion, true);
+}
+void aikenMemoryPlain(benchmark::State& state) {
+    measureMemory(state, QStringLiteral("large-aiken.txt"), aikenQuestion, false);
+}
+
+#define IMPORT(function, name)          \
+    BENCHMARK(function)                 \
+        ->Name(name)                    \
+        ->Unit(benchmark::kMillisecond) \
+        ->UseManualTime()               \
+        ->Iterations(1)                 \
+        ->Repetitions(5)
+IMPORT(xmlLayer, "import_moodle_xml/layer");
+IMPORT(xmlPlain, "import_moodle_xml/plain");
+IMPORT(giftLayer, "import_gift/layer");
+IMPORT(giftPlain, "import_gift/plain");
+// A file's size is what it is; the peak of one import is measured once.
+#define MEMORY(function, name) \
+    BENCHMARK(function)->Name(name)->UseManualTime()->Iterations(1)->Repetitions(1)
+MEMORY(giftMemoryLayer, "import_memory/layer");
+MEMORY(giftMemoryPlain, "import_memory/plain");
+MEMORY(aikenMemoryLayer, "import_memory_aiken/layer");
+MEMORY(aikenMemoryPlain, "import_memory_aiken/plain");
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "command_line/command_line.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <cstdio>
 
 #include "command_line/bank_commands.h"
@@ -13,6 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace shell {
 namespace {
+
+const QString kUsersDataRootOption = u"--user-data-root"_s;
 
 int printHelp(const QStringList&, CommandOutput& output) {
     output.out << u"Использование: ekzamenator [ПАРАМЕТР АРГУМЕНТЫ...]"_s << Qt::endl
@@ -38,10 +41,46 @@ int exportResults(const QStringList& arguments, CommandOutput& output) {
     return kCommandFailed;
 }
 
+int printVersion(const QStringList&, CommandOutput& output) {
+    output.out << u"ekzamenator "_s << QStringLiteral(EKZ_VERSION) << Qt::endl;
+    return 0;
+}
+
 const Command* findCommand(const QString& option) {
     for (const Command& command : commands())
         if (command.option == option) return &command;
     return nullptr;
+}
+
+// The command that the first argument names, with the rest as its arguments.
+int runNamedCommand(QStringList arguments, CommandOutput& output) {
+    if (arguments.isEmpty()) {
+        output.err << u"Не указан параметр. Список параметров: ekzamenator --help"_s << Qt::endl;
+        return kBadArguments;
+    }
+    const QString option = arguments.takeFirst();
+    const Command* command = findCommand(option);
+    if (!command) {
+        output.err << u"Неизвестный параметр «"_s << option
+                   << u"». Список параметров: ekzamenator --help"_s << Qt::endl;
+        return kBadArguments;
+    }
+    return runCommand(*command, arguments, output);
+}
+
+// The command after the folder runs with the folder as its current directory, as it would
+// when started there.
+int inDataRoot(const QStringList& arguments, CommandOutput& output) {
+    if (arguments.isEmpty()) {
+        output.err << u"После --data-root укажите папку данных"_s << Qt::endl;
+        return kBadArguments;
+    }
+    if (!QDir::setCurrent(arguments.first())) {
+        output.err << u"Не удаётся перейти в папку данных «"_s << arguments.first() << u"»"_s
+                   << Qt::endl;
+        return kCommandFailed;
+    }
+    return runNamedCommand(arguments.mid(1), output);
 }
 
 }  // namespace
@@ -49,6 +88,16 @@ const Command* findCommand(const QString& option) {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all{
         {u"--help"_s, QString(), u"показать этот список параметров"_s, printHelp},
+        {u"--version"_s, QString(), u"показать версию программы"_s, printVersion},
+        {u"--data-root"_s, u"ПАПКА [ПАРАМЕТР АРГУМЕНТЫ...]"_s,
+         u"работать в папке данных ПАПКА: открыть в ней окна или выполнить параметр"_s, inDataRoot},
+        {kUsersDataRootOption, QString(),
+         u"открыть окна в папке данных пользователя (так запускает пункт меню)"_s,
+         [](const QStringList&, CommandOutput& output) {
+             output.err << u"Параметр "_s << kUsersDataRootOption
+                        << u" открывает окна и не принимает других параметров"_s << Qt::endl;
+             return kBadArguments;
+         }},
         {u"--convert"_s, u"ПАПКА..."_s,
          u"преобразовать тесты старого формата: папки тестов или папки с тестами"_s,
          [](const QStringList& folders, CommandOutput& output) {
@@ -70,8 +119,18 @@ const std::vector<Command>& commands() {
     return all;
 }
 
-bool isCommandLine(int argc, char** argv) {
-    return argc > 1 && QByteArray(argv[1]).startsWith("--");
+std::optional<DataRootChoice> windowsStart(int argc, char** argv) {
+    const QStringList arguments = [&] {
+        QStringList all;
+        for (int index = 1; index < argc; ++index) all << QString::fromLocal8Bit(argv[index]);
+        return all;
+    }();
+    if (arguments.isEmpty() || !arguments.first().startsWith(u"--"_s)) return DataRootChoice{};
+    if (arguments == QStringList{kUsersDataRootOption})
+        return DataRootChoice{DataRootChoice::Kind::Users, QString()};
+    if (arguments.size() == 2 && arguments.first() == u"--data-root"_s)
+        return DataRootChoice{DataRootChoice::Kind::Named, arguments.last()};
+    return std::nullopt;
 }
 
 int runCommandLine(int argc, char** argv) {
@@ -79,15 +138,7 @@ int runCommandLine(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     CommandOutput output{out, err};
-    QStringList arguments = QCoreApplication::arguments().mid(1);
-    const QString option = arguments.takeFirst();
-    const Command* command = findCommand(option);
-    if (!command) {
-        err << u"Неизвестный параметр «"_s << option
-            << u"». Список параметров: ekzamenator --help"_s << Qt::endl;
-        return kBadArguments;
-    }
-    return runCommand(*command, arguments, output);
+    return runNamedCommand(QCoreApplication::arguments().mid(1), output);
 }
 
 int runCommand(const Command& command, const QStringList& arguments, CommandOutput& output) {

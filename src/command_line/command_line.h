@@ -3,7 +3,10 @@
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include "shell/data_root.h"
 
 // The program's commands for administrators: each runs without a window and without a display,
 // prints what it did, and exits non-zero with a plain message when anything failed.
@@ -25,8 +28,9 @@ struct Command {
 // Every command of the program, in the order the help text lists them.
 const std::vector<Command>& commands();
 
-// Whether the program was started with a command rather than for its windows.
-bool isCommandLine(int argc, char** argv);
+// The data root of a start of the windows: none of the arguments (the current directory),
+// `--data-root FOLDER` or `--user-data-root` alone; nothing when the arguments are a command.
+std::optional<DataRootChoice> windowsStart(int argc, char** argv);
 
 // Runs the command that argv names; needs no application object.
 int runCommandLine(int argc, char** argv);

@@ -9,10 +9,14 @@
 #include "conversion/table_copy.h"
 #include "os/os.h"
 #include "platform_core/error.h"
+#include "platform_core/files.h"
 #include "store/layout.h"
 
 namespace store::conversion {
 namespace {
+
+// Of a table's notes, so many are told; the rest are counted.
+constexpr qsizetype kNotesPerTable = 20;
 
 struct OldTable {
     TableDefinition definition;
@@ -25,14 +29,48 @@ QString tablePath(const QString& folder, const QString& fileName) {
 
 QString testNameOf(const QString& folder) { return QFileInfo(folder).fileName(); }
 
-// The four tables, read completely before anything is written. A folder without one of the
-// grade and result tables gets it empty, as a new test has it.
+// Whether anything is there under the name: a file, a folder, a pipe, a link that leads nowhere.
+bool present(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// A test cannot go without its questions and their answers; the grade and result tables of a
+// new test are empty.
+bool isNeeded(const TableDefinition& definition) {
+    return definition.fileName == kQuestionTable || definition.fileName == kAnswerTable;
+}
+
+// Two tables whose names differ only in case would become one file: neither is taken.
+void requireOneOfEach(const QString& folder) {
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const TableDefinition& definition : testTables()) {
+        QStringList same;
+        for (const QString& name : names)
+            if (name.compare(definition.fileName, Qt::CaseInsensitive) == 0) same << name;
+        if (same.size() > 1)
+            throw platform::EDatabaseError(
+                QStringLiteral("Тест «%1» нельзя преобразовать: в его папке таблицы «%2», имена "
+                               "которых различаются только регистром букв. Оставьте одну из них "
+                               "(например, перенесите записи другой в неё) и повторите.")
+                    .arg(testNameOf(folder), same.join(QStringLiteral("», «"))));
+    }
+}
+
+// The four tables, read completely before anything is written.
 std::vector<OldTable> readOldTables(const QString& folder) {
+    requireOneOfEach(folder);
     std::vector<OldTable> tables;
     for (const TableDefinition& definition : testTables()) {
         const QString path = tablePath(folder, definition.fileName);
-        if (QFileInfo(path).isFile())
+        if (present(path))
             tables.push_back({definition, readOldTable(path, definition)});
+        else if (isNeeded(definition))
+            throw platform::EDatabaseError(
+                QStringLiteral("Тест «%1» нельзя преобразовать: в его папке нет таблицы «%2»")
+                    .arg(testNameOf(folder), definition.fileName));
         else
             tables.push_back({definition, {}});
     }
@@ -40,8 +78,8 @@ std::vector<OldTable> readOldTables(const QString& folder) {
 }
 
 std::unique_ptr<QTemporaryDir> workFolder(const QString& folder) {
-    auto work =
-        std::make_unique<QTemporaryDir>(os::join(folder, QStringLiteral(".conversion-XXXXXX")));
+    auto work = std::make_unique<QTemporaryDir>(
+        os::join(folder, kWorkFolderPrefix + QStringLiteral("XXXXXX")));
     if (!work->isValid())
         throw platform::EInOutError(
             QStringLiteral("Тест «%1» нельзя преобразовать: в его папку нельзя записывать. "
@@ -70,29 +108,75 @@ bool isOldTableFile(const QString& name) {
     return false;
 }
 
-void replaceTables(const QString& folder, const QString& work) {
-    MoveJournal journal;
-    const QString oldFiles = tablePath(folder, kOldFilesFolder);
-    journal.ensureFolder(oldFiles);
+// The old files into "Paradox", then the new tables in their place.
+std::vector<Move> replacingMoves(const QString& folder, const QString& work) {
+    std::vector<Move> moves;
     const QDir dir(folder);
+    const QString oldFiles = QFileInfo(tablePath(folder, kOldFilesFolder)).fileName();
+    if (!QFileInfo(dir.filePath(oldFiles)).isDir()) moves.push_back({QString(), oldFiles});
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (isOldTableFile(name)) journal.move(dir.filePath(name), os::join(oldFiles, name));
+        if (isOldTableFile(name)) moves.push_back({name, oldFiles + u'/' + name});
+    const QString workName = QFileInfo(work).fileName();
     for (const TableDefinition& definition : testTables())
-        journal.move(os::join(work, definition.fileName), os::join(folder, definition.fileName));
-    journal.keep();
+        moves.push_back({workName + u'/' + definition.fileName, definition.fileName});
+    return moves;
+}
+
+void replaceTables(const QString& folder, const QString& work) {
+    MoveJournal journal(folder, QFileInfo(work).fileName(), replacingMoves(folder, work));
+    journal.run();
+}
+
+QStringList notesOf(const std::vector<OldTable>& tables) {
+    QStringList notes;
+    for (const OldTable& old : tables) {
+        const QStringList& all = old.table.notes();
+        notes << all.mid(0, kNotesPerTable);
+        if (all.size() > kNotesPerTable)
+            notes << QStringLiteral("И ещё замечаний о таблице «%1»: %2")
+                         .arg(old.definition.fileName)
+                         .arg(all.size() - kNotesPerTable);
+    }
+    return notes;
 }
 
 }  // namespace
 
-bool isOldTestFolder(const QString& folder) {
-    return paradox::isParadoxTable(tablePath(folder, kQuestionTable));
+FolderFormat folderFormat(const QString& folder) {
+    const QString path = tablePath(folder, kQuestionTable);
+    if (!present(path)) return FolderFormat::None;
+    static const QByteArray sqliteMagic("SQLite format 3\0", 16);
+    const std::optional<QByteArray> head = platform::readRegularFile(path, sqliteMagic.size());
+    if (head && *head == sqliteMagic) return FolderFormat::Current;
+    if (paradox::isParadoxTable(path)) return FolderFormat::Old;
+    return FolderFormat::Unknown;
 }
 
-void convertTestFolder(const QString& folder) {
+QString unknownFormatText(const QString& folder) {
+    return QStringLiteral(
+               "Таблица вопросов «%1» не читается ни как таблица программы, ни как "
+               "таблица старого формата: она повреждена или это не файл таблицы")
+        .arg(tablePath(folder, kQuestionTable));
+}
+
+bool isOldTestFolder(const QString& folder) { return folderFormat(folder) == FolderFormat::Old; }
+
+bool isConversionFolder(const QString& folder) {
+    const QFileInfo info(QDir::cleanPath(folder));
+    if (info.fileName().startsWith(kWorkFolderPrefix)) return true;
+    if (info.fileName().compare(kOldFilesFolder, Qt::CaseInsensitive) != 0) return false;
+    const QString parent = info.dir().path();
+    return present(os::join(parent, kJournalFile)) || folderFormat(parent) != FolderFormat::None;
+}
+
+bool recoverConversion(const QString& folder) { return recoverMoves(folder) == Recovery::Finished; }
+
+QStringList convertTestFolder(const QString& folder) {
     const std::vector<OldTable> tables = readOldTables(folder);
     const std::unique_ptr<QTemporaryDir> work = workFolder(folder);
     writeNewTables(work->path(), tables);
     replaceTables(folder, work->path());
+    return notesOf(tables);
 }
 
 }  // namespace store::conversion

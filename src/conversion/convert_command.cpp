@@ -1,10 +1,7 @@
 #include <QDir>
-#include <QFileInfo>
 
 #include "conversion/conversion.h"
-#include "os/os.h"
 #include "platform_core/error.h"
-#include "store/layout.h"
 
 namespace store::conversion {
 namespace {
@@ -13,35 +10,84 @@ constexpr int kAllConverted = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kNoFolder = 2;
 
-bool isTestFolder(const QString& folder) {
-    return os::fileExists(os::join(folder, kQuestionTable));
-}
+class Command {
+  public:
+    Command(QTextStream& out, QTextStream& err) : out_(out), err_(err) {}
 
-// The test folders inside a folder that is not one itself, in name order.
-QStringList testFoldersIn(const QString& folder) {
-    QStringList tests;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        if (isTestFolder(dir.filePath(name))) tests << dir.filePath(name);
-    return tests;
-}
-
-// One line for the folder; false when it failed.
-bool convertOne(const QString& folder, QTextStream& out, QTextStream& err) {
-    try {
-        if (!isOldTestFolder(folder)) {
-            out << folder << QStringLiteral(": уже в формате программы") << Qt::endl;
-            return true;
+    void convertNamed(const QString& folder) {
+        if (isConversionFolder(folder)) {
+            fail(folder, QStringLiteral("это папка с файлами преобразования теста, а не тест"));
+            return;
         }
-        convertTestFolder(folder);
-        out << folder << QStringLiteral(": преобразован, исходные файлы в папке «")
-            << kOldFilesFolder << QStringLiteral("»") << Qt::endl;
-        return true;
-    } catch (const platform::Error& error) {
-        err << folder << QStringLiteral(": ") << error.text() << Qt::endl;
-        return false;
+        if (!recover(folder)) return;
+        if (folderFormat(folder) != FolderFormat::None) return convertOne(folder);
+        const QStringList tests = testFoldersIn(folder);
+        if (tests.isEmpty()) fail(folder, QStringLiteral("не папка теста и не содержит тестов"));
+        for (const QString& test : tests) convertOne(test);
     }
-}
+
+    int exitCode() const { return failed_ ? kSomeFailed : kAllConverted; }
+
+  private:
+    // The test folders inside a folder that is not one itself, in name order; each with an
+    // interrupted conversion finished first, since until then its question table may be away.
+    QStringList testFoldersIn(const QString& folder) {
+        QStringList tests;
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            const QString path = dir.filePath(name);
+            if (isConversionFolder(path) || !recover(path)) continue;
+            if (folderFormat(path) != FolderFormat::None) tests << path;
+        }
+        return tests;
+    }
+
+    // False when the folder is left with a conversion that can be neither finished nor undone.
+    bool recover(const QString& folder) {
+        try {
+            if (recoverConversion(folder))
+                out_ << folder << QStringLiteral(": завершено прерванное преобразование")
+                     << Qt::endl;
+            return true;
+        } catch (const platform::Error& error) {
+            fail(folder, error.text());
+            return false;
+        }
+    }
+
+    void convertOne(const QString& folder) {
+        try {
+            switch (folderFormat(folder)) {
+                case FolderFormat::Old:
+                    return report(folder, convertTestFolder(folder));
+                case FolderFormat::Unknown:
+                    return fail(folder, unknownFormatText(folder));
+                case FolderFormat::Current:
+                case FolderFormat::None:
+                    out_ << folder << QStringLiteral(": уже в формате программы") << Qt::endl;
+                    return;
+            }
+        } catch (const platform::Error& error) {
+            fail(folder, error.text());
+        }
+    }
+
+    void report(const QString& folder, const QStringList& notes) {
+        out_ << folder << QStringLiteral(": преобразован, исходные файлы в папке «")
+             << kOldFilesFolder << QStringLiteral("»") << Qt::endl;
+        for (const QString& note : notes)
+            out_ << folder << QStringLiteral(": замечание: ") << note << Qt::endl;
+    }
+
+    void fail(const QString& folder, const QString& text) {
+        err_ << folder << QStringLiteral(": ") << text << Qt::endl;
+        failed_ = true;
+    }
+
+    QTextStream& out_;
+    QTextStream& err_;
+    bool failed_ = false;
+};
 
 }  // namespace
 
@@ -52,17 +98,9 @@ int convertFolders(const QStringList& folders, QTextStream& out, QTextStream& er
             << Qt::endl;
         return kNoFolder;
     }
-    bool failed = false;
-    for (const QString& folder : folders) {
-        const QStringList tests =
-            isTestFolder(folder) ? QStringList{folder} : testFoldersIn(folder);
-        if (tests.isEmpty()) {
-            err << folder << QStringLiteral(": не папка теста и не содержит тестов") << Qt::endl;
-            failed = true;
-        }
-        for (const QString& test : tests) failed = !convertOne(test, out, err) || failed;
-    }
-    return failed ? kSomeFailed : kAllConverted;
+    Command command(out, err);
+    for (const QString& folder : folders) command.convertNamed(folder);
+    return command.exitCode();
 }
 
 }  // namespace store::conversion

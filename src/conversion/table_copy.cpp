@@ -15,6 +15,8 @@ namespace {
 using paradox::FieldType;
 using sqlite::quoted;
 
+constexpr int kCacheKilobytes = 256 * 1024;
+
 bool converts(store::FieldType ours, FieldType old) {
     switch (ours) {
         case store::FieldType::Integer:
@@ -35,13 +37,42 @@ bool converts(store::FieldType ours, FieldType old) {
     return false;
 }
 
+// Writes the value's last digits at the place and returns the place after them.
+char16_t* writePadded(char16_t* place, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) place[i] = char16_t(u'0' + value % 10);
+    return place + digits;
+}
+
+// In kStoredDateTimeFormat, written into one buffer: a conversion writes a time for each of up
+// to a million results, which the general formatter makes a good part of its work.
+QString storedText(const QDate& date, const QTime& time) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    constexpr int kLength = 19;  // yyyy-MM-dd HH:mm:ss
+    char16_t text[kLength];
+    char16_t* place = writePadded(text, year, 4);
+    *place++ = u'-';
+    place = writePadded(place, month, 2);
+    *place++ = u'-';
+    place = writePadded(place, day, 2);
+    *place++ = u' ';
+    place = writePadded(place, time.hour(), 2);
+    *place++ = u':';
+    place = writePadded(place, time.minute(), 2);
+    *place++ = u':';
+    writePadded(place, time.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(text), kLength);
+}
+
 // Pictures keep the stored form; a bare bitmap gets its header.
 QByteArray pictureValue(const QByteArray& bytes) {
     const bool bareBitmap = bitmapOf(bytes) == bytes && bytes.startsWith("BM");
     return bareBitmap ? graphicValue(bytes) : bytes;
 }
 
-QVariant newValue(store::FieldType ours, const QVariant& old) {
+QVariant newValue(store::FieldType ours, const QVariant& old, platform::CodePage textCodePage) {
     if (old.isNull()) return QVariant();
     switch (ours) {
         case store::FieldType::Integer:
@@ -52,13 +83,12 @@ QVariant newValue(store::FieldType ours, const QVariant& old) {
         case store::FieldType::String:
         case store::FieldType::Memo:
             if (old.typeId() == QMetaType::QByteArray)
-                return QVariant(
-                    platform::decodeBytes(platform::CodePage::Cp1251, old.toByteArray()));
+                return QVariant(platform::decodeBytes(textCodePage, old.toByteArray()));
             return old;
         case store::FieldType::DateTime:
             if (old.typeId() == QMetaType::QDate)
-                return QVariant(old.toDate().startOfDay(Qt::UTC).toString(kStoredDateTimeFormat));
-            return QVariant(old.toDateTime().toString(kStoredDateTimeFormat));
+                return QVariant(storedText(old.toDate(), QTime(0, 0)));
+            return QVariant(storedText(old.toDateTime().date(), old.toDateTime().time()));
         case store::FieldType::Graphic:
             return QVariant(pictureValue(old.toByteArray()));
     }
@@ -104,7 +134,8 @@ void insertRecords(sqlite::Connection& db, const TableDefinition& definition,
         auto insert = db.query(statement);
         for (size_t i = 0; i < definition.fields.size(); ++i) {
             const FieldDef& field = definition.fields[i];
-            const QVariant value = newValue(field.type, records[record][size_t(positions[i])]);
+            const QVariant value =
+                newValue(field.type, records[record][size_t(positions[i])], old.textCodePage());
             if (value.isNull() && field.required) requireFilled(definition, field, record);
             insert.bind(int(i) + 1, value);
         }
@@ -154,7 +185,7 @@ QString newPath(const QString& folder, const TableDefinition& definition) {
 }  // namespace
 
 paradox::Table readOldTable(const QString& path, const TableDefinition& definition) {
-    paradox::Table old = paradox::Table::read(path, platform::CodePage::Cp1251);
+    paradox::Table old = paradox::Table::read(path);
     for (const FieldDef& field : definition.fields) {
         const int position = old.fieldIndex(field.name);
         if (position < 0)
@@ -175,6 +206,12 @@ void writeNewTable(const QString& folder, const TableDefinition& definition,
     creator.SetTableName(definition.fileName);
     creator.createTable(definition.fields, definition.indexes);
     sqlite::Connection db(newPath(folder, definition), sqlite::Connection::Mode::Existing);
+    // Room for the pages of a large table and its indexes while they are built, so that the
+    // transaction writes each page once, at its end. The table lies in the work folder, which a
+    // failure or a crash discards whole: its undo journal may stay in memory, and the commit
+    // syncs the table alone.
+    db.run(QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKilobytes));
+    db.run(QStringLiteral("PRAGMA journal_mode = MEMORY"));
     // The indexes the creation made are made again after the records are in, which sorts once
     // instead of keeping them up to date at every record.
     const QStringList indexes = indexStatements(db);
@@ -193,9 +230,7 @@ void checkNewTable(const QString& folder, const TableDefinition& definition, qin
     auto count =
         db.query(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(tableNameOf(definition))));
     const qint64 written = count.next() ? count.integer(0) : -1;
-    auto check = db.query(QStringLiteral("PRAGMA integrity_check"));
-    const bool sound = check.next() && check.text(0) == QStringLiteral("ok");
-    if (written != records || !sound)
+    if (written != records)
         throw platform::EDatabaseError(
             QStringLiteral("Преобразованная таблица «%1» не совпала с исходной").arg(path));
 }

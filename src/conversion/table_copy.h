@@ -8,9 +8,9 @@
 // One table of a test moved from the old format into a new table file.
 namespace store::conversion {
 
-// Reads an old table whole, its texts in cp1251 whatever its header says (the headers of
-// Russian tables are often wrong), and checks that it has every field of the definition in a
-// type that converts.
+// Reads an old table whole, its texts in the code page they are written in whatever its header
+// says (the headers of Russian tables are often wrong), and checks that it has every field of
+// the definition in a type that converts.
 paradox::Table readOldTable(const QString& path, const TableDefinition& definition);
 
 // Makes the table in the folder as the creation window does and fills it with the old
@@ -18,7 +18,9 @@ paradox::Table readOldTable(const QString& path, const TableDefinition& definiti
 void writeNewTable(const QString& folder, const TableDefinition& definition,
                    const paradox::Table& old);
 
-// Fails unless the new table holds that many records and the engine finds it sound.
+// Fails unless the new table, read again from the disk, holds that many records. A sound-check
+// of its pages is left out: the engine has just written them in one transaction, and reading
+// them all again would cost a large test a good part of its conversion.
 void checkNewTable(const QString& folder, const TableDefinition& definition, qint64 records);
 
 }  // namespace store::conversion

@@ -19,22 +19,40 @@ const QString kExportFilter = QStringLiteral("Moodle XML|*.xml|GIFT|*.gift");
 const QString kSaveFirst = QStringLiteral("Сначала сохраните или отмените изменения вопроса");
 const QString kPointsTitle = QStringLiteral("Импорт вопросов");
 const QString kPointsPrompt = QStringLiteral("Баллы за полностью верный ответ:");
+const QString kOwnPointsPrompt = QStringLiteral(
+    "Баллы за полностью верный ответ (оставьте число как есть, и у каждого вопроса будут "
+    "свои баллы из файла; другое число получат все вопросы):");
 
 bool editing(const store::Table& table) {
     return table.state() == store::TableState::Edit || table.state() == store::TableState::Insert;
 }
 
-// The points of a fully correct answer, asked until they are a whole number in range; nothing
-// when the user cancels.
-std::optional<int> askPoints(int suggested) {
+bool givesScales(const bank::FileBank& file) {
+    for (const bank::FileQuestion& question : file.questions())
+        if (question.scale) return true;
+    return false;
+}
+
+// What the teacher chose for the points of a fully correct answer.
+struct PointsChoice {
+    bool cancelled = false;
+    std::optional<int> points;  // every question's; nothing: each question's own
+};
+
+// The points of a fully correct answer, asked until they are a whole number in range. Where
+// the file gives each question its points, the suggested number left as it is keeps them.
+PointsChoice askPoints(const bank::FileBank& file) {
+    const int suggested = bank::suggestedPoints(file);
+    const bool ownScales = givesScales(file);
     QString value = QString::number(suggested);
     for (;;) {
-        const std::optional<QString> answer =
-            platform::Dialogs::current().input(kPointsTitle, kPointsPrompt, value);
-        if (!answer) return std::nullopt;
+        const std::optional<QString> answer = platform::Dialogs::current().input(
+            kPointsTitle, ownScales ? kOwnPointsPrompt : kPointsPrompt, value);
+        if (!answer) return {true, std::nullopt};
         bool ok = false;
         const int points = answer->trimmed().toInt(&ok);
-        if (ok && points >= 1 && points <= bank::kMaxPoints) return points;
+        if (ok && points == suggested && ownScales) return {};
+        if (ok && points >= 1 && points <= bank::kMaxPoints) return {false, points};
         platform::Dialogs::current().message(
             QStringLiteral("Введите целое число от 1 до %1").arg(bank::kMaxPoints));
         value = *answer;
@@ -75,13 +93,14 @@ void QuestionBankMenu::importQuestions() {
     const std::optional<QString> path = platform::Dialogs::current().openFile(kImportFilter);
     if (!path) return;
     const bank::FileBank file = bank::readBankFile(*path, std::nullopt);
-    std::optional<int> points = bank::suggestedPoints(file);
+    PointsChoice choice;
     if (!file.questions().empty()) {
-        points = askPoints(*points);
-        if (!points) return;
+        choice = askPoints(file);
+        if (choice.cancelled) return;
     }
     const int recordsBefore = editor_.Table1->recordCount();
-    const bank::ImportResult result = bank::appendToTest(file, store::testFolder(TestName), points);
+    const bank::ImportResult result =
+        bank::appendToTest(file, store::testFolder(TestName), choice.points);
     showAppended(recordsBefore);
     platform::Dialogs::current().message(bank::importSummary(result));
 }

@@ -5,8 +5,9 @@
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
-    if (shell::isCommandLine(argc, argv)) return shell::runCommandLine(argc, argv);
+    const std::optional<shell::DataRootChoice> windows = shell::windowsStart(argc, argv);
+    if (!windows) return shell::runCommandLine(argc, argv);
     platform::chooseEventLoop();
     QApplication application(argc, argv);
-    return shell::run();
+    return shell::run(*windows);
 }

@@ -58,9 +58,14 @@ ProcessPageView::~ProcessPageView() {
     helper_->waitForFinished();
 }
 
-// Built beside the program (PAGE_VIEW_PROGRAM names the file).
+// Built beside the program, installed in the program's private folder (PAGE_VIEW_PROGRAM names
+// the file, PAGE_VIEW_INSTALLED the folder from the program's own).
 QString ProcessPageView::besideProgram() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(PAGE_VIEW_PROGRAM));
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QString built = program.filePath(QStringLiteral(PAGE_VIEW_PROGRAM));
+    if (QFileInfo::exists(built)) return built;
+    return QDir::cleanPath(
+        program.filePath(QStringLiteral(PAGE_VIEW_INSTALLED "/" PAGE_VIEW_PROGRAM)));
 }
 
 void ProcessPageView::navigate(const QString& path) {

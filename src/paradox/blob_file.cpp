@@ -26,7 +26,7 @@ constexpr qint64 kUnit = 16;
 }  // namespace
 
 QByteArray BlobFile::value(const BlobTail& tail) const {
-    if (bytes_.size() == 0)
+    if (isMissing())
         throw platform::EDatabaseError(
             QStringLiteral("Не найден файл «%1» со значениями полей таблицы").arg(bytes_.file()));
     const qint64 block = tail.location & ~quint32(0xFF);

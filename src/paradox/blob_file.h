@@ -21,6 +21,7 @@ class BlobFile {
     // A missing file is an empty one; it fails only when a value is looked up in it.
     BlobFile(const QString& file, const QByteArray& bytes) : bytes_(file, bytes) {}
 
+    bool isMissing() const { return bytes_.size() == 0; }
     // The whole value that the tail points at.
     QByteArray value(const BlobTail& tail) const;
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform_core/error.h"
+
 namespace store::paradox {
 namespace {
 
@@ -44,39 +46,61 @@ QTime timeOfMs(qint64 ms) { return QTime::fromMSecsSinceStartOfDay(int(ms % kMsP
 
 // Later than any table's time, and still exact as a double.
 constexpr double kLastMs = 1e15;
+// The calendar's years that tables hold.
+constexpr int kLastYear = 9999;
 
-QVariant timestampValue(const uchar* data, const QString& file) {
+bool inCalendar(const QDate& date) {
+    return date.isValid() && date.year() >= 1 && date.year() <= kLastYear;
+}
+
+FieldValue undecodable(const QString& problem) { return {QVariant(), problem}; }
+
+FieldValue timestampValue(const uchar* data) {
     const double stored = floatingValue(data);
-    if (!(stored >= 0 && stored < kLastMs)) failDamaged(file, QStringLiteral("неверное время"));
+    if (!(stored >= 0 && stored < kLastMs)) return undecodable(QStringLiteral("неверное время"));
     const qint64 ms = qint64(stored + 0.5);
     const QDate date = dateOfDay(ms / kMsPerDay);
+    if (!inCalendar(date)) return undecodable(QStringLiteral("неверное время"));
     // In UTC, which applies no zone: a table's times are wall-clock times without one, and
     // finding the local zone's offset for every record would cost more than reading it.
-    return QVariant(QDateTime(date, timeOfMs(ms), Qt::UTC));
+    return {QVariant(QDateTime(date, timeOfMs(ms), Qt::UTC)), QString()};
+}
+
+FieldValue dateValue(const uchar* data) {
+    const QDate date = dateOfDay(qint32(flippedSign<quint32>(data)));
+    if (!inCalendar(date)) return undecodable(QStringLiteral("неверная дата"));
+    return {QVariant(date), QString()};
+}
+
+FieldValue timeValue(const uchar* data) {
+    const qint32 ms = qint32(flippedSign<quint32>(data));
+    if (ms < 0 || ms >= kMsPerDay) return undecodable(QStringLiteral("неверное время суток"));
+    return {QVariant(timeOfMs(ms)), QString()};
 }
 
 // A sign bit and the count of decimal places in the first byte, then 32 digits of four bits;
 // a negative number has every bit but the sign flipped.
-QVariant bcdValue(const uchar* data, int places) {
+FieldValue bcdValue(const uchar* data, int places) {
     const bool negative = !(data[0] & 0x80);
     QString digits;
     for (int i = 0; i < kBcdDigits; ++i) {
         uchar byte = data[1 + i / 2];
         if (negative) byte = ~byte;
         const int digit = i % 2 == 0 ? byte >> 4 : byte & 0x0F;
-        digits += QChar(u'0' + std::min(digit, 9));
+        if (digit > 9) return undecodable(QStringLiteral("неверная цифра числа"));
+        digits += QChar(u'0' + digit);
     }
     QString whole = digits.left(kBcdDigits - places);
     while (whole.size() > 1 && whole.startsWith(u'0')) whole.remove(0, 1);
     if (whole.isEmpty()) whole = QStringLiteral("0");
     QString text = negative ? QStringLiteral("-") + whole : whole;
     if (places > 0) text += u'.' + digits.right(places);
-    return QVariant(text);
+    return {QVariant(text), QString()};
 }
 
-QString textValue(const uchar* data, int length, platform::CodePage codePage) {
+QByteArray textBytes(const uchar* data, int length) {
     const auto* end = std::find(data, data + length, uchar(0));
-    return platform::decodeBytes(codePage, QByteArrayView(data, qsizetype(end - data)));
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(end - data));
 }
 
 QByteArray blobValue(const FieldInfo& field, const uchar* data, const BlobFile& blobs) {
@@ -90,47 +114,55 @@ QByteArray blobValue(const FieldInfo& field, const uchar* data, const BlobFile& 
     return blobs.value(pointer);
 }
 
-QVariant blobFieldValue(const FieldInfo& field, const uchar* data, const ValueContext& context) {
-    const QByteArray bytes = blobValue(field, data, context.blobs);
-    if (bytes.isEmpty()) return QVariant();
-    if (field.type == FieldType::Memo)
-        return QVariant(platform::decodeBytes(context.codePage, bytes));
-    return QVariant(bytes);
+// A value whose place in the .MB file is damaged is one value lost, not the table: the error
+// of the blob file becomes the value's problem. A missing .MB file still fails the table.
+FieldValue blobFieldValue(const FieldInfo& field, const uchar* data, const BlobFile& blobs) {
+    QByteArray bytes;
+    try {
+        bytes = blobValue(field, data, blobs);
+    } catch (const platform::EDatabaseError& error) {
+        if (blobs.isMissing()) throw;
+        return undecodable(error.text());
+    }
+    return {bytes.isEmpty() ? QVariant() : QVariant(bytes), QString()};
 }
+
+FieldValue plainValue(const QVariant& value) { return {value, QString()}; }
 
 }  // namespace
 
-QVariant fieldValue(const FieldInfo& field, const uchar* data, const ValueContext& context) {
-    if (isBlob(field.type)) return blobFieldValue(field, data, context);
-    if (allZero(data, field.width())) return QVariant();
+FieldValue fieldValue(const FieldInfo& field, const uchar* data, const BlobFile& blobs) {
+    if (isBlob(field.type)) return blobFieldValue(field, data, blobs);
+    if (allZero(data, field.width())) return {};
     switch (field.type) {
         case FieldType::Alpha:
-            return QVariant(textValue(data, field.size, context.codePage));
+            return plainValue(QVariant(textBytes(data, field.size)));
         case FieldType::Short:
         case FieldType::Long:
         case FieldType::AutoIncrement:
-            return integerValue(data, field.size);
+            return plainValue(integerValue(data, field.size));
         case FieldType::Number:
         case FieldType::Currency:
-            return QVariant(floatingValue(data));
+            return plainValue(QVariant(floatingValue(data)));
         case FieldType::Logical:
-            return QVariant((data[0] & 0x7F) != 0);
-        case FieldType::Date: {
-            const QDate date = dateOfDay(qint32(flippedSign<quint32>(data)));
-            return date.isValid() ? QVariant(date) : QVariant();
-        }
+            return plainValue(QVariant((data[0] & 0x7F) != 0));
+        case FieldType::Date:
+            return dateValue(data);
         case FieldType::Time:
-            return QVariant(timeOfMs(qint32(flippedSign<quint32>(data)) & 0x7FFFFFFF));
+            return timeValue(data);
         case FieldType::Timestamp:
-            return timestampValue(data, context.file);
+            return timestampValue(data);
         case FieldType::Bcd:
             return bcdValue(data, field.size);
         case FieldType::Bytes:
-            return QVariant(QByteArray(reinterpret_cast<const char*>(data), field.size));
+            return plainValue(
+                QVariant(QByteArray(reinterpret_cast<const char*>(data), field.size)));
         default:
-            return QVariant();
+            return {};
     }
 }
+
+bool isText(FieldType type) { return type == FieldType::Alpha || type == FieldType::Memo; }
 
 int FieldInfo::width() const { return type == FieldType::Bcd ? kBcdBytes : size; }
 

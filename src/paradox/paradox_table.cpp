@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <set>
 
 #include "paradox/field_values.h"
+#include "paradox/text_code_page.h"
 #include "platform_core/error.h"
+#include "platform_core/files.h"
 
 namespace store::paradox {
 namespace {
@@ -42,6 +45,8 @@ constexpr int kMaxBlockKilobytes = 32;
 constexpr int kShortTableName = 79;
 constexpr int kLongTableName = 261;
 constexpr qint64 kBlockHeader = 6;  // next block, previous block, offset of the last record
+// Of a table's texts, so many bytes tell their code page.
+constexpr qsizetype kSampledTextBytes = 256 * 1024;
 
 bool hasExtendedHeader(int versionId) { return versionId >= kFirstExtendedVersion; }
 
@@ -95,25 +100,54 @@ bool validField(const FieldInfo& field) {
     return field.size >= 1;
 }
 
-platform::CodePage codePageOf(int number) {
-    return number == 1251 ? platform::CodePage::Cp1251 : platform::CodePage::Cp1252;
-}
-
-QString companionFile(const QString& path, const QString& suffix) {
+// The entries of the table's folder named as the file with the suffix, without regard to case.
+QStringList companionEntries(const QString& path, const QString& suffix) {
     const QFileInfo info(path);
     const QString wanted = info.completeBaseName() + suffix;
-    const QStringList names = info.dir().entryList({wanted}, QDir::Files | QDir::Hidden);
-    for (const QString& name : names)
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0) return info.dir().filePath(name);
-    return info.dir().filePath(wanted);
+    QStringList found;
+    const QDir dir = info.dir();
+    for (const QString& name : dir.entryList(
+             {wanted}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0) found << dir.filePath(name);
+    return found;
+}
+
+// The .MB file of a table: one, or none; two whose names differ only in case are refused, since
+// either of them might hold the values.
+QString companionFile(const QString& path, const QString& suffix) {
+    const QStringList found = companionEntries(path, suffix);
+    if (found.size() > 1)
+        throw platform::EDatabaseError(
+            QStringLiteral("Рядом с таблицей «%1» несколько файлов «%2», имена которых различаются "
+                           "только регистром букв: оставьте один из них")
+                .arg(path, found.join(QStringLiteral("», «"))));
+    return found.isEmpty()
+               ? QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() + suffix)
+               : found.front();
 }
 
 QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<QByteArray> bytes = platform::readRegularFile(path);
+    if (bytes) return *std::move(bytes);
+    if (errno == 0)
         throw platform::EDatabaseError(
-            QStringLiteral("Не удаётся прочитать таблицу «%1»").arg(path));
-    return file.readAll();
+            QStringLiteral(
+                "«%1» не обычный файл: таблицы не читаются из папок, каналов и устройств")
+                .arg(path));
+    if (errno == ENOENT)
+        throw platform::EDatabaseError(QStringLiteral("Нет файла таблицы «%1»").arg(path));
+    throw platform::EDatabaseError(QStringLiteral("Не удаётся прочитать таблицу «%1»").arg(path));
+}
+
+// A file beside the table that need not be there: empty when it is not.
+QByteArray readCompanion(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink() ? readFile(path) : QByteArray();
+}
+
+// The bytes a text value holds until it is decoded, without a copy.
+const QByteArray& bytesOf(const QVariant& value) {
+    return *static_cast<const QByteArray*>(value.constData());
 }
 
 }  // namespace
@@ -133,6 +167,7 @@ class TableParser {
         readHeader();
         readFields();
         readRecords();
+        decodeTexts();
         return std::move(table_);
     }
 
@@ -185,22 +220,21 @@ class TableParser {
         const int tableName =
             header.versionId >= kLongNameVersion ? kLongTableName : kShortTableName;
         qint64 name = descriptors + 2 * header.fieldCount + 4 + 4 * header.fieldCount + tableName;
-        for (FieldInfo& field : table_.fields_) name = readName(name, field.name);
+        for (size_t i = 0; i < table_.fields_.size(); ++i) {
+            fieldNames_.emplace_back();
+            name = readName(name, fieldNames_.back());
+        }
     }
 
-    qint64 readName(qint64 offset, QString& name) const {
+    qint64 readName(qint64 offset, QByteArray& name) const {
         const qint64 end = table_.header_.headerSize;
         for (qint64 last = offset; last < end; ++last) {
             if (bytes_.byte(last, u"имена полей") != 0) continue;
             const uchar* text = bytes_.at(offset, last - offset, u"имена полей");
-            name = platform::decodeBytes(codePage(), QByteArrayView(text, last - offset));
+            name = QByteArray(reinterpret_cast<const char*>(text), last - offset);
             return last + 1;
         }
         bytes_.fail(QStringLiteral("имена полей"));
-    }
-
-    platform::CodePage codePage() const {
-        return forcedCodePage_.value_or(codePageOf(table_.header_.codePage));
     }
 
     // The records of each block of the chain up to its last record; what follows in a block,
@@ -218,50 +252,119 @@ class TableParser {
             bytes_.fail(QStringLiteral("число записей не совпадает с заголовком"));
     }
 
-    // Reads the records of one block; the number of the next.
+    // Reads the records of one block; the number of the next. The block itself may end with
+    // the file, as the last one of a table copied short often does, as long as its records do
+    // not.
     int readBlock(int block) {
         const Header& header = table_.header_;
         const qint64 start = header.headerSize + qint64(block - 1) * header.blockSize;
-        const uchar* data = bytes_.at(start, header.blockSize, u"блок данных за концом файла");
+        const uchar* data = bytes_.at(start, kBlockHeader, u"блок данных за концом файла");
         const int next = qFromLittleEndian<quint16>(data);
         const int lastRecord = qFromLittleEndian<qint16>(data + 4);
         if (lastRecord < 0) return next;
         if (lastRecord % header.recordSize != 0 ||
             lastRecord + header.recordSize > header.blockSize - kBlockHeader)
             bytes_.fail(QStringLiteral("блок данных %1").arg(block));
-        const ValueContext context{codePage(), blobs_, bytes_.file()};
+        bytes_.at(start, kBlockHeader + lastRecord + header.recordSize, u"записи за концом файла");
         for (qint64 offset = 0; offset <= lastRecord; offset += header.recordSize)
-            table_.records_.push_back(readRecord(data + kBlockHeader + offset, context));
+            table_.records_.push_back(readRecord(data + kBlockHeader + offset));
         return next;
     }
 
-    Record readRecord(const uchar* data, const ValueContext& context) const {
+    Record readRecord(const uchar* data) {
         Record record;
         record.reserve(table_.fields_.size());
         for (const FieldInfo& field : table_.fields_) {
-            record.push_back(fieldValue(field, data, context));
+            FieldValue value = fieldValue(field, data, blobs_);
+            if (!value.problem.isEmpty()) noteLostValue(field, value.problem);
+            record.push_back(std::move(value.value));
             data += field.width();
         }
         return record;
     }
 
+    void noteLostValue(const FieldInfo& field, const QString& problem) {
+        const size_t number = table_.records_.size() + 1;
+        const qsizetype index = &field - table_.fields_.data();
+        table_.notes_ << QStringLiteral(
+                             "Таблица «%1», запись %2, поле «%3»: %4; значение "
+                             "оставлено пустым")
+                             .arg(bytes_.file())
+                             .arg(number)
+                             .arg(QString::fromLatin1(fieldNames_[size_t(index)]), problem);
+    }
+
+    // The names and texts, held as their bytes until now, in the code page that fits them.
+    void decodeTexts() {
+        const platform::CodePage page = textCodePage();
+        table_.textCodePage_ = page;
+        for (size_t i = 0; i < table_.fields_.size(); ++i)
+            table_.fields_[i].name = platform::decodeBytes(page, fieldNames_[i]);
+        const std::vector<size_t> texts = textFields();
+        for (Record& record : table_.records_)
+            for (const size_t field : texts)
+                if (!record[field].isNull())
+                    record[field] = platform::decodeBytes(page, bytesOf(record[field]));
+    }
+
+    std::vector<size_t> textFields() const {
+        std::vector<size_t> texts;
+        for (size_t i = 0; i < table_.fields_.size(); ++i)
+            if (isText(table_.fields_[i].type)) texts.push_back(i);
+        return texts;
+    }
+
+    // The names and the texts of the first records, enough to tell a code page by.
+    std::vector<QByteArrayView> sampleTexts() const {
+        std::vector<QByteArrayView> texts(fieldNames_.begin(), fieldNames_.end());
+        const std::vector<size_t> fields = textFields();
+        qsizetype bytes = 0;
+        for (const Record& record : table_.records_) {
+            for (const size_t field : fields) {
+                if (record[field].isNull()) continue;
+                texts.push_back(bytesOf(record[field]));
+                bytes += texts.back().size();
+            }
+            if (bytes >= kSampledTextBytes) break;
+        }
+        return texts;
+    }
+
+    platform::CodePage textCodePage() {
+        if (forcedCodePage_) return *forcedCodePage_;
+        const int named = table_.header_.codePage;
+        const std::optional<platform::CodePage> headers = codePageNumbered(named);
+        const std::optional<platform::CodePage> found = codePageOfTexts(sampleTexts(), headers);
+        if (!found) return headers.value_or(platform::CodePage::Cp1252);
+        if (named != 0 && found != headers)
+            table_.notes_ << QStringLiteral(
+                                 "В заголовке таблицы «%1» указана кодовая страница %2, "
+                                 "а её тексты записаны в кодовой странице %3: они "
+                                 "прочитаны в ней")
+                                 .arg(bytes_.file())
+                                 .arg(named)
+                                 .arg(numberOf(*found));
+        return *found;
+    }
+
     CheckedBytes bytes_;
     BlobFile blobs_;
     std::optional<platform::CodePage> forcedCodePage_;
+    std::vector<QByteArray> fieldNames_;
     Table table_;
 };
 
 Table Table::read(const QString& path, std::optional<platform::CodePage> textCodePage) {
     const QByteArray table = readFile(path);
     const QString blobPath = companionFile(path, QStringLiteral(".MB"));
-    const QByteArray blobs = QFile::exists(blobPath) ? readFile(blobPath) : QByteArray();
-    return TableParser(path, table, blobPath, blobs, textCodePage).parse();
+    return TableParser(path, table, blobPath, readCompanion(blobPath), textCodePage).parse();
 }
 
 Table Table::parse(const QString& name, const QByteArray& table, const QByteArray& blobs,
                    std::optional<platform::CodePage> textCodePage) {
-    return TableParser(name, table, companionFile(name, QStringLiteral(".MB")), blobs, textCodePage)
-        .parse();
+    const QString blobPath =
+        QFileInfo(name).dir().filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".MB"));
+    return TableParser(name, table, blobPath, blobs, textCodePage).parse();
 }
 
 int Table::fieldIndex(const QString& name) const {
@@ -271,9 +374,8 @@ int Table::fieldIndex(const QString& name) const {
 }
 
 bool isParadoxTable(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    return looksLikeTable(CheckedBytes(path, file.read(at::fixedEnd)));
+    const std::optional<QByteArray> head = platform::readRegularFile(path, at::fixedEnd);
+    return head && looksLikeTable(CheckedBytes(path, *head));
 }
 
 }  // namespace store::paradox

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 #include <vector>
@@ -10,8 +11,10 @@
 
 // Read-only access to the Paradox tables of test folders in the old format. A table is
 // read whole into memory: its header, its fields and every live record, with the values of
-// memo and picture fields taken from the .MB file beside it. Every offset and length is checked
-// against the file, so a damaged table fails with EDatabaseError naming the file.
+// memo and picture fields taken from the .MB file beside it. Only regular files are read, each
+// no further than its size. Every offset and length is checked against the file, so a damaged
+// table fails with EDatabaseError naming the file; a single value that cannot be decoded is left
+// empty and told in the table's notes instead.
 namespace store::paradox {
 
 enum class FieldType : quint8 {
@@ -69,7 +72,7 @@ class Table {
   public:
     // Reads the .DB file and, when a value needs it, the .MB file of the same name beside it
     // (names matched without regard to case). Texts are decoded with the given code page, or
-    // else with the header's.
+    // else with the one they read best in (paradox/text_code_page.h), the header's in a tie.
     static Table read(const QString& path, std::optional<platform::CodePage> textCodePage = {});
     // The same from bytes in memory; an empty blob file stands for a missing one. The name is
     // the one error texts give.
@@ -82,15 +85,23 @@ class Table {
     int fieldIndex(const QString& name) const;
     // The live records in the order of the block chain.
     const std::vector<Record>& records() const { return records_; }
+    // The code page the texts were decoded with.
+    platform::CodePage textCodePage() const { return textCodePage_; }
+    // What was read otherwise than the table says, one sentence each: values left empty, by
+    // record and field, and texts in another code page than the header names.
+    const QStringList& notes() const { return notes_; }
 
   private:
     Header header_;
     std::vector<FieldInfo> fields_;
     std::vector<Record> records_;
+    platform::CodePage textCodePage_ = platform::CodePage::Cp1252;
+    QStringList notes_;
     friend class TableParser;
 };
 
-// Whether the file starts like a Paradox data table. Reads only its header.
+// Whether the file starts like a Paradox data table. Reads only its header, and only of a
+// regular file.
 bool isParadoxTable(const QString& path);
 
 }  // namespace store::paradox

@@ -41,7 +41,38 @@ constexpr UpperHalf latin1WithWindowsC1() {
 
 constexpr UpperHalf kCp1252 = latin1WithWindowsC1();
 
-const UpperHalf& upperHalf(CodePage page) { return page == CodePage::Cp1251 ? kCp1251 : kCp1252; }
+constexpr UpperHalf dosCyrillic() {
+    // B0..DF: the frames and shades of the screen.
+    constexpr std::array<char16_t, 48> frames = {
+        0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563,
+        0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C,
+        0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+        0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+        0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580};
+    constexpr std::array<char16_t, 16> last = {0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457,
+                                               0x040E, 0x045E, 0x00B0, 0x2219, 0x00B7, 0x221A,
+                                               0x2116, 0x00A4, 0x25A0, 0x00A0};
+    UpperHalf table{};
+    for (std::size_t i = 0; i < 0x30; ++i) table[i] = char16_t(0x0410 + i);  // А..п
+    for (std::size_t i = 0; i < frames.size(); ++i) table[0x30 + i] = frames[i];
+    for (std::size_t i = 0; i < 0x10; ++i) table[0x60 + i] = char16_t(0x0440 + i);  // р..я
+    for (std::size_t i = 0; i < last.size(); ++i) table[0x70 + i] = last[i];
+    return table;
+}
+
+constexpr UpperHalf kCp866 = dosCyrillic();
+
+const UpperHalf& upperHalf(CodePage page) {
+    switch (page) {
+        case CodePage::Cp1251:
+            return kCp1251;
+        case CodePage::Cp866:
+            return kCp866;
+        case CodePage::Cp1252:
+            break;
+    }
+    return kCp1252;
+}
 
 // Characters of the upper half sorted by code, for encoding by binary search.
 using ReverseTable = std::array<std::pair<char16_t, uchar>, 128>;
@@ -56,7 +87,16 @@ ReverseTable reverseOf(const UpperHalf& table) {
 const ReverseTable& reverseTable(CodePage page) {
     static const ReverseTable cp1251 = reverseOf(kCp1251);
     static const ReverseTable cp1252 = reverseOf(kCp1252);
-    return page == CodePage::Cp1251 ? cp1251 : cp1252;
+    static const ReverseTable cp866 = reverseOf(kCp866);
+    switch (page) {
+        case CodePage::Cp1251:
+            return cp1251;
+        case CodePage::Cp866:
+            return cp866;
+        case CodePage::Cp1252:
+            break;
+    }
+    return cp1252;
 }
 
 }  // namespace

@@ -5,11 +5,12 @@
 #include <QString>
 #include <optional>
 
-// The two single-byte Windows code pages that the program's files use. Qt has no codec for
-// cp1251 without ICU, so the tables are ours.
+// The single-byte code pages that the program's files use: the two of Windows, and the Russian
+// one of DOS that old tables were often written in. Qt has no codec for them without ICU, so the
+// tables are ours.
 namespace platform {
 
-enum class CodePage { Cp1251, Cp1252 };
+enum class CodePage { Cp1251, Cp1252, Cp866 };
 
 // The character of one byte; U+FFFD for a byte that the code page leaves undefined.
 QChar decodeByte(CodePage page, uchar byte);

@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 
 namespace platform {
 
-std::optional<QByteArray> readRegularFile(const QString& path) {
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 most) {
     const int descriptor =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return std::nullopt;
@@ -24,7 +25,8 @@ std::optional<QByteArray> readRegularFile(const QString& path) {
         ::close(descriptor);
         return std::nullopt;
     }
-    QByteArray content = file.readAll();
+    const qint64 size = qint64(status.st_size);
+    QByteArray content = file.read(most < 0 ? size : std::min(most, size));
     if (file.error() != QFileDevice::NoError) return std::nullopt;
     return content;
 }

@@ -1,104 +1,104 @@
 #include "question_bank/aiken.h"
 
-#include <QRegularExpression>
-
 #include "question_bank/html_text.h"
+#include "question_bank/text_lines.h"
 
 namespace bank {
 namespace {
 
+const QString kAnswerLine = QStringLiteral("ANSWER:");
+
 // The letter the next answer line of a question starts with.
-QChar letterAfter(const QString& letters) { return QChar(char16_t(u'A' + letters.size())); }
+QChar letterAfter(qsizetype answers) { return QChar(char16_t(u'A' + answers)); }
 
-const QRegularExpression& choiceLine() {
-    static const QRegularExpression pattern(QStringLiteral("^([A-Z])[.)]\\s+(.*)$"));
-    return pattern;
+// Whether the line is an answer line of that letter: "A. text" or "A) text", the blank after
+// the mark not required.
+bool isChoiceLine(QStringView line, QChar letter) {
+    return line.size() >= 2 && line[0] == letter && (line[1] == u'.' || line[1] == u')');
 }
 
-const QRegularExpression& answerLine() {
-    static const QRegularExpression pattern(QStringLiteral("^ANSWER:\\s*([A-Z])\\s*$"));
-    return pattern;
-}
+bool isAnswerLine(QStringView line) { return line.startsWith(kAnswerLine); }
 
 class Reader {
   public:
-    explicit Reader(Entries& entries) : entries_(entries) {}
+    explicit Reader(EntrySink& sink) : sink_(sink) {}
 
-    void read(const QString& content) {
-        const QStringList lines = content.split(u'\n');
-        for (qsizetype i = 0; i < lines.size(); ++i) readLine(int(i) + 1, lines[i].trimmed());
-        if (started_) fail(QStringLiteral("у вопроса нет строки «ANSWER:»"));
+    void read(QByteArrayView content) {
+        TextLines lines(content);
+        for (TextLine line; lines.next(line);) {
+            if (line.damaged) sink_.note(line.number, damagedLineNote());
+            readLine(line.number, QStringView(line.text).trimmed());
+        }
+        if (started_) drop(QStringLiteral("у вопроса нет строки «ANSWER:»"));
     }
 
   private:
-    [[noreturn]] void fail(const QString& reason) const {
-        throw EBankFileError(question_.line, reason);
-    }
-
-    void readLine(int number, const QString& line) {
-        if (line.isEmpty()) {
-            if (started_ && question_.choices.empty()) question_.text += u' ';
-            return;
-        }
+    void readLine(int number, QStringView line) {
+        if (line.isEmpty()) return;
         if (!started_) {
-            question_ = FileQuestion();
-            question_.line = number;
-            letters_.clear();
-            started_ = true;
+            if (isAnswerLine(line))
+                return sink_.skip(number, QStringLiteral("строка «ANSWER:» без вопроса"));
+            return start(number, line);
         }
-        if (const auto answer = answerLine().match(line); answer.hasMatch()) {
-            finish(number, answer.captured(1).at(0));
+        if (isAnswerLine(line)) return finish(line.sliced(kAnswerLine.size()).trimmed());
+        const QChar letter = letterAfter(qsizetype(question_.choices.size()));
+        if (isChoiceLine(line, letter)) {
+            question_.choices.push_back({oneLine(line.sliced(2)), 0});
             return;
         }
-        const auto choice = choiceLine().match(line);
-        if (choice.hasMatch() && choice.captured(1).at(0) == letterAfter(letters_)) {
-            letters_ += choice.captured(1);
-            question_.choices.push_back({oneLine(choice.captured(2)), 0});
+        if (question_.choices.empty()) {
+            text_ += u' ' + line.toString();
             return;
         }
-        if (!question_.choices.empty())
-            throw EBankFileError(number, QStringLiteral("строка не похожа на вариант ответа "
-                                                        "«%1. текст»")
-                                             .arg(letterAfter(letters_)));
-        question_.text += line + u' ';
+        // A line of text after the answers begins the next question: this one has no end.
+        drop(QStringLiteral("после вариантов ответа нет строки «ANSWER:»"));
+        start(number, line);
     }
 
-    void finish(int line, QChar correct) {
-        const qsizetype index = letters_.indexOf(correct);
-        if (index < 0)
-            throw EBankFileError(
-                line,
-                QStringLiteral("в строке «ANSWER:» указан вариант %1, которого нет").arg(correct));
+    void start(int number, QStringView line) {
+        question_ = FileQuestion();
+        question_.line = number;
+        text_ = line.toString();
+        started_ = true;
+    }
+
+    void finish(QStringView answer) {
+        const qsizetype index = answer.size() == 1 ? answer[0].unicode() - u'A' : -1;
+        if (index < 0 || index >= qsizetype(question_.choices.size()))
+            return drop(QStringLiteral("в строке «ANSWER:» указан вариант %1, которого нет")
+                            .arg(answer.toString()));
         question_.choices[size_t(index)].percent = 100;
-        question_.text = oneLine(question_.text);
-        entries_.add(std::move(question_));
+        question_.text = oneLine(text_);
+        started_ = false;
+        sink_.add(std::move(question_));
+    }
+
+    void drop(const QString& reason) {
+        sink_.skip(question_.line, reason);
         started_ = false;
     }
 
-    Entries& entries_;
+    EntrySink& sink_;
     FileQuestion question_;
-    QString letters_;
+    QString text_;
     bool started_ = false;
 };
 
 }  // namespace
 
-void readAiken(const QByteArray& content, Entries& entries) {
-    Reader(entries).read(textOfFile(content));
-}
+void readAiken(QByteArrayView content, EntrySink& sink) { Reader(sink).read(content); }
 
-bool looksLikeAiken(const QByteArray& content) {
+bool looksLikeAiken(QByteArrayView content) {
     if (content.contains('{')) return false;
-    const QString text = textOfFile(content);
+    TextLines lines(content);
     bool choices = false;
     bool answers = false;
-    for (const QString& line : text.split(u'\n')) {
-        const QString trimmed = line.trimmed();
-        choices = choices || choiceLine().match(trimmed).hasMatch();
-        answers = answers || answerLine().match(trimmed).hasMatch();
-        if (choices && answers) return true;
+    for (TextLine line; lines.next(line) && !(choices && answers);) {
+        const QStringView trimmed = QStringView(line.text).trimmed();
+        choices = choices || isChoiceLine(trimmed, u'A');
+        answers = answers || isAnswerLine(trimmed);
     }
-    return false;
+    return choices && answers;
 }
 
 }  // namespace bank

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 
 #include "question_bank/bank.h"
 
 // The simplest question format: a question line, answer lines "A. text" or "A) text", and a
-// line "ANSWER: A" naming the correct one; questions apart by blank lines.
+// line "ANSWER: A" naming the correct one.
 namespace bank {
 
-// Each question its own number; the correct answer gives full points, the others none. Throws
-// EBankFileError for a question without its ANSWER line or naming an answer it lacks.
-void readAiken(const QByteArray& content, Entries& entries);
+// Each question its own number; the correct answer gives full points, the others none. A
+// question without its ANSWER line, or naming an answer it lacks, is skipped with the reason.
+void readAiken(QByteArrayView content, EntrySink& sink);
 
 // Whether a text has that shape: answer lines and ANSWER lines, and no answer braces.
-bool looksLikeAiken(const QByteArray& content);
+bool looksLikeAiken(QByteArrayView content);
 
 }  // namespace bank

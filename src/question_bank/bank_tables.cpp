@@ -8,11 +8,11 @@
 #include <atomic>
 #include <cmath>
 #include <future>
-#include <limits>
 #include <thread>
 
 #include "question_bank/gift.h"
 #include "question_bank/moodle_xml.h"
+#include "question_bank/test_appender.h"
 #include "store/graphic.h"
 #include "store/layout.h"
 #include "store/schema.h"
@@ -29,68 +29,16 @@ void openTable(store::Table& table, const QString& folder) {
     table.open();
 }
 
-// Appends questions to a test inside one transaction of each of its two tables.
-class Appender {
-  public:
-    Appender(const QString& folder, std::optional<int> points) : points_(points) {
-        openTable(questions_, folder);
-        openTable(answers_, folder);
-        // The largest number is read inside the transaction, so no other writer changes it.
-        questionsWritten_.emplace(questions_);
-        answersWritten_.emplace(answers_);
-        first_ = largestNumber() + 1;
-    }
-
-    void append(const FileQuestion& question) {
-        const double scale = points_ ? double(*points_) : question.scale.value_or(1);
-        questions_.insert();
-        questions_.fieldByName(Question::kNumber).setAsInteger(numberOf(question));
-        questions_.fieldByName(Question::kText).setAsString(question.text);
-        if (!question.picture.isNull())
-            questions_.fieldByName(Question::kPicture)
-                .setAsBytes(store::graphicValue(question.picture));
-        questions_.post();
-        const qint64 qid = questions_.lastPostedKey();
-        for (const Choice& choice : question.choices) {
-            answers_.insert();
-            answers_.fieldByName(Answer::kQid).setAsInteger(qint32(qid));
-            answers_.fieldByName(Answer::kValue).setAsInteger(pointsOf(choice.percent, scale));
-            answers_.fieldByName(Answer::kText).setAsString(choice.text);
-            answers_.post();
-        }
-        ++appended_;
-    }
-
-    // Questions first: should the second commit fail, no answer is left without its question.
-    int commit() {
-        questionsWritten_->commit();
-        answersWritten_->commit();
-        return appended_;
-    }
-
-  private:
-    qint32 numberOf(const FileQuestion& question) const {
-        const qint64 number = first_ + question.group;
-        if (number > std::numeric_limits<qint32>::max())
-            throw platform::EInOutError(
-                QStringLiteral("Номера вопросов теста так велики, что новым вопросам номеров не "
-                               "хватает"));
-        return qint32(number);
-    }
-
-    // Numbers below 1 are never shown, so the file's numbers start at 1 in a test without others.
-    qint64 largestNumber() const {
-        return std::max<qint64>(0, questions_.maximumValue(Question::kNumber).toLongLong());
-    }
-
-    store::Table questions_{store::kQuestionTable};
-    store::Table answers_{store::kAnswerTable};
-    std::optional<int> points_;
-    qint64 first_ = 1;
-    int appended_ = 0;
-    std::optional<store::Transaction> questionsWritten_;
-    std::optional<store::Transaction> answersWritten_;
-};
+ImportResult resultOf(const Appended& appended, const FileBank& bank) {
+    ImportResult result;
+    result.imported = appended.questions;
+    result.firstNumber = appended.firstNumber;
+    result.lastNumber = appended.lastNumber;
+    result.askedPerRun = appended.askedPerRun;
+    result.skipped = bank.skipped();
+    result.notes = bank.notes();
+    return result;
+}
 
 // The parts of a large file read on several threads while the main thread stores the parts
 // read before: an import then takes about as long as storing its records.
@@ -161,7 +109,7 @@ constexpr qsizetype kBytesPerPart = 64 * 1024;
 
 ImportResult importParts(const QByteArray& content, std::vector<qsizetype> cuts,
                          const QString& folder, std::optional<int> points) {
-    Appender appender(folder, points);
+    TestAppender appender(folder, points);
     FileBank bank;
     bank.passTo([&appender](FileQuestion&& question) { appender.append(question); });
     PartReaders readers(content, std::move(cuts));
@@ -171,7 +119,18 @@ ImportResult importParts(const QByteArray& content, std::vector<qsizetype> cuts,
         bank.take(std::move(read.entries), lines);
         lines += read.lines;
     }
-    return {appender.commit(), bank.skipped()};
+    return resultOf(appender.commit(), bank);
+}
+
+// Each question is stored as soon as it is read, so that a large file is never held whole as
+// questions.
+ImportResult importWhole(const QByteArray& content, Format format, const QString& folder,
+                         std::optional<int> points) {
+    TestAppender appender(folder, points);
+    FileBank bank;
+    bank.passTo([&appender](FileQuestion&& question) { appender.append(question); });
+    readBank(content, format, bank);
+    return resultOf(appender.commit(), bank);
 }
 
 QByteArray readFile(const QString& path) {
@@ -208,9 +167,16 @@ int suggestedPoints(const FileBank& bank) {
 }
 
 ImportResult appendToTest(const FileBank& bank, const QString& folder, std::optional<int> points) {
-    Appender appender(folder, points);
+    TestAppender appender(folder, points);
+    qint64 answers = 0;
+    qint64 groups = 0;
+    for (const FileQuestion& question : bank.questions()) {
+        answers += qint64(question.choices.size());
+        groups = std::max<qint64>(groups, question.group + 1);
+    }
+    appender.reserve(qint64(bank.questions().size()), answers, groups);
     for (const FileQuestion& question : bank.questions()) appender.append(question);
-    return {appender.commit(), bank.skipped()};
+    return resultOf(appender.commit(), bank);
 }
 
 ImportResult importFile(const QString& path, const QString& folder, std::optional<Format> format,
@@ -225,18 +191,33 @@ ImportResult importFile(const QString& path, const QString& folder, std::optiona
             // Read whole below, the file names its fault at its own place.
         }
     }
-    FileBank bank;
-    readBank(content, read, bank);
-    return appendToTest(bank, folder, points);
+    return importWhole(content, read, folder, points);
 }
 
 QString importSummary(const ImportResult& result) {
-    QString summary = QStringLiteral("Импортировано вопросов: %1. Пропущено: %2")
+    QStringList lines{QStringLiteral("Импортировано вопросов: %1. Пропущено: %2")
                           .arg(result.imported)
-                          .arg(result.skipped.size());
+                          .arg(result.skipped.size())};
     for (const Skipped& skipped : result.skipped)
-        summary += QStringLiteral("\nСтрока %1: %2").arg(skipped.line).arg(skipped.reason);
-    return summary;
+        lines << QStringLiteral("Строка %1: %2").arg(skipped.line).arg(skipped.reason);
+    for (const Skipped& note : result.notes)
+        lines << QStringLiteral("Строка %1, импортирована с изменением: %2")
+                     .arg(note.line)
+                     .arg(note.reason);
+    if (result.imported > 0) {
+        const QString numbers = result.firstNumber == result.lastNumber
+                                    ? QStringLiteral("номер %1").arg(result.firstNumber)
+                                    : QStringLiteral("номера с %1 по %2")
+                                          .arg(result.firstNumber)
+                                          .arg(result.lastNumber);
+        lines << QStringLiteral(
+                     "Импортированные вопросы получили %1: вопросы одной категории файла — один "
+                     "номер, из них тестируемому задаётся один")
+                     .arg(numbers);
+    }
+    lines << QStringLiteral("За один проход теста тестируемому будет задано вопросов: %1")
+                 .arg(result.askedPerRun);
+    return lines.join(u'\n');
 }
 
 std::vector<TestQuestion> readTest(const QString& folder) {

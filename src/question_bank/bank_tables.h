@@ -19,12 +19,17 @@ int suggestedPoints(const FileBank& bank);
 
 struct ImportResult {
     int imported = 0;
+    int firstNumber = 0;  // the numbers the imported questions took
+    int lastNumber = 0;
+    int askedPerRun = 0;  // how many questions a learner is asked: one a number
     std::vector<Skipped> skipped;
+    std::vector<Skipped> notes;  // imported, but not as the file has it
 };
 
 // Appends the bank's questions and answers to the test in the folder, after its largest
 // number; nothing of the test changes otherwise. Given points, they are every question's
-// scale. All or nothing: one transaction for each of the two tables.
+// scale; otherwise each question's own, 1 without one. All or nothing: one transaction of
+// both tables, keys that would pass 32 bits refused before anything is written.
 ImportResult appendToTest(const FileBank& bank, const QString& folder, std::optional<int> points);
 
 // Reads the file and appends its questions as appendToTest does, storing the first ones while
@@ -32,7 +37,8 @@ ImportResult appendToTest(const FileBank& bank, const QString& folder, std::opti
 ImportResult importFile(const QString& path, const QString& folder, std::optional<Format> format,
                         std::optional<int> points);
 
-// "Импортировано вопросов: N. Пропущено: M", then a line for each skipped question.
+// "Импортировано вопросов: N. Пропущено: M", a line for each skipped question and for each
+// change, the numbers taken and how many questions a learner is asked.
 QString importSummary(const ImportResult& result);
 
 // The questions of the test in the folder, by key, each with its answers.

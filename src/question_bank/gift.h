@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QStringList>
 #include <vector>
 
@@ -10,12 +11,13 @@
 // correct answer, "~" for another one with an optional weight "%n%", "$CATEGORY:" lines.
 namespace bank {
 
-// Multiple-choice and true/false questions; other kinds are skipped. Throws EBankFileError
-// for a question whose braces or weights cannot be read.
-void readGift(const QByteArray& content, Entries& entries);
+// Multiple-choice and true/false questions; other kinds, and questions whose braces or weights
+// cannot be read, are skipped with the reason.
+void readGift(QByteArrayView content, EntrySink& sink);
 
-// One category per number, each answer's weight its share of the question's largest value.
-// Pictures cannot be embedded: what was left out is added to the notes.
+// One category per number, each answer's weight its share of the question's largest value,
+// snapped to the shares the format accepts; special characters and line breaks escaped.
+// Pictures cannot be embedded: what was left out or changed is added to the notes.
 QByteArray writeGift(const std::vector<TestQuestion>& questions, QStringList& notes);
 
 }  // namespace bank

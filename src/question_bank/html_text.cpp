@@ -1,9 +1,6 @@
 #include "question_bank/html_text.h"
 
 #include <QHash>
-#include <QStringDecoder>
-
-#include "platform_core/codepages.h"
 
 namespace bank {
 namespace {
@@ -29,7 +26,8 @@ const QHash<QString, QChar>& namedReferences() {
     return names;
 }
 
-// Appends a character, turning white space into one blank between words.
+// Appends a character, turning white space into one blank between words; a line break the
+// text asks for stands instead of that blank.
 // The text never grows past its source: a blank stands for at least one character read, a
 // decoded reference for at least four. So the builder writes into a buffer of the source's
 // length, since a bank holds tens of thousands of texts.
@@ -42,14 +40,18 @@ class LineBuilder {
             pendingBlank_ = end_ != begin_;
             return;
         }
-        if (pendingBlank_) *end_++ = u' ';
-        pendingBlank_ = false;
+        if (pendingBreak_)
+            *end_++ = u'\n';
+        else if (pendingBlank_)
+            *end_++ = u' ';
+        pendingBlank_ = pendingBreak_ = false;
         *end_++ = character;
     }
     void add(QStringView characters) {
         for (const QChar character : characters) add(character);
     }
     void breakWord() { pendingBlank_ = end_ != begin_; }
+    void breakLine() { pendingBreak_ = end_ != begin_; }
     QString take() {
         text_.truncate(end_ - begin_);
         return std::move(text_);
@@ -60,6 +62,7 @@ class LineBuilder {
     QChar* begin_;
     QChar* end_;
     bool pendingBlank_ = false;
+    bool pendingBreak_ = false;
 };
 
 // The character of a reference "&...;" at the start of the view, and its length; nothing when
@@ -91,22 +94,37 @@ bool opensHiddenContent(QStringView tag, QStringView& closing) {
     return false;
 }
 
-// Whether a tag (the text between '<' and '>') parts the words around it, as a paragraph or a
-// line break does; inline tags such as <b> join them.
-bool partsWords(QStringView tag) {
-    static const QStringList blocks{
-        QStringLiteral("br"),  QStringLiteral("p"),  QStringLiteral("div"), QStringLiteral("li"),
-        QStringLiteral("ul"),  QStringLiteral("ol"), QStringLiteral("tr"),  QStringLiteral("td"),
-        QStringLiteral("th"),  QStringLiteral("h1"), QStringLiteral("h2"),  QStringLiteral("h3"),
-        QStringLiteral("h4"),  QStringLiteral("h5"), QStringLiteral("h6"),  QStringLiteral("table"),
-        QStringLiteral("img"), QStringLiteral("hr")};
+// The name of a tag (the text between '<' and '>').
+QStringView tagName(QStringView tag) {
     if (tag.startsWith(u'/')) tag = tag.sliced(1);
     qsizetype length = 0;
     while (length < tag.size() && tag[length].isLetterOrNumber()) ++length;
-    const QStringView name = tag.first(length);
+    return tag.first(length);
+}
+
+// Whether a tag parts the words around it, as a paragraph does; inline tags such as <b> join
+// them.
+bool partsWords(QStringView tag) {
+    static const QStringList blocks{
+        QStringLiteral("p"),  QStringLiteral("div"), QStringLiteral("li"),    QStringLiteral("ul"),
+        QStringLiteral("ol"), QStringLiteral("tr"),  QStringLiteral("td"),    QStringLiteral("th"),
+        QStringLiteral("h1"), QStringLiteral("h2"),  QStringLiteral("h3"),    QStringLiteral("h4"),
+        QStringLiteral("h5"), QStringLiteral("h6"),  QStringLiteral("table"), QStringLiteral("img"),
+        QStringLiteral("hr")};
+    const QStringView name = tagName(tag);
     for (const QString& block : blocks)
         if (name.compare(block, Qt::CaseInsensitive) == 0) return true;
     return false;
+}
+
+// Where the tag that may start at the position ends ('>'), or -1 when a '<' there is a plain
+// character, as in "2 < 3" or "<0": a tag begins with a letter, '/', '!' or '?'.
+qsizetype tagEnd(QStringView html, qsizetype at) {
+    if (at + 1 >= html.size()) return -1;
+    const QChar first = html[at + 1];
+    const bool opensTag = (first.isLetter() && first.unicode() < 0x80) || first == u'/' ||
+                          first == u'!' || first == u'?';
+    return opensTag ? html.indexOf(u'>', at + 1) : -1;
 }
 
 }  // namespace
@@ -116,9 +134,8 @@ QString plainTextOfHtml(QStringView html) {
     qsizetype i = 0;
     while (i < html.size()) {
         const QChar character = html[i];
-        if (character == u'<') {
-            const qsizetype close = html.indexOf(u'>', i + 1);
-            if (close < 0) break;
+        const qsizetype close = character == u'<' ? tagEnd(html, i) : -1;
+        if (close >= 0) {
             const QStringView tag = html.sliced(i + 1, close - i - 1);
             QStringView hidden;
             if (opensHiddenContent(tag, hidden)) {
@@ -129,7 +146,10 @@ QString plainTextOfHtml(QStringView html) {
             } else {
                 i = close + 1;
             }
-            if (partsWords(tag)) line.breakWord();
+            if (tagName(tag).compare(u"br", Qt::CaseInsensitive) == 0)
+                line.breakLine();
+            else if (partsWords(tag))
+                line.breakWord();
             continue;
         }
         if (character == u'&') {
@@ -144,14 +164,6 @@ QString plainTextOfHtml(QStringView html) {
         ++i;
     }
     return line.take();
-}
-
-QString textOfFile(const QByteArray& content) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(content);
-    if (utf8.hasError()) return platform::decodeBytes(platform::CodePage::Cp1251, content);
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    return text;
 }
 
 QString oneLine(QStringView text) {

@@ -13,16 +13,11 @@
 namespace bank {
 namespace {
 
-// The shares of a fully correct answer the format accepts, in percent; their negatives too.
-constexpr std::array<double, 21> kAcceptedPercents = {
-    100, 90, 83.33333, 80,       75,       70,   66.66667, 60, 50, 40, 33.33333,
-    30,  25, 20,       16.66667, 14.28571, 12.5, 11.11111, 10, 5,  0};
-constexpr double kSameShare = 0.001;
 const QString kPictureName = QStringLiteral("picture.png");
 
 class Reader {
   public:
-    Reader(const QByteArray& content, Entries& entries) : xml_(content), entries_(entries) {
+    Reader(const QByteArray& content, EntrySink& entries) : xml_(content), entries_(entries) {
         xml_.setNamespaceProcessing(false);
     }
 
@@ -36,6 +31,9 @@ class Reader {
                 xml_.skipCurrentElement();
         }
         if (xml_.hasError()) failXml();
+        // Past the root only comments may follow: a second <quiz> would be lost unseen.
+        while (!xml_.atEnd()) xml_.readNext();
+        if (xml_.hasError()) fail(QStringLiteral("после </quiz> в файле есть ещё разметка"));
     }
 
   private:
@@ -54,15 +52,16 @@ class Reader {
         }
     }
 
-    double number(QStringView text, const QString& what) const {
+    // A number of the question; one that is not makes the question skipped.
+    double number(QStringView text, const QString& what) {
         bool ok = false;
         // Most shares and scales are whole numbers, which read much faster as such.
         const int whole = text.toInt(&ok);
         if (ok) return whole;
         const double value = text.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(value))
-            fail(QStringLiteral("%1 «%2» — не число").arg(what, text.toString()));
-        return value;
+        if (ok && std::isfinite(value)) return value;
+        problem_ = QStringLiteral("%1 «%2» — не число").arg(what, text.toString());
+        return 0;
     }
 
     void readQuestion() {
@@ -89,6 +88,8 @@ class Reader {
                 question.scale = number(xml_.readElementText(), QStringLiteral("Балл вопроса"));
             else if (name == u"answer")
                 question.choices.push_back(readAnswer(trueFalse));
+            else if (name == u"single")
+                question.severalChosen = xml_.readElementText().trimmed() == u"false";
             else if (name == u"image_base64")
                 addPicture(question, xml_.readElementText());
             else
@@ -177,22 +178,9 @@ class Reader {
     }
 
     QXmlStreamReader xml_;
-    Entries& entries_;
+    EntrySink& entries_;
     std::optional<QString> problem_;  // why the question being read will be skipped
 };
-
-double snapped(double percent) {
-    double best = 0;
-    for (const double accepted : kAcceptedPercents) {
-        for (const double candidate : {accepted, -accepted})
-            if (std::abs(candidate - percent) < std::abs(best - percent)) best = candidate;
-    }
-    return best;
-}
-
-QString describe(const TestQuestion& question) {
-    return QStringLiteral("Номер %1, вопрос «%2»").arg(question.number).arg(question.text);
-}
 
 class Writer {
   public:
@@ -228,14 +216,14 @@ class Writer {
         xml_.writeEndElement();
     }
 
-    void writeQuestion(const TestQuestion& question) {
+    void writeQuestion(const TestQuestion& stored) {
+        const TestQuestion question = xmlValid(stored);
         xml_.writeStartElement(QStringLiteral("question"));
         xml_.writeAttribute(QStringLiteral("type"), QStringLiteral("multichoice"));
         writeText(QStringLiteral("name"), question.text);
         const QByteArray png = pngOf(question);
         writeQuestionText(question, png);
-        int grade = 1;
-        for (const TestAnswer& answer : question.answers) grade = std::max(grade, answer.value);
+        const int grade = gradeOf(question);
         xml_.writeTextElement(QStringLiteral("defaultgrade"), QString::number(grade));
         xml_.writeTextElement(QStringLiteral("single"), QStringLiteral("true"));
         xml_.writeTextElement(QStringLiteral("shuffleanswers"), QStringLiteral("0"));
@@ -280,16 +268,22 @@ class Writer {
         xml_.writeEndElement();
     }
 
-    void writeAnswer(const TestQuestion& question, const TestAnswer& answer, int grade) {
-        const double exact = 100.0 * answer.value / grade;
-        const double share = snapped(exact);
-        if (std::abs(share - exact) > kSameShare)
+    // The question with its texts as XML allows them: characters it forbids are dropped, and
+    // the notes say so.
+    TestQuestion xmlValid(const TestQuestion& stored) {
+        TestQuestion question = stored;
+        bool changed = false;
+        question.text = xmlValidText(stored.text, changed);
+        for (TestAnswer& answer : question.answers)
+            answer.text = xmlValidText(answer.text, changed);
+        if (changed)
             notes_ << describe(question) +
-                          QStringLiteral(": вариант «%1» — %2 из %3 баллов (%4 %) записан как %5 %")
-                              .arg(answer.text)
-                              .arg(answer.value)
-                              .arg(grade)
-                              .arg(percentText(exact), percentText(share));
+                          QStringLiteral(": управляющие знаки, которых XML не допускает, удалены");
+        return question;
+    }
+
+    void writeAnswer(const TestQuestion& question, const TestAnswer& answer, int grade) {
+        const double share = acceptedShare(question, answer, grade, notes_);
         xml_.writeStartElement(QStringLiteral("answer"));
         xml_.writeAttribute(QStringLiteral("fraction"), percentText(share));
         xml_.writeAttribute(QStringLiteral("format"), QStringLiteral("plain_text"));
@@ -327,7 +321,7 @@ bool mustBeReadWhole(const QByteArray& content) {
 
 }  // namespace
 
-void readMoodleXml(const QByteArray& content, Entries& entries) { Reader(content, entries).read(); }
+void readMoodleXml(const QByteArray& content, EntrySink& sink) { Reader(content, sink).read(); }
 
 QByteArray writeMoodleXml(const std::vector<TestQuestion>& questions, QStringList& notes) {
     QByteArray out;

@@ -11,9 +11,9 @@
 // elements, categories among them.
 namespace bank {
 
-// Multiple-choice and true/false questions; other kinds are skipped. Throws EBankFileError
-// for a file that is not such XML.
-void readMoodleXml(const QByteArray& content, Entries& entries);
+// Multiple-choice and true/false questions; other kinds, and questions of values that cannot
+// be read, are skipped with the reason. Throws EBankFileError for a file that is not such XML.
+void readMoodleXml(const QByteArray& content, EntrySink& sink);
 
 // Where a large file may be cut so that its parts are read side by side: offsets from 0 to its
 // size, before a question about every so many bytes; none between for a file that is small,
@@ -25,8 +25,8 @@ std::vector<qsizetype> moodleXmlCuts(const QByteArray& content, qsizetype bytesP
 QByteArray moodleXmlPart(QByteArrayView content, qsizetype begin, qsizetype end);
 
 // One category per number, each question's scale its largest answer value, the shares snapped
-// to those the format accepts, pictures as embedded PNG files. What could not be carried over
-// exactly is added to the notes, a line each.
+// to those the format accepts, pictures as embedded PNG files, texts without the characters
+// XML forbids. What could not be carried over exactly is added to the notes, a line each.
 QByteArray writeMoodleXml(const std::vector<TestQuestion>& questions, QStringList& notes);
 
 // The category a number's questions are written in and read back from.

@@ -52,7 +52,10 @@ class CsvOutput {
     void addLine(const ResultLine& line) {
         addCell(line.name);
         text_ += kSeparator;
-        if (line.moment) text_ += store::displayDateTime(*line.moment);
+        if (line.moment)
+            text_ += store::displayDateTime(*line.moment);
+        else
+            addCell(line.momentText);
         text_ += kSeparator;
         if (line.ball) text_ += QString::number(*line.ball);
         text_ += kSeparator;

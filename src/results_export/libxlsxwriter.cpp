@@ -18,7 +18,6 @@ Libxlsxwriter load() {
     library.resolve(functions.workbookNewOpt, "workbook_new_opt");
     library.resolve(functions.worksheetFreezePanes, "worksheet_freeze_panes");
     library.resolve(functions.worksheetSetColumn, "worksheet_set_column");
-    library.resolve(functions.worksheetWriteDatetime, "worksheet_write_datetime");
     library.resolve(functions.worksheetWriteNumber, "worksheet_write_number");
     library.resolve(functions.worksheetWriteString, "worksheet_write_string");
     return functions;

@@ -15,7 +15,6 @@ struct Libxlsxwriter {
     decltype(&::workbook_new_opt) workbookNewOpt;
     decltype(&::worksheet_freeze_panes) worksheetFreezePanes;
     decltype(&::worksheet_set_column) worksheetSetColumn;
-    decltype(&::worksheet_write_datetime) worksheetWriteDatetime;
     decltype(&::worksheet_write_number) worksheetWriteNumber;
     decltype(&::worksheet_write_string) worksheetWriteString;
 };

@@ -1,7 +1,6 @@
 #include "results_export/result_export.h"
 
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 #include "platform_core/error.h"
 #include "results_export/csv_writer.h"
@@ -9,8 +8,6 @@
 
 namespace results {
 namespace {
-
-constexpr qint64 kCopyChunk = 1 << 20;
 
 [[noreturn]] void fail(const QString& text, const QString& path) {
     throw platform::EInOutError(text.arg(path));
@@ -36,19 +33,14 @@ void saveCsv(const ShownResults& results, const QString& path) {
     commitTarget(target, writeCsv(results, target));
 }
 
-// The workbook writer makes a file of its own: it is written in the temporary folder first and
-// copied into the target.
+// The workbook library writes a file by its name: it is given the name under which this process
+// holds the save file's temporary file, which lies beside the target and, where the file system
+// allows, has no name of its own, so that even a killed export leaves nothing behind.
 void saveXlsx(const ShownResults& results, const QString& path) {
     QSaveFile target(path);
     beginTarget(target);
-    QTemporaryFile book;
-    if (!book.open()) fail(QStringLiteral("Не удалось создать временный файл для «%1»."), path);
-    book.close();
-    writeXlsx(results, book.fileName());
-    if (!book.open()) fail(QStringLiteral("Не удалось прочитать временный файл для «%1»."), path);
-    bool written = true;
-    while (written && !book.atEnd()) written = target.write(book.read(kCopyChunk)) >= 0;
-    commitTarget(target, written);
+    writeXlsx(results, QStringLiteral("/proc/self/fd/%1").arg(target.handle()), path);
+    commitTarget(target, true);
 }
 
 }  // namespace

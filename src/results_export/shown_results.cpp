@@ -1,5 +1,9 @@
 #include "results_export/shown_results.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "results_export/stored_moment.h"
 #include "store/schema.h"
 #include "store/table.h"
 
@@ -41,17 +45,20 @@ ShownResults::ShownResults(const store::Table& table, GradeBands bands, QString 
 
 namespace {
 
+// A score beyond 32 bits is held at the nearest bound, as the runner holds the score it adds up.
 std::optional<qint32> ballOf(const QVariant& value) {
     if (value.isNull()) return std::nullopt;
-    return qint32(value.toLongLong());
+    return qint32(std::clamp<qint64>(value.toLongLong(), std::numeric_limits<qint32>::min(),
+                                     std::numeric_limits<qint32>::max()));
 }
 
 }  // namespace
 
 void ShownResults::forEachLine(const std::function<void(const ResultLine&)>& visit) const {
     table_.forEachVisible({name_, moment_, ball_}, [&](const std::vector<QVariant>& values) {
-        ResultLine line{values[0].toString(), store::storedDateTime(values[1]), ballOf(values[2]),
+        ResultLine line{values[0].toString(), storedMoment(values[1]), QString(), ballOf(values[2]),
                         QString()};
+        if (!line.moment && !values[1].isNull()) line.momentText = values[1].toString();
         if (line.ball)
             if (const GradeBand* band = bands_.bandFor(*line.ball)) line.grade = band->title;
         visit(line);

@@ -20,6 +20,7 @@ namespace results {
 struct ResultLine {
     QString name;
     std::optional<store::DateTimeValue> moment;
+    QString momentText;  // a stored date and time of no form a moment is read from, as it is
     std::optional<qint32> ball;
     QString grade;  // the title of the score's band; empty when no band fits
 };

@@ -22,8 +22,10 @@ constexpr int kFirstSheetYear = 1900;
 
 enum Column : lxw_col_t { NameColumn, MomentColumn, BallColumn, GradeColumn };
 
-[[noreturn]] void cannotWrite(const QString& path) {
-    throw platform::EInOutError(QStringLiteral("Не удалось записать книгу «%1».").arg(path));
+[[noreturn]] void cannotWrite(const QString& target) {
+    throw platform::EInOutError(
+        QStringLiteral("Не удалось записать книгу «%1». Возможно, на диске не осталось места.")
+            .arg(target));
 }
 
 // A workbook that is closed, and so written and freed, on every way out. It is written in
@@ -32,13 +34,13 @@ enum Column : lxw_col_t { NameColumn, MomentColumn, BallColumn, GradeColumn };
 // turns row by row in one pass over the results. Widths and panes are kept until the close.
 class Workbook {
   public:
-    explicit Workbook(const QString& path) : path_(path) {
+    Workbook(const QString& file, const QString& target) : target_(target) {
         const QByteArray temporaryFolder = QFile::encodeName(QDir::tempPath());
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         options.tmpdir = const_cast<char*>(temporaryFolder.constData());
-        workbook_ = libxlsxwriter().workbookNewOpt(QFile::encodeName(path).constData(), &options);
-        if (!workbook_) cannotWrite(path_);
+        workbook_ = libxlsxwriter().workbookNewOpt(QFile::encodeName(file).constData(), &options);
+        if (!workbook_) cannotWrite(target_);
         bold_ = libxlsxwriter().workbookAddFormat(workbook_);
         libxlsxwriter().formatSetBold(bold_);
         moment_ = libxlsxwriter().workbookAddFormat(workbook_);
@@ -57,11 +59,11 @@ class Workbook {
     void close() {
         const lxw_error result = libxlsxwriter().workbookClose(workbook_);
         workbook_ = nullptr;
-        if (result != LXW_NO_ERROR) cannotWrite(path_);
+        if (result != LXW_NO_ERROR) cannotWrite(target_);
     }
 
   private:
-    QString path_;
+    QString target_;
     lxw_workbook* workbook_;
     lxw_format* bold_;
     lxw_format* moment_;
@@ -82,8 +84,8 @@ class SheetWriter {
     void writeText(lxw_row_t row, lxw_col_t column, const QString& text,
                    lxw_format* format = nullptr) {
         const QString cell = text.left(kMostCellText);
-        libxlsxwriter().worksheetWriteString(sheet_, row, column, cell.toUtf8().constData(),
-                                             format);
+        libxlsxwriter().worksheetWriteString(sheet_, row, column,
+                                             cellText(cell).toUtf8().constData(), format);
         widen(column, cell.size());
     }
 
@@ -95,9 +97,8 @@ class SheetWriter {
     void writeMoment(lxw_row_t row, lxw_col_t column, const store::DateTimeValue& moment) {
         if (moment.date.year() < kFirstSheetYear)
             return writeText(row, column, store::displayDateTime(moment));
-        lxw_datetime cell{moment.date.year(), moment.date.month(),  moment.date.day(),
-                          moment.time.hour(), moment.time.minute(), double(moment.time.second())};
-        libxlsxwriter().worksheetWriteDatetime(sheet_, row, column, &cell, book_.moment());
+        libxlsxwriter().worksheetWriteNumber(sheet_, row, column, sheetDateTime(moment),
+                                             book_.moment());
         widen(column, store::displayDateTime(moment).size());
     }
 
@@ -123,11 +124,55 @@ class SheetWriter {
 void writeLine(SheetWriter& sheet, lxw_row_t row, const ResultLine& line) {
     sheet.writeText(row, NameColumn, line.name);
     if (line.moment) sheet.writeMoment(row, MomentColumn, *line.moment);
+    if (!line.momentText.isEmpty()) sheet.writeText(row, MomentColumn, line.momentText);
     if (line.ball) sheet.writeNumber(row, BallColumn, *line.ball);
     if (!line.grade.isEmpty()) sheet.writeText(row, GradeColumn, line.grade);
 }
 
+bool isHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Whether "_xHHHH_" begins at the place: the form in which a workbook's text escapes a character.
+bool escapeAt(const QString& text, qsizetype at) {
+    constexpr qsizetype kLength = 7;
+    if (text.size() - at < kLength || text[at] != u'_' || text[at + 1] != u'x' ||
+        text[at + kLength - 1] != u'_')
+        return false;
+    for (qsizetype i = at + 2; i < at + kLength - 1; ++i)
+        if (!isHexDigit(text[i])) return false;
+    return true;
+}
+
 }  // namespace
+
+QString cellText(const QString& text) {
+    if (!text.contains(QStringLiteral("_x"))) return text;
+    QString cell;
+    cell.reserve(text.size() + 6);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (escapeAt(text, i)) cell += QStringLiteral("_x005F");
+        cell += text[i];
+    }
+    return cell;
+}
+
+double sheetDateTime(const store::DateTimeValue& moment) {
+    // Day 1 is 1 January 1900; the sheets count a 29 February 1900 that never was, so later
+    // days are one more.
+    static const qint64 dayZero = QDate(1899, 12, 31).toJulianDay();
+    static const qint64 firstAfterLeapDay = QDate(1900, 3, 1).toJulianDay();
+    const qint64 julian = moment.date.toJulianDay();
+    const qint64 day = julian - dayZero + (julian >= firstAfterLeapDay ? 1 : 0);
+    const int seconds = moment.time.msecsSinceStartOfDay() / 1000;
+    if (seconds == 0) return double(day);
+    // Written with 16 digits, a time of day may come out a hair before its second: two units of
+    // the last digit more (a few millionths of a second in this millennium) keep it at or after
+    // the second and far from the next one.
+    double lastDigit = 1e-16;
+    for (qint64 whole = day; whole > 0; whole /= 10) lastDigit *= 10;
+    return double(day) + seconds / 86400.0 + 2 * lastDigit;
+}
 
 QString sheetName(const QString& testName) {
     QString name;
@@ -141,14 +186,14 @@ QString sheetName(const QString& testName) {
     return name.trimmed().isEmpty() ? QStringLiteral("Результаты") : name;
 }
 
-void writeXlsx(const ShownResults& results, const QString& path) {
+void writeXlsx(const ShownResults& results, const QString& file, const QString& target) {
     if (results.count() > kMostSheetResults)
         throw platform::EInOutError(
             QStringLiteral("В лист книги помещается не больше %1 результатов, а отобрано %2. "
                            "Сохраните их в CSV или отберите часть.")
                 .arg(kMostSheetResults)
                 .arg(results.count()));
-    Workbook book(path);
+    Workbook book(file, target);
     SheetWriter sheet(book, sheetName(results.testName()), resultColumnTitles());
     lxw_row_t row = 0;
     results.forEachLine([&](const ResultLine& line) { writeLine(sheet, ++row, line); });

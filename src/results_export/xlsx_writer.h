@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "store/date_time_text.h"
+
 namespace results {
 
 class ShownResults;
@@ -13,9 +15,18 @@ inline constexpr int kMostSheetResults = 1048575;
 // names forbid, never empty.
 QString sheetName(const QString& testName);
 
-// Writes the results as a workbook at the path: a bold, frozen header line, names and grades as
-// text, dates as date-time cells shown day.month.year, scores as numbers, columns as wide as
-// their texts. Fails with EInOutError.
-void writeXlsx(const ShownResults& results, const QString& path);
+// The text as a workbook's cell holds it: a text that reads like the escape of a character
+// ("_x0041_") gets its underscore escaped, so that readers show it as it is.
+QString cellText(const QString& text);
+
+// A date and time as a workbook's number of days (from 1900, with its 29 February), a little
+// past the second so that readers which cut the time to whole seconds show that second. Only
+// for years from 1900.
+double sheetDateTime(const store::DateTimeValue& moment);
+
+// Writes the results as a workbook into the file: a bold, frozen header line, names and grades
+// as text, dates as date-time cells shown day.month.year, scores as numbers, columns as wide as
+// their texts. Fails with EInOutError naming the target, the file the user chose.
+void writeXlsx(const ShownResults& results, const QString& file, const QString& target);
 
 }  // namespace results

@@ -140,8 +140,9 @@ void Tpromt::FormShow() {
 
 // The entries of the data root that are plain folders holding a question table, in the
 // alphabetical order a Russian reader expects (the folder listing's own order means nothing to
-// the user).
+// the user). A conversion interrupted in a folder is finished first, or the test would be missing.
 void Tpromt::listTests() {
+    selection::recoverInterruptedConversions();
     QStringList names;
     for (const os::Entry& entry : os::listFolder(store::dataRoot()))
         if (store::isListedTest(entry)) names << entry.name;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -86,6 +87,13 @@ QImage loadJpeg(const QString& name) {
     return picture;
 }
 
+// The data root's menu picture; a data root without one, such as a new empty one, gets the
+// picture built into the program. One that is there but cannot be read is reported.
+QImage menuPicture() {
+    if (!QFileInfo::exists(os::resolve(store::kMenuPicture))) return QImage(u":/menu.jpg"_s);
+    return loadJpeg(store::kMenuPicture);
+}
+
 }  // namespace
 
 TForm1::TForm1() : Form(u"Form1"_s, u"Загрузка..."_s) {
@@ -160,7 +168,7 @@ void TForm1::bounce(Shape* zone, int& dx, int& dy) {
 
 void TForm1::Image1Click() {
     Animating = false;
-    Image1->setPicture(loadJpeg(store::kMenuPicture));
+    Image1->setPicture(menuPicture());
     setSingleBorder();
     Test->move(91, 1);
     Options->move(91, 62);

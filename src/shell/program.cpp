@@ -41,11 +41,12 @@ void createWindows(platform::Application& application) {
 
 }  // namespace
 
-Program::Program() {
+Program::Program(const DataRootChoice& dataRoot) {
     startModules();
     application_ = std::make_unique<platform::Application>();
     application_->setTitle(QStringLiteral("Ekzamenator"));
     application_->setIcon(QIcon(QStringLiteral(":/icon.png")));
+    enterDataRoot(dataRoot);
     applySettings();
     createWindows(*application_);
 }
@@ -56,12 +57,12 @@ int Program::run() { return application_->run(); }
 
 platform::Application& Program::application() { return *application_; }
 
-// A start that fails is told in the error box, like any handler's failure, and ends the process
-// with a non-zero code.
-int run() {
-    int code = 1;
-    platform::dispatch([&code] {
-        Program program;
+// A start that fails, such as on a data root that cannot be used, is told in the error box,
+// like any handler's failure, and ends the process with a non-zero code.
+int run(const DataRootChoice& dataRoot) {
+    int code = kStartFailed;
+    platform::dispatch([&code, &dataRoot] {
+        Program program(dataRoot);
         code = program.run();
     });
     return code;

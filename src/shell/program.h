@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "shell/data_root.h"
+
 namespace platform {
 class Application;
 }
@@ -14,7 +16,9 @@ namespace shell {
 // main menu and runs until it closes.
 class Program {
   public:
-    Program();
+    // Enters the data root before anything reads from it; throws platform::Error when it
+    // cannot be used.
+    explicit Program(const DataRootChoice& dataRoot = {});
     ~Program();
     int run();
     platform::Application& application();
@@ -23,7 +27,10 @@ class Program {
     std::unique_ptr<platform::Application> application_;
 };
 
-// The program entry: needs the QApplication made by main().
-int run();
+// The program entry: needs the QApplication made by main(). Ends with kStartFailed, after
+// saying why, when the data root cannot be used.
+int run(const DataRootChoice& dataRoot = {});
+
+inline constexpr int kStartFailed = 1;
 
 }  // namespace shell

@@ -1066,7 +1066,8 @@ void Table::forEachVisible(const std::vector<int>& fields,
     d->requireActive();
     const Impl::Selection selection = d->visibleSelection();
     QStringList columns = {QStringLiteral("rowid")};
-    for (int field : fields) columns << selectedValue(d->fieldDef(field));
+    // Whole, as stored: a list that leaves the program keeps a text longer than its field.
+    for (int field : fields) columns << quoted(d->fieldDef(field).name);
     d->db->expectManyPages();
     auto query =
         d->db->query(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")

@@ -161,8 +161,9 @@ class Table : public QObject {
     // The stored value of a field of the visible record at a 0-based position (the record being
     // edited shows its edited values), read in blocks so that a grid's rows cost a few queries.
     QVariant valueAt(int position, int field) const;
-    // Visits the visible records in order with the stored values of the fields asked for (the
-    // record being edited with its edited values), without moving the current record. One
+    // Visits the visible records in order with the stored values of the fields asked for, whole
+    // even where a text is longer than its field (the record being edited with its edited
+    // values), without moving the current record. One
     // statement for the whole pass: an order that no index serves is sorted once, where reading
     // by position would sort the table again for every block.
     void forEachVisible(const std::vector<int>& fields,

@@ -1,7 +1,14 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTextStream>
+#include <QThread>
 
 #include "command_line/bank_commands.h"
 #include "data_root.h"
@@ -82,6 +89,46 @@ CommandRun runCommand(int (*command)(const QStringList&, shell::CommandOutput&),
     return {code, out, err};
 }
 
+// A GIFT bank of that many questions with four answers each, in categories of ten.
+QByteArray giftBank(int questions) {
+    QByteArray gift;
+    for (int i = 0; i < questions; ++i) {
+        if (i % 10 == 0) gift += "$CATEGORY: Раздел " + QByteArray::number(i / 10) + "\n\n";
+        gift += "Вопрос " + QByteArray::number(i) + " {=да ~нет ~%-50%не знаю ~может быть}\n\n";
+    }
+    return gift;
+}
+
+// How many questions and answers the test holds.
+std::pair<size_t, size_t> sizes(const TestFolder& test) {
+    return {test.column(u"Question.db"_s, u"Qid"_s).size(),
+            test.column(u"Answer.db"_s, u"Aid"_s).size()};
+}
+
+// A process that imports the file into the test and is killed `delay` after its journal shows
+// that it writes, or that ends first.
+void importKilled(const QString& file, const QString& folder, int delay) {
+    const QString journal = folder + u"/Question.db-journal"_s;
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            bank::importFile(file, folder, std::nullopt, std::nullopt);
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    QElapsedTimer waiting;
+    waiting.start();
+    int status = 0;
+    while (!QFile::exists(journal) && waitpid(child, &status, WNOHANG) == 0 &&
+           waiting.elapsed() < 10000)
+        QThread::usleep(100);
+    QThread::msleep(delay);
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+}
+
 }  // namespace
 
 class BankTest : public QObject {
@@ -108,20 +155,20 @@ class BankTest : public QObject {
                            u"6|Чему равна сумма углов треугольника? [picture 3×2]|180°=2;90°=0;"
                            "360°=-1"_s,
                            u"6|У равнобедренного треугольника две стороны равны.|Верно=1;"
-                           "Неверно=0"_s,
-                           u"7|Диаметр окружности равен 10 см. Чему равен радиус?|5 см=1;50 мм=1;"
-                           "20 см=-1"_s}
-            << QStringList{u"91: вопросы вида «shortanswer» не импортируются"_s};
+                           "Неверно=0"_s}
+            << QStringList{u"91: вопросы вида «shortanswer» не импортируются"_s,
+                           u"104: в вопросе выбирают несколько ответов, а в тесте выбирается "
+                           "один вариант"_s};
         QTest::newRow("real-world Moodle XML, 3 points")
             << u"real_world.xml"_s << std::optional<int>(3)
             << QStringList{before,
                            u"6|Чему равна сумма углов треугольника? [picture 3×2]|180°=3;90°=0;"
                            "360°=-1"_s,
                            u"6|У равнобедренного треугольника две стороны равны.|Верно=3;"
-                           "Неверно=0"_s,
-                           u"7|Диаметр окружности равен 10 см. Чему равен радиус?|5 см=2;50 мм=2;"
-                           "20 см=-3"_s}
-            << QStringList{u"91: вопросы вида «shortanswer» не импортируются"_s};
+                           "Неверно=0"_s}
+            << QStringList{u"91: вопросы вида «shortanswer» не импортируются"_s,
+                           u"104: в вопросе выбирают несколько ответов, а в тесте выбирается "
+                           "один вариант"_s};
         // No category: a number of its own; an empty category keeps its number; a category met
         // again brings its questions back to its number.
         QTest::newRow("Moodle XML cases")
@@ -167,6 +214,15 @@ class BankTest : public QObject {
                            "Углекислый газ=0"_s,
                            u"7|Сколько планет в Солнечной системе?|7=0;8=5;9=0"_s}
             << QStringList{u"13: вариантов ответа больше 8"_s};
+        // A question that cannot be read is skipped; the others are imported.
+        QTest::newRow("GIFT with a broken question")
+            << u"broken.gift"_s << std::optional<int>()
+            << QStringList{before, u"6|Первый|да=1;нет=0"_s}
+            << QStringList{u"3: нет закрывающей скобки «}»"_s};
+        QTest::newRow("Aiken with a broken question")
+            << u"broken_aiken.txt"_s << std::optional<int>()
+            << QStringList{before, u"6|Вопрос один?|да=1;нет=0"_s}
+            << QStringList{u"6: в строке «ANSWER:» указан вариант D, которого нет"_s};
         QTest::newRow("Aiken in the Windows Cyrillic code page")
             << u"aiken_cp1251.txt"_s << std::optional<int>(5)
             << QStringList{before,
@@ -190,29 +246,220 @@ class BankTest : public QObject {
         QCOMPARE(result.imported, int(imported.size()) - 1);
     }
 
-    // A file that cannot be read whole leaves the test as it was and names the place.
+    // A file that cannot be read whole leaves the test as it was and names the place: broken
+    // XML, or a second <quiz> after the first, which would otherwise be lost unseen.
     void brokenFileWritesNothing_data() {
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("error");
-        QTest::newRow("Moodle XML") << u"broken.xml"_s
+        QFile broken(fixture(u"broken.xml"_s));
+        QVERIFY(broken.open(QIODevice::ReadOnly));
+        QTest::newRow("broken XML") << broken.readAll()
                                     << u"Строка 8: нарушена разметка XML (столбец 59). Ничего не "
                                        "импортировано."_s;
-        QTest::newRow("GIFT") << u"broken.gift"_s
-                              << u"Строка 3: нет закрывающей скобки «}». Ничего не "
-                                 "импортировано."_s;
-        QTest::newRow("Aiken") << u"broken_aiken.txt"_s
-                               << u"Строка 9: в строке «ANSWER:» указан вариант D, которого "
-                                  "нет. Ничего не импортировано."_s;
+        const QByteArray quiz =
+            "<quiz><question type=\"multichoice\"><questiontext><text>В</text></questiontext>"
+            "<answer fraction=\"100\"><text>да</text></answer><answer><text>нет</text>"
+            "</answer></question></quiz>\n";
+        QTest::newRow("second quiz")
+            << quiz + quiz
+            << u"Строка 2: после </quiz> в файле есть ещё разметка. Ничего не импортировано."_s;
     }
 
     void brokenFileWritesNothing() {
-        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
         QFETCH(QString, error);
         TestFolder test(u"Тест"_s);
         test.addAnswer(test.addQuestion(1, u"Старый вопрос"_s), u"Да"_s, 1);
         const QStringList before = contents(test);
+        root_->writeFile(u"bank.xml"_s, content);
         QCOMPARE(errorOf([&] {
-                     bank::importFile(fixture(file), store::testFolder(test.name()), std::nullopt,
+                     bank::importFile(root_->file(u"bank.xml"_s), store::testFolder(test.name()),
+                                      std::nullopt, std::nullopt);
+                 }),
+                 error);
+        QCOMPARE(contents(test), before);
+    }
+
+    // The faults of each reader, each in a small file: what is imported (into an empty test,
+    // one point a question), what is skipped and what is imported with a change, by line.
+    void readersFollowTheirFormats_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("imported");
+        QTest::addColumn<QStringList>("skipped");
+        QTest::addColumn<QStringList>("notes");
+        const QString yesNo = u"да=1;нет=0"_s;
+        QTest::newRow("GIFT: the question's format is its answers' format")
+            << u"a.gift"_s
+            << QByteArray(
+                   "[html]<b>Жирный</b> вопрос {=<i>да</i> "
+                   "~[plain]<b>нет</b> ~&lt;0}")
+            << QStringList{u"1|Жирный вопрос|да=1;<b>нет</b>=0;<0=0"_s} << QStringList()
+            << QStringList();
+        QTest::newRow("GIFT: a backslash before a plain character stays")
+            << u"a.gift"_s << QByteArray("Папка C:\\Windows\\System\\: где? {=да ~нет}")
+            << QStringList{u"1|Папка C:\\Windows\\System: где?|"_s + yesNo} << QStringList()
+            << QStringList();
+        QTest::newRow("GIFT: only format names are formats")
+            << u"a.gift"_s << QByteArray("[Важно] Вопрос? {=да ~нет}")
+            << QStringList{u"1|[Важно] Вопрос?|"_s + yesNo} << QStringList() << QStringList();
+        QTest::newRow("GIFT: general feedback is no answer")
+            << u"a.gift"_s << QByteArray("2 + 2? {=4 ~5 ####Ответ: 2+2=4, ~не 5}")
+            << QStringList{u"1|2 + 2?|4=1;5=0"_s} << QStringList() << QStringList();
+        QTest::newRow("GIFT: an arrow in a multiple-choice answer")
+            << u"a.gift"_s << QByteArray("Стрелка? {=a -> b ~c}")
+            << QStringList{u"1|Стрелка?|a -> b=1;c=0"_s} << QStringList() << QStringList();
+        QTest::newRow("GIFT: a weight that is no number")
+            << u"a.gift"_s << QByteArray("Вес? {=да ~%nan%нет}\n\nВес? {=да ~%-100%нет}")
+            << QStringList{u"1|Вес?|да=1;нет=-1"_s}
+            << QStringList{u"1: вес ответа «%nan%» — не число от −100 до 100"_s} << QStringList();
+        QTest::newRow("GIFT: several answers chosen")
+            << u"a.gift"_s
+            << QByteArray("Два? {~%50%а ~%50%б ~%-100%в}\n\nОдин? {~%100%а ~%-100%б}\n\n"
+                          "Сам? {~%100%да}")
+            << QStringList{u"1|Один?|а=1;б=-1"_s}
+            << QStringList{u"1: в вопросе выбирают несколько ответов, а в тесте выбирается "
+                           "один вариант"_s,
+                           u"5: только один вариант ответа"_s}
+            << QStringList();
+        QTest::newRow("GIFT: a stray byte in UTF-8")
+            << u"a.gift"_s << QByteArray("Первый {=да ~нет}\n\nВто\xffрой {=да ~нет}\n")
+            << QStringList{u"1|Первый|"_s + yesNo, u"2|Вто\uFFFDрой|"_s + yesNo} << QStringList()
+            << QStringList{u"3: байты не в кодировке UTF-8 заменены знаком «\uFFFD»"_s};
+        QTest::newRow("GIFT: CR line ends and a line break")
+            << u"a.gift"_s << QByteArray("Первая\\nвторая {=да\r~нет}\r\rТретья {=да ~нет}\r")
+            << QStringList{u"1|Первая\nвторая|"_s + yesNo, u"2|Третья|"_s + yesNo} << QStringList()
+            << QStringList();
+        QTest::newRow("Aiken: a bad question among good ones")
+            << u"a.txt"_s
+            << QByteArray(
+                   "В1?\nA. да\nB. нет\nANSWER: C\n\nВ2?\nA. да\nB. нет\nANSWER: A\n"
+                   "В3?\nA. да\nB. нет\nВ4?\nA. да\nB. нет\nANSWER: A\n")
+            << QStringList{u"1|В2?|"_s + yesNo, u"2|В4?|"_s + yesNo}
+            << QStringList{u"1: в строке «ANSWER:» указан вариант C, которого нет"_s,
+                           u"10: после вариантов ответа нет строки «ANSWER:»"_s}
+            << QStringList();
+        QTest::newRow("Aiken: no blank after the mark, a closing Ctrl-Z, one answer")
+            << u"a.txt"_s
+            << QByteArray(
+                   "Один?\r\nA. да\r\nANSWER: A\r\n\r\nВопрос?\r\nA)да\r\nB)нет\r\n"
+                   "ANSWER: A\r\n\x1a")
+            << QStringList{u"1|Вопрос?|"_s + yesNo}
+            << QStringList{u"1: только один вариант ответа"_s} << QStringList();
+        QTest::newRow("XML: a bare < in HTML")
+            << u"a.xml"_s
+            << QByteArray(
+                   "<quiz><question type=\"multichoice\"><questiontext format=\"html\">"
+                   "<text><![CDATA[<p>Is 2<3 and 5>4?</p>]]></text></questiontext>"
+                   "<answer fraction=\"100\" format=\"html\"><text>&lt;0 м/с²</text>"
+                   "</answer><answer fraction=\"0\"><text>a&lt;b</text></answer>"
+                   "</question></quiz>")
+            << QStringList{u"1|Is 2<3 and 5>4?|<0 м/с²=1;a<b=0"_s} << QStringList()
+            << QStringList();
+        const QByteArray several =
+            "<question type=\"multichoice\"><questiontext><text>%1</text></questiontext>"
+            "<single>false</single><answer fraction=\"%2\"><text>а</text></answer>"
+            "<answer fraction=\"%3\"><text>б</text></answer></question>\n";
+        QTest::newRow("XML: several answers chosen, a share that is no number")
+            << u"a.xml"_s
+            << "<quiz>\n" + QByteArray(several).replace("%1", "Два").replace("%2", "50").replace(
+                                  "%3", "50") +
+                   QByteArray(several).replace("%1", "Один").replace("%2", "100").replace(
+                       "%3", "-100") +
+                   QByteArray(several).replace("%1", "Ой").replace("%2", "x").replace("%3", "0") +
+                   "</quiz>"
+            << QStringList{u"1|Один|а=1;б=-1"_s}
+            << QStringList{u"2: в вопросе выбирают несколько ответов, а в тесте выбирается "
+                           "один вариант"_s,
+                           u"4: Доля варианта ответа «x» — не число"_s}
+            << QStringList();
+    }
+
+    void readersFollowTheirFormats() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, imported);
+        QFETCH(QStringList, skipped);
+        QFETCH(QStringList, notes);
+        root_->writeFile(file, content);
+        TestFolder test(u"Тест"_s);
+        const bank::ImportResult result = bank::importFile(
+            root_->file(file), store::testFolder(test.name()), std::nullopt, std::nullopt);
+        QCOMPARE(contents(test), imported);
+        QCOMPARE(skippedLines(result), skipped);
+        QStringList noteLines;
+        for (const bank::Skipped& note : result.notes)
+            noteLines << QString::number(note.line) + u": "_s + note.reason;
+        QCOMPARE(noteLines, notes);
+    }
+
+    // Both tables are written in one transaction: a process killed at any moment of an import
+    // leaves the test with all of it or with none, never questions without their answers.
+    void killedImportLeavesTheTestWhole() {
+        root_->writeFile(u"big.gift"_s, giftBank(20000));
+        const QString file = root_->file(u"big.gift"_s);
+        for (const int delay : {0, 1, 3, 10, 30, 100, 300}) {
+            TestFolder test(u"Тест%1"_s.arg(delay));
+            test.addAnswer(test.addQuestion(1, u"Старый вопрос"_s), u"Да"_s, 1);
+            importKilled(file, store::testFolder(test.name()), delay);
+            const auto [questions, answers] = sizes(test);
+            QVERIFY2(
+                (questions == 1 && answers == 1) || (questions == 20001 && answers == 80001),
+                qPrintable(u"delay %1: %2 questions, %3 answers"_s.arg(delay).arg(questions).arg(
+                    answers)));
+        }
+    }
+
+    // A disk that fills during the import (here a limit of the file size) leaves the test as it
+    // was and says so.
+    void fullDiskLeavesTheTestAsItWas() {
+        root_->writeFile(u"big.gift"_s, giftBank(20000));
+        TestFolder test(u"Тест"_s);
+        test.addAnswer(test.addQuestion(1, u"Старый вопрос"_s), u"Да"_s, 1);
+        const QStringList before = contents(test);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 256 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        const QString error = errorOf([&] {
+            bank::importFile(root_->file(u"big.gift"_s), store::testFolder(test.name()),
+                             std::nullopt, std::nullopt);
+        });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, previousHandler);
+        QVERIFY2(error.endsWith(u"Ничего не импортировано, тест остался прежним."_s),
+                 qPrintable(error));
+        QCOMPARE(contents(test), before);
+        QCOMPARE(QDir(store::testFolder(test.name())).entryList(QDir::Files).size(), 4);
+    }
+
+    // Keys and numbers that would pass 32 bits are refused before anything is written.
+    void keysPastThirtyTwoBitsAreRefused_data() {
+        QTest::addColumn<bool>("largeKey");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("question key")
+            << true
+            << u"Ключи записей теста «Тест» так велики, что новым вопросам и ответам не хватает "
+               "чисел до 2147483647. Ничего не импортировано."_s;
+        QTest::newRow("number")
+            << false
+            << u"Номера вопросов теста «Тест» так велики, что новым вопросам номеров не хватает. "
+               "Ничего не импортировано."_s;
+    }
+
+    void keysPastThirtyTwoBitsAreRefused() {
+        QFETCH(bool, largeKey);
+        QFETCH(QString, error);
+        TestFolder test(u"Тест"_s);
+        const int qid = test.addQuestion(largeKey ? 1 : 2147483647, u"Старый вопрос"_s);
+        test.addAnswer(qid, u"Да"_s, 1);
+        if (largeKey) test.overwrite(u"Question.db"_s, u"Qid"_s, 2147483640, u"Qid"_s, qid);
+        const QStringList before = contents(test);
+        root_->writeFile(u"bank.gift"_s, giftBank(10));
+        QCOMPARE(errorOf([&] {
+                     bank::importFile(root_->file(u"bank.gift"_s), test.name(), std::nullopt,
                                       std::nullopt);
                  }),
                  error);
@@ -234,7 +481,7 @@ class BankTest : public QObject {
                 xml +=
                     u"<question type=\"multichoice\"><questiontext><text><![CDATA[<p>В%1 "
                     "%2</p>]]></text></questiontext>\n<answer fraction=\"100\"><text>Да"
-                    "</text></answer></question>\n"_s.arg(i)
+                    "</text></answer><answer><text>Нет</text></answer></question>\n"_s.arg(i)
                         .arg(inText);
             }
             xml += u"</quiz>\n"_s;
@@ -279,20 +526,24 @@ class BankTest : public QObject {
     void moodleXmlRoundTrip() {
         TestFolder test(u"Тест"_s);
         const int first =
-            test.addQuestion(1, u"Первый <вопрос> & \"кавычки\""_s, 30, storedPicture(4, 3));
-        test.addAnswer(first, u"Да"_s, 3);
+            test.addQuestion(1, u"Первый <вопрос> & \"кавычки\"\u0001"_s, 30, storedPicture(4, 3));
+        test.addAnswer(first, u"Да\u000B"_s, 3);
         test.addAnswer(first, u"Нет"_s, -2);
         test.addAnswer(first, u"Не знаю"_s, 0);
         const int second = test.addQuestion(1, u"Второй"_s);
         test.addAnswer(second, u"Три из семи"_s, 3);
         test.addAnswer(second, u"Всё"_s, 7);
-        test.addAnswer(test.addQuestion(4, u"Четвёртый"_s), u"Один"_s, 1);
+        const int fourth = test.addQuestion(4, u"Четвёртый"_s);
+        test.addAnswer(fourth, u"Один"_s, 1);
+        test.addAnswer(fourth, u"Другой"_s, 0);
         const QString file = root_->file(u"out.xml"_s);
         const bank::ExportResult exported =
             bank::exportTest(store::testFolder(test.name()), file, Format::MoodleXml);
         QCOMPARE(exported.exported, 3);
         QCOMPARE(exported.notes,
-                 (QStringList{u"Номер 1, вопрос «Второй»: вариант «Три из семи» — 3 из 7 баллов "
+                 (QStringList{u"Номер 1, вопрос «Первый <вопрос> & \"кавычки\"»: управляющие "
+                              "знаки, которых XML не допускает, удалены"_s,
+                              u"Номер 1, вопрос «Второй»: вариант «Три из семи» — 3 из 7 баллов "
                               "(42.85714 %) записан как 40 %"_s,
                               u"Время на ответ в формат вопросов не входит и не выгружено "
                               "(вопросов с ограничением времени: 1)"_s}));
@@ -300,6 +551,7 @@ class BankTest : public QObject {
         TestFolder copy(u"Копия"_s);
         bank::importFile(file, store::testFolder(copy.name()), std::nullopt, std::nullopt);
         QStringList expected = contents(test);
+        expected[0].remove(u'\u0001').remove(u'\u000B');
         QCOMPARE(contents(copy), expected);
         QCOMPARE(store::pictureOf(copy.column(u"Question.db"_s, u"Pict"_s)[0].toByteArray())
                      .convertToFormat(QImage::Format_RGB32),
@@ -309,36 +561,49 @@ class BankTest : public QObject {
     // Numbers too large to keep as categories close up, and the export says so.
     void hugeNumbersCloseUp() {
         TestFolder test(u"Тест"_s);
-        test.addAnswer(test.addQuestion(2000000000, u"Последний"_s), u"Да"_s, 1);
-        test.addAnswer(test.addQuestion(7, u"Седьмой"_s), u"Да"_s, 1);
+        for (const auto& [number, text] :
+             {std::pair{2000000000, u"Последний"_s}, std::pair{7, u"Седьмой"_s}}) {
+            const int qid = test.addQuestion(number, text);
+            test.addAnswer(qid, u"Да"_s, 1);
+            test.addAnswer(qid, u"Нет"_s, 0);
+        }
         const QString file = root_->file(u"out.xml"_s);
         QCOMPARE(bank::exportTest(store::testFolder(test.name()), file, Format::MoodleXml).notes,
                  QStringList{u"Номера вопросов доходят до чисел больше 10000: в файле они идут "
                              "по порядку без пропусков"_s});
         TestFolder copy(u"Копия"_s);
         bank::importFile(file, store::testFolder(copy.name()), std::nullopt, std::nullopt);
-        QCOMPARE(contents(copy), (QStringList{u"1|Седьмой|Да=1"_s, u"2|Последний|Да=1"_s}));
+        QCOMPARE(contents(copy),
+                 (QStringList{u"1|Седьмой|Да=1;Нет=0"_s, u"2|Последний|Да=1;Нет=0"_s}));
     }
 
     // GIFT has no scale: with the points of a full answer given, its questions come back the
-    // same; the picture it cannot carry is told.
+    // same, special characters, line breaks and a leading bracket too. A weight the format does
+    // not accept is snapped and told, and so is the picture it cannot carry.
     void giftRoundTrip() {
         TestFolder test(u"Тест"_s);
-        const int first = test.addQuestion(2, u"Знаки ~ = # { } : на месте?"_s, std::nullopt,
+        const int first = test.addQuestion(2, u"Знаки ~ = # { } : \\ на месте?"_s, std::nullopt,
                                            storedPicture(2, 2));
-        test.addAnswer(first, u"Да: все"_s, 4);
-        test.addAnswer(first, u"Часть"_s, 1);
-        test.addAnswer(first, u"Нет"_s, -2);
-        const int second = test.addQuestion(3, u"Оба верны"_s);
-        test.addAnswer(second, u"А"_s, 4);
-        test.addAnswer(second, u"Б"_s, 4);
+        test.addAnswer(first, u"Да: все"_s, 7);
+        test.addAnswer(first, u"Часть"_s, 3);
+        test.addAnswer(first, u"Нет"_s, -7);
+        const int second = test.addQuestion(3, u"[Важно] Первая строка\nвторая"_s);
+        test.addAnswer(second, u"А"_s, 7);
+        test.addAnswer(second, u"Б"_s, 7);
+        test.addAnswer(second, u"[В]"_s, 0);
         const QString file = root_->file(u"out.gift"_s);
         const bank::ExportResult exported =
             bank::exportTest(store::testFolder(test.name()), file, Format::Gift);
-        QCOMPARE(exported.notes, QStringList{u"Номер 2, вопрос «Знаки ~ = # { } : на месте?»: "
-                                             "картинку этот формат не хранит, она не выгружена"_s});
+        QCOMPARE(exported.notes,
+                 (QStringList{u"Номер 2, вопрос «Знаки ~ = # { } : \\ на месте?»: вариант "
+                              "«Часть» — 3 из 7 баллов (42.85714 %) записан как 40 %"_s,
+                              u"Номер 2, вопрос «Знаки ~ = # { } : \\ на месте?»: картинку этот "
+                              "формат не хранит, она не выгружена"_s}));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("~%40%Часть\n"));
         TestFolder copy(u"Копия"_s);
-        bank::importFile(file, store::testFolder(copy.name()), std::nullopt, 4);
+        bank::importFile(file, store::testFolder(copy.name()), std::nullopt, 7);
         QStringList expected = contents(test);
         expected[0].remove(u" [picture 2×2]"_s);
         QCOMPARE(contents(copy), expected);
@@ -373,7 +638,9 @@ class BankTest : public QObject {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("text");
         QTest::newRow("paragraphs and breaks")
-            << u"<p>Один</p><p>два<br/>три</p>"_s << u"Один два три"_s;
+            << u"<p>Один</p><p>два <br/> три</p>"_s << u"Один два\nтри"_s;
+        QTest::newRow("a < that opens no tag")
+            << u"Is 2<3 and 5>4? <0 < <"_s << u"Is 2<3 and 5>4? <0 < <"_s;
         QTest::newRow("inline tags join")
             << u"<b>Жир</b>ный <i>и</i>&nbsp;курсив"_s << u"Жирный и курсив"_s;
         QTest::newRow("references") << u"a &lt; b &amp;&amp; c &#8805; d &#x41; &laquo;x&raquo;"_s
@@ -401,7 +668,9 @@ class BankTest : public QObject {
         QCOMPARE(run.code, 0);
         QCOMPARE(run.out,
                  u"Импортировано вопросов: 2. Пропущено: 1\nСтрока 13: вариантов "
-                 "ответа больше 8\n"_s);
+                 "ответа больше 8\nИмпортированные вопросы получили номера с 1 по 2: вопросы "
+                 "одной категории файла — один номер, из них тестируемому задаётся один\nЗа "
+                 "один проход теста тестируемому будет задано вопросов: 2\n"_s);
         QCOMPARE(contents(test)[0],
                  u"1|Какой газ преобладает в атмосфере Земли?|Кислород=0;"
                  "Азот=2;Углекислый газ=0"_s);
@@ -438,9 +707,9 @@ class BankTest : public QObject {
              shell::kCommandFailed,
              u"Не удаётся прочитать файл «missing.xml»\n"_s},
             {bank::importQuestionsCommand,
-             {fixture(u"broken.gift"_s), folder},
+             {fixture(u"broken.xml"_s), folder},
              shell::kCommandFailed,
-             u"Строка 3: нет закрывающей скобки «}». Ничего не импортировано.\n"_s},
+             u"Строка 8: нарушена разметка XML (столбец 59). Ничего не импортировано.\n"_s},
             {bank::exportQuestionsCommand,
              {folder, u"out.doc"_s},
              shell::kBadArguments,

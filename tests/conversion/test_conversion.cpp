@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTextStream>
 #include <map>
 
 #include "conversion/conversion.h"
@@ -112,13 +114,32 @@ struct CommandRun {
     QString err;
 };
 
-CommandRun runProgram(const QStringList& arguments) {
+CommandRun runProgram(const QStringList& arguments, const QString& program = EKZ_PROGRAM) {
     QProcess process;
-    process.start(EKZ_PROGRAM, arguments);
+    process.start(program, arguments);
     process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+    return {process.exitStatus() == QProcess::CrashExit ? -1 : process.exitCode(),
+            QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
 }
+
+// The command run in this process, for the cases that need no program of their own.
+CommandRun convertCommand(const QStringList& folders) {
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    const int code = store::conversion::convertFolders(folders, outStream, errStream);
+    return {code, out, err};
+}
+
+// The names at the top of a folder, hidden ones included.
+QStringList topNames(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+const QStringList kConvertedTop = {"Answer.db", "Paradox", "Question.db", "Verify.db", "user.db"};
 
 }  // namespace
 
@@ -244,7 +265,9 @@ class ConversionTest : public QObject {
 
         CommandRun run = runProgram({"--convert", fixture.root.path()});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out.count('\n'), 3);
+        // The fixture's headers name code page 866 for texts in 1251: a note for each table.
+        QCOMPARE(run.out.count('\n'), 3 + 4);
+        QCOMPARE(run.out.count(fixture.folder + ": замечание: В заголовке таблицы"), 4);
         QVERIFY2(run.out.contains(fixture.folder + ": преобразован"), qPrintable(run.out));
         QVERIFY(run.out.contains(fixture.root.file("Старый") + ": преобразован"));
         QVERIFY(run.out.contains(fixture.root.file("Новый") + ": уже в формате программы"));
@@ -260,8 +283,153 @@ class ConversionTest : public QObject {
         QVERIFY2(run.err.contains(fixture.root.file("Damaged") + ": Таблица"), qPrintable(run.err));
         QVERIFY(run.err.contains(fixture.root.file("Нет") + ": не папка теста"));
 
+        run = runProgram({"--convert", fixture.folder + "/Paradox"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("это папка с файлами преобразования"), qPrintable(run.err));
+
         QCOMPARE(runProgram({"--convert"}).exitCode, 2);
         QVERIFY(runProgram({"--help"}).out.contains("--convert ПАПКА..."));
+    }
+
+    // A conversion killed at any of its renames is finished by the next command: the test is
+    // converted once, its originals in "Paradox" as they were, nothing else left in its folder,
+    // and "Paradox" never converted as a test of its own.
+    void killedConversionIsFinishedNextTime() {
+        if (QStandardPaths::findExecutable("strace").isEmpty()) QSKIP("strace is not installed");
+        for (int rename = 1;; ++rename) {
+            Fixture fixture;
+            const auto before = snapshot(fixture.folder);
+            const CommandRun killed = runProgram(
+                {"-f", "-o", "/dev/null", "-e",
+                 QString("inject=rename,renameat,renameat2:signal=KILL:when=%1").arg(rename),
+                 EKZ_PROGRAM, "--convert", fixture.root.path()},
+                QStandardPaths::findExecutable("strace"));
+            const CommandRun next = convertCommand({fixture.root.path()});
+            QVERIFY2(next.exitCode == 0, qPrintable(QString("%1: %2").arg(rename).arg(next.err)));
+            QVERIFY2(!next.out.contains("Paradox:"), qPrintable(next.out));
+            QCOMPARE(topNames(fixture.folder), kConvertedTop);
+            const auto after = snapshot(fixture.folder);
+            for (const QString& file : fixture.oldFiles)
+                QCOMPARE(after.at("Paradox/" + file), before.at(file));
+            QCOMPARE(rows(fixture.folder, "Answer.db", {"Aid"}).size(),
+                     sampleTest().answers.size());
+            QCOMPARE(rows(fixture.folder, "user.db", {"ID"}).size(), sampleTest().results.size());
+            if (killed.exitCode == 0) {
+                QVERIFY2(rename > 5, "the conversion made hardly any renames");
+                break;
+            }
+            QVERIFY2(next.out.contains(fixture.folder + ": завершено прерванное") ||
+                         next.out.contains(fixture.folder + ": преобразован"),
+                     qPrintable(next.out));
+        }
+    }
+
+    // A folder that lacks a table the test needs, or holds something under its name that is no
+    // file, is refused with the name of what is missing, never waits, and is left as it was.
+    void folderWithoutATableItNeedsIsRefused_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no answers") << "Answer.db"
+                                    << "missing"
+                                    << "нет таблицы «Answer.db»";
+        QTest::newRow("answers a pipe") << "Answer.db"
+                                        << "pipe"
+                                        << "не обычный файл";
+        QTest::newRow("answers a folder") << "Answer.db"
+                                          << "folder"
+                                          << "не обычный файл";
+        QTest::newRow("answers a link to nothing") << "Answer.db"
+                                                   << "dangling"
+                                                   << "Answer.db";
+        QTest::newRow("grades a pipe") << "Verify.db"
+                                       << "pipe"
+                                       << "не обычный файл";
+        QTest::newRow("question texts a pipe") << "Question.MB"
+                                               << "pipe"
+                                               << "не обычный файл";
+        QTest::newRow("grade texts the endless zeros") << "Verify.MB"
+                                                       << "device"
+                                                       << "не обычный файл";
+        QTest::newRow("two result tables") << "USER.DB"
+                                           << "copy"
+                                           << "различаются только регистром";
+        QTest::newRow("questions a pipe") << "Question.db"
+                                          << "pipe"
+                                          << "не читается ни как таблица программы";
+    }
+    void folderWithoutATableItNeedsIsRefused() {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        OldTest test = sampleTest();
+        test.questions[0].text = QString("Длинный вопрос. ").repeated(20);
+        Fixture fixture(test);
+        const QString path = fixture.folder + "/" + file;
+        if (kind != "copy") QFile::remove(path);
+        if (kind == "pipe") fixture.root.makePipe("Геометрия/" + file);
+        if (kind == "device") fixture.root.makeDeviceLink("Геометрия/" + file);
+        if (kind == "folder") fixture.root.makeFolder("Геометрия/" + file);
+        if (kind == "dangling") QVERIFY(QFile::link(fixture.folder + "/gone.db", path));
+        if (kind == "copy") QVERIFY(QFile::copy(fixture.folder + "/user.db", path));
+        const auto before = snapshot(fixture.folder);
+        const CommandRun run = convertCommand({fixture.folder});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        QVERIFY2(run.err.contains(fixture.folder), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(snapshot(fixture.folder), before);
+    }
+
+    // A question table whose header is damaged is neither of this program nor converted.
+    void damagedQuestionHeaderIsRefused_data() {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("record size 0") << 0x00 << QByteArray(2, '\0');
+        QTest::newRow("header too short") << 0x02 << QByteArray("\x10\x00", 2);
+        QTest::newRow("file type") << 0x04 << QByteArray("\x07", 1);
+        QTest::newRow("block size 0") << 0x05 << QByteArray("\x00", 1);
+        QTest::newRow("block size 40 KB") << 0x05 << QByteArray("\x28", 1);
+        QTest::newRow("format level") << 0x39 << QByteArray("\x7f", 1);
+        QTest::newRow("header zeroed") << 0x00 << QByteArray(0x60, '\0');
+        QTest::newRow("text over it") << 0x00 << QByteArray("<html><body>");
+    }
+    void damagedQuestionHeaderIsRefused() {
+        QFETCH(int, offset);
+        QFETCH(QByteArray, bytes);
+        Fixture fixture;
+        QFile table(fixture.folder + "/Question.db");
+        QVERIFY(table.open(QIODevice::ReadWrite));
+        table.seek(offset);
+        table.write(bytes);
+        table.close();
+        const auto before = snapshot(fixture.folder);
+        const CommandRun run = convertCommand({fixture.folder});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(!run.out.contains("уже в формате программы"), qPrintable(run.out));
+        QVERIFY2(run.err.contains(fixture.folder + "/Question.db"), qPrintable(run.err));
+        QCOMPARE(snapshot(fixture.folder), before);
+    }
+
+    // A value that cannot be decoded costs that value, not the test: the result keeps its
+    // name and score without a time, and the command says which record and field.
+    void undecodableTimeLeavesOnlyThatValueEmpty() {
+        Fixture fixture;
+        QFile table(fixture.folder + "/user.db");
+        QVERIFY(table.open(QIODevice::ReadWrite));
+        // The second result's time, in the first block after its key and name.
+        table.seek(0x800 + 6 + (4 + 40 + 8 + 4) + 4 + 40);
+        table.write(QByteArray(8, '\xff'));
+        table.close();
+        const CommandRun run = convertCommand({fixture.folder});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains("user.db», запись 2, поле «DT»: неверное время"),
+                 qPrintable(run.out));
+        const auto results = rows(fixture.folder, "user.db", {"Name", "DT", "Ball"});
+        QCOMPARE(results.size(), sampleTest().results.size());
+        QCOMPARE(results[1], (QVariantList{"Петрова", QVariant(), 10}));
+        QCOMPARE(rows(fixture.folder, "Question.db", {"Qid"}).size(),
+                 sampleTest().questions.size());
     }
 };
 

@@ -125,14 +125,14 @@ class OldTestSelectionTest : public QObject {
 
     void failedConversionShowsTheErrorAndChangesNothing() {
         Fixture fixture;
-        QVERIFY(QFile(fixture.folder + "/Verify.MB").resize(100));
+        QVERIFY(QFile(fixture.folder + "/Answer.db").resize(0x800 + 6 + 10));
         const QStringList before = files(fixture.folder);
         fixture.dialogs.willConfirm(true);
         fixture.next(3);
         const auto boxes = fixture.dialogs.takeBoxes();
         QCOMPARE(boxes.size(), size_t(2));
         QCOMPARE(boxes[1].kind, ScriptedDialogs::Kind::Error);
-        QVERIFY2(boxes[1].text.contains(fixture.folder + "/Verify.MB"), qPrintable(boxes[1].text));
+        QVERIFY2(boxes[1].text.contains(fixture.folder + "/Answer.db"), qPrintable(boxes[1].text));
         QVERIFY(promt->isVisible());
         QVERIFY(!Res->isVisible());
         QCOMPARE(files(fixture.folder), before);

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -279,21 +281,186 @@ class ParadoxReaderTest : public QObject {
         QCOMPARE(read.records()[1][1].toString(), "Ёж");
         QCOMPARE(read.records()[1][2].toString(), "Короткий");
         QVERIFY(read.records()[1][3].isNull());
-        QVERIFY(Table::read(folder.filePath("Question.db")).records()[1][1].toString() != "Ёж");
+        QVERIFY(Table::read(folder.filePath("Question.db"), platform::CodePage::Cp866)
+                    .records()[1][1]
+                    .toString() != "Ёж");
     }
 
-    // Found by the fuzz target: a time too large for any date.
-    void refusesATimeOutOfRange() {
-        ParadoxWriter writer("Times.db", {{"When", ParadoxType::Timestamp, 8}});
-        writer.addRecord({at(2000, 1, 1, 0, 0, 0)});
-        QByteArray bytes = writer.tableBytes();
-        bytes.replace(0x800 + 6, 8, QByteArray(8, '\xff'));
-        try {
-            Table::parse("Times.db", bytes, {});
-            QFAIL("read");
-        } catch (const platform::EDatabaseError& error) {
-            QVERIFY2(error.text().contains("«Times.db» повреждена"), qPrintable(error.text()));
+    // The header's code page is checked against the texts; the header wins only where the
+    // texts read as well in its page, and a disagreement is noted.
+    void readsTextsInTheirCodePage_data() {
+        QTest::addColumn<int>("header");
+        QTest::addColumn<platform::CodePage>("written");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("noted");
+        using platform::CodePage;
+        const QString russian = "Сколько углов у треугольника? Три - ответ №1, ёлка";
+        const QString western = "Où est la bibliothèque? Straße, garçon, naïve";
+        QTest::newRow("1251 as said") << 1251 << CodePage::Cp1251 << russian << false;
+        QTest::newRow("866 as said") << 866 << CodePage::Cp866 << russian << false;
+        QTest::newRow("1252 as said") << 1252 << CodePage::Cp1252 << western << false;
+        QTest::newRow("866 said, 1251 written") << 866 << CodePage::Cp1251 << russian << true;
+        QTest::newRow("1251 said, 866 written") << 1251 << CodePage::Cp866 << russian << true;
+        QTest::newRow("1252 said, 1251 written") << 1252 << CodePage::Cp1251 << russian << true;
+        QTest::newRow("1251 said, 1252 written") << 1251 << CodePage::Cp1252 << western << true;
+        QTest::newRow("437 said, 866 written") << 437 << CodePage::Cp866 << russian << true;
+        QTest::newRow("none said, 1251 written") << 0 << CodePage::Cp1251 << russian << false;
+        QTest::newRow("plain letters") << 866 << CodePage::Cp1251 << "Only ASCII here" << false;
+    }
+    void readsTextsInTheirCodePage() {
+        QFETCH(int, header);
+        QFETCH(platform::CodePage, written);
+        QFETCH(QString, text);
+        QFETCH(bool, noted);
+        ParadoxOptions options;
+        options.codePage = header;
+        options.versionId = header == 0 ? 0x03 : 0x0B;
+        options.textCodePage = written;
+        ParadoxWriter writer("Texts.db",
+                             {{"Id", ParadoxType::AutoIncrement, 4},
+                              {"Short", ParadoxType::Alpha, 100},
+                              {"Long", ParadoxType::Memo, 11}},
+                             options);
+        writer.addRecord({1, text, text.repeated(3)});
+        writer.addRecord({2, text.left(10), QVariant()});
+        const Table read = Table::parse("Texts.db", writer.tableBytes(), writer.blobBytes());
+        QCOMPARE(read.records()[0][1].toString(), text);
+        QCOMPARE(read.records()[0][2].toString(), text.repeated(3));
+        QCOMPARE(read.records()[1][1].toString(), text.left(10));
+        QCOMPARE(read.notes().size(), qsizetype(noted));
+        if (noted) {
+            QVERIFY2(read.notes()[0].contains(QString("кодовая страница %1").arg(header)),
+                     qPrintable(read.notes()[0]));
+            QVERIFY2(read.notes()[0].contains("«Texts.db»"), qPrintable(read.notes()[0]));
         }
+    }
+
+    // One value that cannot be decoded is left empty and noted by its record and field; the
+    // other values and records are read. The first was found by the fuzz target.
+    void leavesUndecodableValuesEmpty_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("time past any date") << 1 << QByteArray(8, '\xff') << "неверное время";
+        QTest::newRow("time before day one")
+            << 1 << QByteArray::fromHex("3ff0000000000000") << "неверное время";
+        QTest::newRow("date past any calendar")
+            << 2 << QByteArray::fromHex("ffffffff") << "неверная дата";
+        QTest::newRow("time of day past midnight")
+            << 3 << QByteArray::fromHex("86000000") << "неверное время суток";
+        QTest::newRow("number with a digit past 9")
+            << 4 << QByteArray::fromHex("82" + QByteArray(32, 'f')) << "неверная цифра";
+        QTest::newRow("memo pointing past the .MB file")
+            << 5 << QByteArray::fromHex("0000000000000f00000e3000000000") << "Notes.MB";
+    }
+    void leavesUndecodableValuesEmpty() {
+        QFETCH(int, field);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, problem);
+        const std::vector<ParadoxField> fields = {
+            {"Id", ParadoxType::AutoIncrement, 4}, {"When", ParadoxType::Timestamp, 8},
+            {"Day", ParadoxType::Date, 4},         {"Hour", ParadoxType::Time, 4},
+            {"Sum", ParadoxType::Bcd, 2},          {"Note", ParadoxType::Memo, 15}};
+        const Values good = {
+            1,       at(2000, 1, 1, 10, 0, 0),          QDate(2000, 1, 2), QTime(9, 30),
+            "12.50", QString("Пояснение ").repeated(40)};
+        ParadoxWriter writer("Notes.db", fields);
+        for (int key = 1; key <= 3; ++key) {
+            Values values = good;
+            values[0] = key;
+            writer.addRecord(values);
+        }
+        QByteArray table = writer.tableBytes();
+        int offset = 0x800 + 6 + writer.encodeRecord(good).size();  // the second record
+        for (int i = 0; i < field; ++i)
+            offset += fields[size_t(i)].type == ParadoxType::Bcd ? 17 : fields[size_t(i)].size;
+        table.replace(offset, bytes.size(), bytes);
+        const Table read = Table::parse("Notes.db", table, writer.blobBytes());
+        QCOMPARE(read.records().size(), size_t(3));
+        QVERIFY(read.records()[1][size_t(field)].isNull());
+        QCOMPARE(read.records()[0][size_t(field)], good[size_t(field)]);
+        QCOMPARE(read.records()[2][size_t(field)], good[size_t(field)]);
+        QCOMPARE(read.records()[1][0], QVariant(2));
+        QCOMPARE(read.notes().size(), 1);
+        const QString note = read.notes()[0];
+        QVERIFY2(note.contains(QString("запись 2, поле «%1»").arg(fields[size_t(field)].name)),
+                 qPrintable(note));
+        QVERIFY2(note.contains(problem) && note.contains("оставлено пустым"), qPrintable(note));
+    }
+
+    // A table copied short in its last block reads when each record of the block lies inside
+    // the file, and fails when one does not.
+    void readsACutLastBlockWithWholeRecords() {
+        ParadoxOptions options;
+        options.recordsPerBlock = 3;
+        ParadoxWriter writer(
+            "Cut.db", {{"Id", ParadoxType::AutoIncrement, 4}, {"Text", ParadoxType::Alpha, 20}},
+            options);
+        for (int key = 1; key <= 5; ++key) writer.addRecord({key, QString("Запись %1").arg(key)});
+        const QByteArray table = writer.tableBytes();
+        const int lastBlock = 0x800 + 0x800;
+        const int wholeEnd = lastBlock + 6 + 2 * 24;
+        const Table read = Table::parse("Cut.db", table.left(wholeEnd), {});
+        QCOMPARE(read.records().size(), size_t(5));
+        QCOMPARE(read.records()[4][1].toString(), "Запись 5");
+        try {
+            Table::parse("Cut.db", table.left(wholeEnd - 1), {});
+            QFAIL("a record cut short was read");
+        } catch (const platform::EDatabaseError& error) {
+            QVERIFY2(error.text().contains("«Cut.db» повреждена"), qPrintable(error.text()));
+        }
+    }
+
+    // Only regular files are read, each no further than its size: a pipe, a folder or a device
+    // under a table's name fails at once, never waits or reads without end.
+    void readsOnlyRegularFiles_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("table a pipe") << "Question.db"
+                                      << "fifo"
+                                      << "не обычный файл";
+        QTest::newRow("table a folder") << "Question.db"
+                                        << "folder"
+                                        << "не обычный файл";
+        QTest::newRow("blob file a pipe") << "Question.MB"
+                                          << "fifo"
+                                          << "не обычный файл";
+        QTest::newRow("blob file the endless zeros") << "Question.MB"
+                                                     << "zero"
+                                                     << "не обычный файл";
+        QTest::newRow("blob file a folder") << "Question.MB"
+                                            << "folder"
+                                            << "не обычный файл";
+        QTest::newRow("blob file a link to nothing") << "Question.MB"
+                                                     << "dangling"
+                                                     << "Нет файла";
+        QTest::newRow("two blob files") << "question.mb"
+                                        << "copy"
+                                        << "различаются только регистром";
+    }
+    void readsOnlyRegularFiles() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        QTemporaryDir folder;
+        ParadoxWriter writer("Question.db", {{"Qid", ParadoxType::AutoIncrement, 4},
+                                             {"Text", ParadoxType::Memo, 11}});
+        writer.addRecord({1, QString(3000, u'ы')});
+        const QString table = folder.filePath("Question.db");
+        writer.write(table);
+        const QString path = folder.filePath(name);
+        if (kind != "copy") QFile::remove(path);
+        if (kind == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (kind == "folder") QVERIFY(QDir().mkdir(path));
+        if (kind == "zero") QVERIFY(QFile::link("/dev/zero", path));
+        if (kind == "dangling") QVERIFY(QFile::link(folder.filePath("gone.MB"), path));
+        if (kind == "copy") QVERIFY(QFile::copy(folder.filePath("Question.MB"), path));
+        const QString text = readError(table);
+        QVERIFY2(text.contains(error), qPrintable(text));
+        QVERIFY2(text.contains(folder.filePath(kind == "copy" ? "Question.MB" : name)),
+                 qPrintable(text));
+        QCOMPARE(store::paradox::isParadoxTable(table), name.endsWith(".mb", Qt::CaseInsensitive));
     }
 
     // A damaged table fails with an error that names its file, never reads outside it.
@@ -304,9 +471,6 @@ class ParadoxReaderTest : public QObject {
         QTest::newRow("table cut short") << "db"
                                          << "Question.db"
                                          << "повреждена или обрезана";
-        QTest::newRow("blob file cut short") << "mb"
-                                             << "Question.MB"
-                                             << "повреждена или обрезана";
         QTest::newRow("blob file missing") << "no mb"
                                            << "Question.MB"
                                            << "Не найден файл";
@@ -336,8 +500,7 @@ class ParadoxReaderTest : public QObject {
         writer.write(table);
         QFile db(table);
         QFile mb(folder.filePath("Question.MB"));
-        if (damage == "db") QVERIFY(db.resize(db.size() - 100));
-        if (damage == "mb") QVERIFY(mb.resize(mb.size() - 100));
+        if (damage == "db") QVERIFY(db.resize(0x800 + 2 * 0x800 + 6 + 10));  // into a record
         if (damage == "no mb") QVERIFY(mb.remove());
         if (damage == "text") {
             QVERIFY(db.open(QIODevice::WriteOnly));

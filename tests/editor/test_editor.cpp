@@ -101,9 +101,20 @@ class WanderingPictureDialog : public platform::QtDialogs {
 const QString kBankImportFilter =
     u"Вопросы Moodle XML, GIFT, Aiken|*.xml;*.gift;*.txt|Все файлы|*"_s;
 
+// The points box of a file that gives each question its points.
 ScriptedDialogs::Box pointsBox(const QString& value) {
-    return {Kind::Input, u"Импорт вопросов"_s, u"Баллы за полностью верный ответ:"_s, value};
+    return {Kind::Input, u"Импорт вопросов"_s,
+            u"Баллы за полностью верный ответ (оставьте число как есть, и у каждого вопроса "
+            "будут свои баллы из файла; другое число получат все вопросы):"_s,
+            value};
 }
+
+const QString kRealWorldSummary =
+    u"Импортировано вопросов: 2. Пропущено: 2\nСтрока 91: вопросы вида «shortanswer» не "
+    "импортируются\nСтрока 104: в вопросе выбирают несколько ответов, а в тесте выбирается "
+    "один вариант\nИмпортированные вопросы получили номер 2: вопросы одной категории файла — "
+    "один номер, из них тестируемому задаётся один\nЗа один проход теста тестируемому будет "
+    "задано вопросов: 2"_s;
 
 ScriptedDialogs::Box fileBox(Kind kind, const QString& filter) {
     return {kind, u"Ekzamenator"_s, filter};
@@ -676,9 +687,9 @@ class EditorTest : public QObject {
         QCOMPARE(fixture.dialogs.takeBoxes().size(), std::size_t(0));
     }
 
-    // The context menu of the question page: the points box starts at the file's scale, the
-    // editor then shows the first question added with its answers, and the summary names what
-    // was skipped.
+    // The context menu of the question page: the points box starts at the file's largest
+    // scale, and another number there applies to every question; the editor then shows the
+    // first question added with its answers, and the summary names what was skipped.
     void bankImportShowsTheImportedQuestions() {
         Fixture fixture;
         fixture.addQuestionWithAnswers();
@@ -689,12 +700,11 @@ class EditorTest : public QObject {
         fixture.dialogs.willOpenFile(testsupport::fixtureFile(u"banks/real_world.xml"_s));
         fixture.dialogs.willInput(u"3"_s);
         Option->BankMenu->importAction()->trigger();
-        QCOMPARE(fixture.dialogs.takeBoxes(),
-                 (std::vector<ScriptedDialogs::Box>{
-                     fileBox(Kind::OpenFile, kBankImportFilter), pointsBox(u"2"_s),
-                     messageBox(u"Импортировано вопросов: 3. Пропущено: 1\nСтрока 91: вопросы "
-                                "вида «shortanswer» не импортируются"_s)}));
-        QCOMPARE(fixture.test.column(store::kQuestionTable, u"Qid"_s).size(), std::size_t(4));
+        QCOMPARE(
+            fixture.dialogs.takeBoxes(),
+            (std::vector<ScriptedDialogs::Box>{fileBox(Kind::OpenFile, kBankImportFilter),
+                                               pointsBox(u"2"_s), messageBox(kRealWorldSummary)}));
+        QCOMPARE(fixture.test.column(store::kQuestionTable, u"Qid"_s).size(), std::size_t(3));
         QCOMPARE(Option->Table1->recordNumber(), 2);
         QCOMPARE(dbEdit("DBEdit3")->text(), u"Чему равна сумма углов треугольника?"_s);
         QCOMPARE(dbEdit("DBEdit1")->text(), u"2"_s);
@@ -702,6 +712,26 @@ class EditorTest : public QObject {
         QCOMPARE(Option->Anse->recordCount(), 3);
         QCOMPARE(dbEdit("DBEdit4")->text(), u"180°"_s);
         QCOMPARE(dbEdit("DBEdit5")->text(), u"3"_s);
+        QCOMPARE(fixture.test.column(store::kAnswerTable, u"Value"_s).back().toInt(), 0);
+    }
+
+    // The points box left as it is keeps each question's own points from the file.
+    void bankImportKeepsEachQuestionsPoints() {
+        Fixture fixture;
+        fixture.addQuestionWithAnswers();
+        fixture.show();
+        fixture.dialogs.willOpenFile(testsupport::fixtureFile(u"banks/real_world.xml"_s));
+        fixture.dialogs.willInput(u"2"_s);
+        Option->BankMenu->importAction()->trigger();
+        QCOMPARE(
+            fixture.dialogs.takeBoxes(),
+            (std::vector<ScriptedDialogs::Box>{fileBox(Kind::OpenFile, kBankImportFilter),
+                                               pointsBox(u"2"_s), messageBox(kRealWorldSummary)}));
+        std::vector<int> values;
+        for (const QVariant& value : fixture.test.column(store::kAnswerTable, u"Value"_s))
+            values.push_back(value.toInt());
+        // 2, 0, 0 of the test; 2, 0, −1 of a question worth 2; 1, 0 of one worth 1.
+        QCOMPARE(values, (std::vector<int>{2, 0, 2, 0, -1, 1, 0}));
     }
 
     // A points box answered wrongly asks again; Cancel there writes nothing, and so do a file
@@ -719,13 +749,13 @@ class EditorTest : public QObject {
                      fileBox(Kind::OpenFile, kBankImportFilter), pointsBox(u"2"_s),
                      messageBox(u"Введите целое число от 1 до 1000000"_s), pointsBox(u"много"_s)}));
 
-        fixture.dialogs.willOpenFile(testsupport::fixtureFile(u"banks/broken.gift"_s));
+        fixture.dialogs.willOpenFile(testsupport::fixtureFile(u"banks/broken.xml"_s));
         Option->BankMenu->importAction()->trigger();
-        QCOMPARE(
-            fixture.dialogs.takeBoxes(),
-            (std::vector<ScriptedDialogs::Box>{
-                fileBox(Kind::OpenFile, kBankImportFilter),
-                errorBox(u"Строка 3: нет закрывающей скобки «}». Ничего не импортировано."_s)}));
+        QCOMPARE(fixture.dialogs.takeBoxes(),
+                 (std::vector<ScriptedDialogs::Box>{
+                     fileBox(Kind::OpenFile, kBankImportFilter),
+                     errorBox(u"Строка 8: нарушена разметка XML (столбец 59). Ничего не "
+                              "импортировано."_s)}));
 
         Option->Table1->edit();
         Option->Table1->fieldByName(u"Text"_s).setAsString(u"Правка"_s);

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <cmath>
 
 #include "data_root.h"
 #include "platform_core/error.h"
@@ -14,6 +16,7 @@
 #include "results_export/score_histogram.h"
 #include "results_export/shown_results.h"
 #include "results_export/xlsx_writer.h"
+#include "store/sqlite_file.h"
 #include "test_folder.h"
 #include "test_main.h"
 
@@ -77,6 +80,26 @@ QStringList cells(const QByteArray& sheet) {
             QString(value).replace(u"&quot;"_s, u"\""_s).replace(u"&amp;"_s, u"&"_s));
     }
     return found;
+}
+
+// One result written as another program may write it: any value in any column.
+void storeRaw(const QVariant& name, const QVariant& moment, const QVariant& ball) {
+    store::sqlite::Connection db(store::inTestFolder(kTest, store::kResultTable),
+                                 store::sqlite::Connection::Mode::Existing);
+    db.query(u"INSERT INTO user (Name, DT, Ball) VALUES (?, ?, ?)"_s)
+        .bind(1, name)
+        .bind(2, moment)
+        .bind(3, ball)
+        .run();
+}
+
+// The CSV lines of the results after the titles.
+QStringList csvLines(const ShownResults& shown) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!results::writeCsv(shown, buffer)) return {};
+    QStringList lines = QString::fromUtf8(buffer.data()).split(u"\r\n"_s);
+    return lines.mid(1, lines.size() - 2);
 }
 
 }  // namespace
@@ -177,6 +200,151 @@ class ExportTest : public QObject {
         QVERIFY(styles.contains("formatCode=\"dd.mm.yyyy hh:mm:ss\""));
         QVERIFY(styles.contains("<b/>"));
         QVERIFY(unzipped(book, u"xl/workbook.xml"_s).contains("<sheet name=\"Алгебра\""));
+    }
+
+    // Values that other programs store, or that grew past what the runner keeps, leave the
+    // program as they are meant: the date and time of every form the engine reads (rounded to
+    // the second), a text of no such form as it is, a score held at 32 bits as the runner
+    // holds it and graded so, a name longer than its field whole.
+    void storedValuesLeaveAsMeant_data() {
+        QTest::addColumn<QVariant>("name");
+        QTest::addColumn<QVariant>("moment");
+        QTest::addColumn<QVariant>("ball");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("sheetMoment");  // the cell's value, or "text"
+        const QVariant ball(1);
+        const QVariant name(u"Анна"_s);
+        auto row = [&](const char* title, const QVariant& moment, const QString& shown,
+                       const QString& cell) {
+            QTest::newRow(title) << name << moment << ball << u"Анна;%1;1;Плохо"_s.arg(shown)
+                                 << cell;
+        };
+        row("stored form", u"2026-12-01 10:15:42"_s, u"01.12.2026 10:15:42"_s,
+            u"46357.42756944447"_s);
+        row("date alone", u"2026-12-01"_s, u"01.12.2026 00:00:00"_s, u"46357"_s);
+        row("T and minutes", u"2026-12-01T10:00"_s, u"01.12.2026 10:00:00"_s,
+            u"46357.41666666669"_s);
+        row("fraction rounded up", u"2026-12-01 10:00:00.600"_s, u"01.12.2026 10:00:01"_s,
+            u"46357.41667824076"_s);
+        row("fraction into the next day", u"2026-12-01 23:59:59.7"_s, u"02.12.2026 00:00:00"_s,
+            u"46358"_s);
+        row("zone east", u"2026-12-01 10:00:00+03:00"_s, u"01.12.2026 07:00:00"_s,
+            u"46357.29166666669"_s);
+        row("zone west", u"2026-12-01 10:00:00 -01:30"_s, u"01.12.2026 11:30:00"_s,
+            u"46357.47916666669"_s);
+        row("zone Z", u"2026-12-01 10:00Z"_s, u"01.12.2026 10:00:00"_s, u"46357.41666666669"_s);
+        row("time alone", u"10:15:42"_s, u"01.01.2000 10:15:42"_s, u"36526.42756944447"_s);
+        row("day past the month", u"2026-02-31 08:00:00"_s, u"03.03.2026 08:00:00"_s,
+            u"46084.33333333336"_s);
+        row("Julian day", 2461376.25, u"01.12.2026 18:00:00"_s, u"46357.75000000002"_s);
+        row("Julian day as text", u"2461376.25"_s, u"01.12.2026 18:00:00"_s,
+            u"46357.75000000002"_s);
+        row("before the sheets' calendar", u"1899-12-31 12:00:00"_s, u"31.12.1899 12:00:00"_s,
+            u"text"_s);
+        row("no date", u"вчера вечером"_s, u"вчера вечером"_s, u"text"_s);
+        row("blank around", u" 2026-12-01 10:00:00 "_s, u" 2026-12-01 10:00:00 "_s, u"text"_s);
+        QTest::newRow("score past 32 bits")
+            << name << QVariant(u"2026-12-01 10:00:00"_s) << QVariant(qlonglong(3000000000))
+            << u"Анна;01.12.2026 10:00:00;2147483647;"_s << u"46357.41666666669"_s;
+        QTest::newRow("score below 32 bits")
+            << name << QVariant(u"2026-12-01 10:00:00"_s) << QVariant(qlonglong(-3000000000))
+            << u"Анна;01.12.2026 10:00:00;-2147483648;Плохо"_s << u"46357.41666666669"_s;
+        const QString longName = u"Константинопольский-Ивановский Александр Александрович"_s;
+        QTest::newRow("name past its field")
+            << QVariant(longName) << QVariant(u"2026-12-01 10:00:00"_s) << ball
+            << longName + u";01.12.2026 10:00:00;1;Плохо"_s << u"46357.41666666669"_s;
+    }
+    void storedValuesLeaveAsMeant() {
+        QFETCH(QVariant, name);
+        QFETCH(QVariant, moment);
+        QFETCH(QVariant, ball);
+        QFETCH(QString, line);
+        QFETCH(QString, sheetMoment);
+        testsupport::TemporaryDataRoot root;
+        TestFolder folder{kTest};
+        addBands(folder);
+        storeRaw(name, moment, ball);
+        OpenResults open;
+        QCOMPARE(csvLines(open.shown()), QStringList{line});
+
+        const QString book = root.file(u"results.xlsx"_s);
+        results::exportResults(open.shown(), book);
+        const QStringList found = cells(unzipped(book, u"xl/worksheets/sheet1.xml"_s));
+        const QStringList parts = line.split(u';');
+        QCOMPARE(found[4], u"A2 t=inlineStr s= v="_s + parts[0]);
+        if (sheetMoment == u"text"_s) {
+            QCOMPARE(found[5], u"B2 t=inlineStr s= v="_s + parts[1]);
+        } else {
+            QCOMPARE(found[5], u"B2 t= s=2 v=%1"_s.arg(sheetMoment));
+        }
+        QCOMPARE(found[6], u"C2 t= s= v=%1"_s.arg(parts[2]));
+    }
+
+    // Written with 16 digits, a date cell reads back at its second, never a hair before it,
+    // for every second of a day and dates across the sheets' calendar.
+    void dateCellsReadAtTheirSecond() {
+        for (const QDate& date : {QDate(1900, 1, 1), QDate(1900, 3, 1), QDate(2026, 12, 1),
+                                  QDate(2199, 7, 15), QDate(9999, 12, 31)}) {
+            for (int second = 0; second < 86400; ++second) {
+                const double serial =
+                    results::sheetDateTime({date, QTime::fromMSecsSinceStartOfDay(second * 1000)});
+                const double written = QByteArray::number(serial, 'g', 16).toDouble();
+                const double fraction = written - std::floor(written);
+                const double seconds = fraction * 86400;
+                if (std::floor(seconds) != second || seconds - second > 0.0005)
+                    QFAIL(qPrintable(u"%1 %2: %3"_s.arg(date.toString(Qt::ISODate))
+                                         .arg(second)
+                                         .arg(seconds, 0, 'f', 9)));
+            }
+        }
+        QCOMPARE(results::sheetDateTime({QDate(1900, 2, 28), QTime(0, 0)}), 59.0);
+        QCOMPARE(results::sheetDateTime({QDate(1900, 3, 1), QTime(0, 0)}), 61.0);
+    }
+
+    // A text that reads like a workbook's escape of a character keeps its underscore escaped,
+    // so that readers show the text, not the character.
+    void cellTextEscapesWhatReadsLikeAnEscape_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("plain") << u"Иванов_x"_s << u"Иванов_x"_s;
+        QTest::newRow("an escape") << u"_x0041_"_s << u"_x005F_x0041_"_s;
+        QTest::newRow("inside a name") << u"Ан_x00e9_на"_s << u"Ан_x005F_x00e9_на"_s;
+        QTest::newRow("two") << u"_x0041__x0042_"_s << u"_x005F_x0041__x005F_x0042_"_s;
+        QTest::newRow("not hex") << u"_x00G1_"_s << u"_x00G1_"_s;
+        QTest::newRow("too short") << u"_x041_"_s << u"_x041_"_s;
+        QTest::newRow("capital X") << u"_X0041_"_s << u"_X0041_"_s;
+    }
+    void cellTextEscapesWhatReadsLikeAnEscape() {
+        QFETCH(QString, text);
+        QFETCH(QString, cell);
+        QCOMPARE(results::cellText(text), cell);
+    }
+
+    // A killed export leaves no temporary file beside the target or elsewhere.
+    void killedExportLeavesNothingBehind() {
+        const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+        if (strace.isEmpty()) QSKIP("strace is not installed");
+        Fixture fixture;
+        fixture.root.makeFolder(u"out"_s);
+        fixture.root.makeFolder(u"tmp"_s);
+        for (const QString& file : {u"итоги.xlsx"_s, u"итоги.csv"_s}) {
+            QProcess program;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(u"TMPDIR"_s, fixture.root.file(u"tmp"_s));
+            program.setProcessEnvironment(environment);
+            program.start(strace, {u"-f"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s,
+                                   u"inject=fsync,fdatasync:signal=KILL"_s, EKZ_PROGRAM,
+                                   u"--export-results"_s, store::testFolder(kTest),
+                                   fixture.root.file(u"out/"_s + file)});
+            QVERIFY(program.waitForFinished(60000));
+            QVERIFY(program.exitCode() != 0);
+            QCOMPARE(QDir(fixture.root.file(u"out"_s))
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
+            QCOMPARE(QDir(fixture.root.file(u"tmp"_s))
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
+        }
     }
 
     void sheetIsNamedAfterTheTest_data() {

@@ -227,13 +227,23 @@ class MainMenuTest : public QObject {
         checkMenuLayout();
     }
 
+    // A new, empty data root still gets its menu: the picture built into the program.
+    void aDataRootWithoutMenuPictureShowsTheBuiltInOne() {
+        Fixture fixture;
+        Form1->Timer1->stop();
+        Fixture::click({300, 130});
+        Fixture::expose();
+        QVERIFY(fixture.dialogs.takeBoxes().empty());
+        QCOMPARE(Form1->Image1->picture(), QImage(u":/menu.jpg"_s));
+        checkMenuLayout();
+    }
+
     void unreadableMenuPicture_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("error");
         const QString cannotOpen = u"Не удаётся открыть файл «menu.jpg»"_s;
         const QString notJpeg = u"Файл «menu.jpg» не является рисунком JPEG"_s;
-        QTest::newRow("missing") << u"missing"_s << QByteArray() << cannotOpen;
         QTest::newRow("pipe") << u"pipe"_s << QByteArray() << cannotOpen;
         QTest::newRow("folder") << u"folder"_s << QByteArray() << cannotOpen;
         QTest::newRow("not a picture") << u"file"_s << QByteArray("no picture here") << notJpeg;

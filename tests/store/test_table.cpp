@@ -1282,7 +1282,7 @@ class TableTest : public QObject {
             process->start(helper(), {folder_, QStringLiteral("500")});
         for (QProcess* process : {&first, &second}) {
             QVERIFY(process->waitForFinished(120000));
-            QCOMPARE(process->exitCode(), 0);
+            QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
             QCOMPARE(process->readAllStandardOutput().count('\n'), 500);
         }
         Table results;

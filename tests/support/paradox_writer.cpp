@@ -49,10 +49,10 @@ qint64 dayNumber(const QDate& date) {
     return date.toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1;
 }
 
-QByteArray cp1251(const QString& text) {
+QByteArray encoded(const QString& text, platform::CodePage page) {
     QByteArray bytes;
     for (const QChar character : text)
-        bytes += char(platform::encodeChar(platform::CodePage::Cp1251, character).value_or('?'));
+        bytes += char(platform::encodeChar(page, character).value_or('?'));
     return bytes;
 }
 
@@ -103,12 +103,13 @@ QByteArray ParadoxWriter::encodeRecord(const Values& values) {
 QByteArray ParadoxWriter::encodeField(const ParadoxField& field, const QVariant& value) {
     const int width = field.type == ParadoxType::Bcd ? 17 : field.size;
     if (store::paradox::isBlob(field.type))
-        return encodeBlob(field, value.typeId() == QMetaType::QString ? cp1251(value.toString())
-                                                                      : value.toByteArray());
+        return encodeBlob(field, value.typeId() == QMetaType::QString
+                                     ? encoded(value.toString(), options_.textCodePage)
+                                     : value.toByteArray());
     if (value.isNull()) return QByteArray(width, '\0');
     switch (field.type) {
         case ParadoxType::Alpha:
-            return padded(cp1251(value.toString()), width);
+            return padded(encoded(value.toString(), options_.textCodePage), width);
         case ParadoxType::AutoIncrement:
             largestAutoIncrement_ = std::max(largestAutoIncrement_, value.toInt());
             return flippedInteger(value.toInt(), width);
@@ -244,11 +245,11 @@ QByteArray ParadoxWriter::header(int chainBlocks, int fileBlocks) const {
         bytes[offset++] = char(field.size);
     }
     offset += 4 + 4 * qint64(fields_.size());  // pointers of the names while in memory
-    const QByteArray name = cp1251(tableName_);
+    const QByteArray name = encoded(tableName_, options_.textCodePage);
     std::memcpy(bytes.data() + offset, name.constData(), size_t(name.size()));
     offset += options_.versionId >= 0x0C ? 261 : 79;
     for (const ParadoxField& field : fields_) {
-        const QByteArray fieldName = cp1251(field.name);
+        const QByteArray fieldName = encoded(field.name, options_.textCodePage);
         std::memcpy(bytes.data() + offset, fieldName.constData(), size_t(fieldName.size()));
         offset += fieldName.size() + 1;
     }

@@ -24,7 +24,8 @@ struct ParadoxField {
 struct ParadoxOptions {
     int blockKilobytes = 2;
     int versionId = 0x0B;
-    int codePage = 1251;
+    int codePage = 1251;                                           // as the header names it
+    platform::CodePage textCodePage = platform::CodePage::Cp1251;  // as the texts are written
     int keyFields = 1;
     quint32 password = 0;     // not 0: the table is marked encrypted
     int recordsPerBlock = 0;  // 0: as many as a block holds

@@ -7,7 +7,6 @@
 // peak nor that of the data's making; a CSV export is also timed at three sizes.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -16,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -234,7 +234,8 @@ void csvPlain(benchmark::State& state) {
 }
 
 // The peak resident memory of a fresh process of this program that saves the workbook on one
-// side ("layer" or "plain") from the folder; the output goes to a file of the caller's.
+// side ("layer" or "plain") from the folder, as the process itself reads it at its end: the
+// peak the kernel reports for a child counts the parent's memory it was started from.
 double exportPeakBytes(const char* side) {
     const std::string self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe")).toStdString();
     const std::string data = QFile::encodeName(folder()).toStdString();
@@ -243,15 +244,35 @@ double exportPeakBytes(const char* side) {
     std::vector<char*> argv = {const_cast<char*>(self.c_str()), flag.data(),
                                const_cast<char*>(side),         const_cast<char*>(data.c_str()),
                                const_cast<char*>(file.c_str()), nullptr};
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
     pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) std::abort();
+    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    ::close(report[1]);
+    posix_spawn_file_actions_destroy(&actions);
+    char text[64] = {};
+    const ssize_t got = ::read(report[0], text, sizeof text - 1);
+    ::close(report[0]);
     int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        got <= 0) {
         std::fprintf(stderr, "the %s export ended in failure\n", side);
         std::abort();
     }
-    return double(usage.ru_maxrss) * 1024;
+    return std::atof(text);
+}
+
+// The process's own peak resident memory so far.
+double ownPeakBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() * 1024;
+    return 0;
 }
 
 void memory(benchmark::State& state, const char* side) {
@@ -277,6 +298,7 @@ int exportChild(char** argv) {
         layerExport(argv[4]);
     else
         plainXlsx(argv[4]);
+    std::printf("%.0f\n", ownPeakBytes());
     return 0;
 }
 

@@ -90,7 +90,7 @@ void layer(benchmark::State& state, int questions) {
     qint64 sum = 0;
     for (auto _ : state) {
         tester->Show();
-        sum += tester->DBText1->text().size() + MaxNumber;
+        sum += tester->DBText1->text().size() + tester->run().MaxNumber;
         state.PauseTiming();
         tester->Hide();
         QCoreApplication::processEvents();

@@ -191,7 +191,11 @@ class RecordingTable final : public store::Connection {
 };
 
 void fillResults() {
-    ServerLink(lab().address(testsupport::TestCluster::administrator()))
+    // Far more rows than a grading's statement: the administrator's time limit.
+    store::server::ServerAddress administrator =
+        lab().address(testsupport::TestCluster::administrator());
+    administrator.statementTimeout = 600;
+    ServerLink(administrator)
         .runScript(
             QByteArrayLiteral("INSERT INTO ekzamenator.results (uid, test, host, \"Name\", \"DT\", "
                               "\"Ball\") SELECT gen_random_uuid(), '") +

@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "command_line/bank_commands.h"
 #include "command_line/lab_commands.h"
 #include "conversion/conversion.h"
+#include "item_analysis/analysis_command.h"
 #include "platform/guarded.h"
 #include "results_export/export_command.h"
 
@@ -30,6 +32,14 @@ int printHelp(const QStringList&, CommandOutput& output) {
 }
 
 int exportResults(const QStringList& arguments, CommandOutput& output) {
+    // A lab's results are on its server: the settings of the test's data root say which.
+    if (!arguments.isEmpty()) {
+        const QString root = QFileInfo(QDir(arguments.front()).absolutePath()).path();
+        if (const QString problem = serveResultsFromSettings(root); !problem.isEmpty()) {
+            output.err << u"Результаты не выгружены: "_s << problem << Qt::endl;
+            return kCommandFailed;
+        }
+    }
     switch (results::exportResultsCommand(arguments, output.out, output.err)) {
         case results::CommandOutcome::Done:
             return 0;
@@ -105,9 +115,16 @@ const std::vector<Command>& commands() {
          }},
         {u"--export-results"_s, results::exportCommandArguments(),
          results::exportCommandDescription(), exportResults},
+        {u"--export-analysis"_s, analysis::analysisCommandArguments(),
+         analysis::analysisCommandDescription(),
+         [](const QStringList& arguments, CommandOutput& output) {
+             return analysis::exportAnalysisCommand(arguments, output.out, output.err);
+         }},
         {u"--init-server"_s, u"СТРОКА_ПОДКЛЮЧЕНИЯ"_s,
          u"подготовить сервер PostgreSQL для результатов (таблица, индексы, роли)"_s,
          initServerCommand},
+        {u"--add-lab-pc"_s, u"СТРОКА_ПОДКЛЮЧЕНИЯ ИМЯ"_s,
+         u"сделать на сервере результатов вход для одного компьютера класса"_s, addLabPcCommand},
         {u"--set-teacher-password"_s, QString(),
          u"задать пароль учителя (читается со стандартного ввода)"_s, setTeacherPasswordCommand},
         {u"--import-questions"_s, u"ФАЙЛ ПАПКА [--format moodle|gift|aiken] [--points N]"_s,

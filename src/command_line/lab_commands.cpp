@@ -8,8 +8,10 @@
 #include <optional>
 
 #include "platform_core/error.h"
+#include "result_server/result_server.h"
 #include "result_server/server_schema.h"
 #include "result_server/server_setup.h"
+#include "shell/lab_settings.h"
 #include "shell/teacher_access.h"
 #include "store/settings.h"
 
@@ -17,6 +19,11 @@ using namespace Qt::StringLiterals;
 
 namespace shell {
 namespace {
+
+// A password shorter than this is refused.
+constexpr int kLeastPasswordLength = 6;
+// An administrator's statements may take longer than a learner's grading waits.
+constexpr int kAdministratorTimeout = 120;
 
 bool fromTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
@@ -47,17 +54,34 @@ int failed(CommandOutput& output, const QString& why, int code = kCommandFailed)
 
 // A terminal user whose server asks for a password is asked once; a script relies on the
 // password file.
-void setUpServer(store::server::ServerAddress address, CommandOutput& output) {
+template <typename Work>
+auto asAdministrator(const QString& connection, CommandOutput& output, Work&& work) {
+    store::server::ServerAddress address;
+    address.connection = connection;
+    address.statementTimeout = kAdministratorTimeout;
     try {
-        store::server::initServer(address);
-    } catch (const platform::EDatabaseError&) {
+        return work(address);
+    } catch (const store::server::EPasswordMissing&) {
         if (!fromTerminal()) throw;
         const std::optional<QString> password =
             readSecret(u"Пароль пользователя сервера: "_s, output);
         if (!password || password->isEmpty()) throw;
         address.password = *password;
-        store::server::initServer(address);
+        return work(address);
     }
+}
+
+QString checkedConnection(const QStringList& arguments, int count, const QString& usage,
+                          int* code) {
+    if (arguments.size() != count) {
+        *code = kBadArguments;
+        return usage;
+    }
+    if (QString problem = store::server::connectionProblem(arguments.front()); !problem.isEmpty()) {
+        *code = kBadArguments;
+        return problem;
+    }
+    return QString();
 }
 
 std::optional<QString> newPassword(CommandOutput& output) {
@@ -74,22 +98,63 @@ std::optional<QString> newPassword(CommandOutput& output) {
 }  // namespace
 
 int initServerCommand(const QStringList& arguments, CommandOutput& output) {
-    if (arguments.size() != 1)
-        return failed(output,
-                      u"Укажите одну строку подключения: ekzamenator --init-server "
-                      u"\"host=... dbname=... user=...\""_s,
-                      kBadArguments);
-    if (const QString problem = store::server::connectionProblem(arguments.front());
-        !problem.isEmpty())
-        return failed(output, problem, kBadArguments);
+    int code = 0;
     try {
-        setUpServer({arguments.front(), QString(), QString()}, output);
+        if (const QString problem =
+                checkedConnection(arguments, 1,
+                                  u"Укажите одну строку подключения: ekzamenator --init-server "
+                                  u"\"host=... dbname=... user=...\""_s,
+                                  &code);
+            !problem.isEmpty())
+            return failed(output, problem, code);
+        asAdministrator(arguments.front(), output, [](const store::server::ServerAddress& a) {
+            store::server::initServer(a);
+            return 0;
+        });
     } catch (const platform::Error& error) {
         return failed(output, error.text());
     }
     output.out << u"Сервер результатов готов: таблица "_s << store::server::kResultsTable
                << u", роли "_s << store::server::kLearnerRole << u" (только добавление) и "_s
-               << store::server::kTeacherRole << u" (чтение и удаление)"_s << Qt::endl;
+               << store::server::kTeacherRole << u" (чтение и удаление)."_s << Qt::endl
+               << u"Вход для каждого компьютера класса: ekzamenator --add-lab-pc "
+                  u"\"СТРОКА_ПОДКЛЮЧЕНИЯ\" ИМЯ. В строке подключения компьютеров укажите "
+                  u"sslmode=verify-full sslrootcert=<корневой сертификат школы>, чтобы пароль "
+                  u"не получил подставной сервер."_s
+               << Qt::endl;
+    return 0;
+}
+
+int addLabPcCommand(const QStringList& arguments, CommandOutput& output) {
+    int code = 0;
+    try {
+        if (const QString problem = checkedConnection(
+                arguments, 2,
+                u"Укажите строку подключения администратора и имя компьютера: ekzamenator "
+                u"--add-lab-pc \"host=... dbname=... user=...\" pc01"_s,
+                &code);
+            !problem.isEmpty())
+            return failed(output, problem, code);
+        const QString name = arguments[1];
+        if (!store::server::isLoginName(name))
+            return failed(output,
+                          u"Имя компьютера «%1» не годится для входа: нужны маленькие латинские "
+                          u"буквы, цифры и «_»"_s.arg(name),
+                          kBadArguments);
+        const int connections = store::readSettings().settings.pcConnections;
+        const QString password =
+            asAdministrator(arguments.front(), output, [&](const store::server::ServerAddress& a) {
+                return store::server::addLabPc(a, name, connections);
+            });
+        output.out << u"Вход компьютера «%1» готов (не больше %2 подключений). Строка для файла "
+                      u"~/.pgpass на этом компьютере (права 600):"_s.arg(name)
+                          .arg(connections)
+                   << Qt::endl
+                   << u"*:*:*:%1:%2"_s.arg(name, password) << Qt::endl
+                   << u"и в /etc/environment этого компьютера: PGUSER=%1"_s.arg(name) << Qt::endl;
+    } catch (const platform::Error& error) {
+        return failed(output, error.text());
+    }
     return 0;
 }
 
@@ -99,12 +164,11 @@ int setTeacherPasswordCommand(const QStringList& arguments, CommandOutput& outpu
                       u"Параметр --set-teacher-password не принимает аргументов; пароль "
                       u"читается со стандартного ввода"_s,
                       kBadArguments);
-    // A file this program cannot read would lose its other lines on rewriting.
-    if (const QString problem = store::readSettings().error; !problem.isEmpty())
-        return failed(output, problem);
     const std::optional<QString> password = newPassword(output);
     if (!password) return failed(output, u"Пароль не задан"_s);
-    if (password->isEmpty()) return failed(output, u"Пароль не может быть пустым"_s);
+    if (password->trimmed().size() < kLeastPasswordLength)
+        return failed(output, u"Пароль не задан: в нём должно быть не меньше %1 знаков"_s.arg(
+                                  kLeastPasswordLength));
     try {
         store::writeTeacherPassword(hashPassword(*password));
     } catch (const platform::Error& error) {
@@ -113,6 +177,21 @@ int setTeacherPasswordCommand(const QStringList& arguments, CommandOutput& outpu
     output.out << u"Пароль учителя сохранён в файле «"_s << store::settingsPath() << u"»"_s
                << Qt::endl;
     return 0;
+}
+
+QString serveResultsFromSettings(const QString& dataRoot) {
+    const store::SettingsReading reading = store::readSettings(dataRoot);
+    const store::Settings& settings = reading.settings;
+    if (settings.resultServer.isEmpty()) return QString();
+    try {
+        if (const QString problem = store::server::connectionProblem(settings.resultServer);
+            !problem.isEmpty())
+            return u"Файл настроек «%1»: %2"_s.arg(store::settingsPath(dataRoot), problem);
+    } catch (const platform::Error& missingLibrary) {
+        return missingLibrary.text();
+    }
+    store::server::useResultServer(serverAddress(settings), settings.teacherRole);
+    return QString();
 }
 
 }  // namespace shell

@@ -131,11 +131,18 @@ Journal readJournal(const QString& folder) {
     return journal;
 }
 
-void removeWorkFolders(const QString& folder) {
+// Work folders untouched for this long belong to no conversion still running, on this computer
+// or on another one sharing the data root: a running one writes its tables into its folder.
+constexpr qint64 kAbandonedAfterSeconds = 3600;
+
+void removeWorkFolders(const QString& folder, qint64 untouchedForSeconds = 0) {
     const QDir dir(folder);
-    for (const QString& name : dir.entryList({kWorkFolderPrefix + QStringLiteral("??????")},
-                                             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        QDir(dir.filePath(name)).removeRecursively();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QFileInfo& work :
+         dir.entryInfoList({kWorkFolderPrefix + QStringLiteral("??????")},
+                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (work.lastModified().secsTo(now) >= untouchedForSeconds)
+            QDir(work.filePath()).removeRecursively();
 }
 
 void finish(const QString& folder) {
@@ -193,7 +200,7 @@ void MoveJournal::run() {
 
 Recovery recoverMoves(const QString& folder) {
     if (!present(QDir(folder).filePath(kJournalFile))) {
-        removeWorkFolders(folder);
+        removeWorkFolders(folder, kAbandonedAfterSeconds);
         return Recovery::NothingBegun;
     }
     const Journal journal = readJournal(folder);

@@ -12,6 +12,7 @@
 #include "os/os.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
+#include "platform/keys.h"
 #include "platform/look.h"
 #include "platform/pictures.h"
 #include "platform/tab_keys.h"
@@ -118,7 +119,8 @@ void TCreator::makeControls() {
                                          kButtonLook);
     BitBtn1->setIcon(QIcon(u":/glyph-retry.png"_s));
     BitBtn1->setStatusTip(u"Нажмите для создания теста"_s);
-    BitBtn2 = look::control<QPushButton>(this, u"BitBtn2"_s, {368, 224, 81, 25}, u"&Close"_s,
+    // Alt+C is "&Create"'s; the close button keeps its caption with the next letter marked.
+    BitBtn2 = look::control<QPushButton>(this, u"BitBtn2"_s, {368, 224, 81, 25}, u"C&lose"_s,
                                          kButtonLook);
     BitBtn2->setIcon(QIcon(u":/glyph-close.png"_s));
     BitBtn2->setStatusTip(u"Перход в главное меню"_s);
@@ -134,9 +136,22 @@ void TCreator::makeControls() {
     setTabOrder(BitBtn2, Edit3);
     setTabOrder(Edit3, Button1);
     setTabOrder(Button1, Dir);
+    setTabOrder(Dir, Image1);
+    nameControls();
 
     Table1 = new store::Table(QString(), this);
     Table1->setObjectName(u"Table1"_s);
+}
+
+void TCreator::nameControls() {
+    RECaption->setAccessibleName(u"Файл описания теста"_s);
+    Edit3->setAccessibleName(u"Путь к файлу описания теста"_s);
+    Dir->setAccessibleName(u"Имя папки, которая будет содержать тест"_s);
+    Button1->setAccessibleName(u"Выбрать файл описания"_s);
+    BitBtn1->setAccessibleName(u"Создать тест"_s);
+    BitBtn2->setAccessibleName(u"Закрыть"_s);
+    Image1->setReachableByKeys(u"Открыть папку теста для файлов теории"_s);
+    for (QPushButton* button : {BitBtn1, BitBtn2, Button1}) platform::keys::reachByKeys(button);
 }
 
 void TCreator::connectHandlers() {

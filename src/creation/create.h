@@ -57,6 +57,7 @@ class TCreator : public platform::Form {
   private:
     void makeLabels();
     void makeControls();
+    void nameControls();
     void connectHandlers();
     void chooseDescription();
 };

@@ -17,6 +17,7 @@
 #include "store/table.h"
 
 class QToolButton;
+class QValidator;
 
 // The data-aware controls: a data source over a table, and the text, edit, memo, picture, grid
 // and record navigator bound to it. They show the current record and follow it; typing into
@@ -78,6 +79,9 @@ class FieldLink {
     // Puts the table into edit state for a change the user makes; false when that is refused
     // (an error is shown, a silent abort is not).
     bool beginEdit() const;
+    // Saves (keep) or takes back the record being changed; false when the table is not changing
+    // one. Errors are shown, a silent abort is not.
+    bool finishEdit(bool keep) const;
     // Writes what the user typed into the field; a value the field refuses puts the focus on
     // the control, and the error travels on.
     void write(QWidget* control, const QString& text) const;
@@ -88,20 +92,26 @@ class FieldLink {
     std::vector<QMetaObject::Connection> connections_;
 };
 
-// A label showing a field of the current record.
+// A label showing a field of the current record; a fitted one takes a smaller font for a value
+// wider than itself.
 class DBText : public QLabel {
     Q_OBJECT
 
   public:
     explicit DBText(QWidget* parent = nullptr);
     void bind(DataSource* source, const QString& fieldName);
+    void setFitted(bool fitted);
 
   private:
+    void showValue();
+
     FieldLink link_;
+    std::optional<QFont> designed_;
 };
 
 // An edit box over a field. What the user types is written into the field before the record
-// is saved; an empty box is an empty field.
+// is saved; an empty box is an empty field. A number field takes digits and a leading minus.
+// Enter or Ctrl+S saves the record being changed, Esc takes its changes back.
 class DBEdit : public QLineEdit {
     Q_OBJECT
 
@@ -110,17 +120,22 @@ class DBEdit : public QLineEdit {
     ~DBEdit() override;
     void bind(DataSource* source, const QString& fieldName);
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     void showValue();
     void userEdited(const QString& text);
     void writeValue();
 
     FieldLink link_;
+    QValidator* wholeNumber_;
     bool dirty_ = false;
     bool writing_ = false;
 };
 
-// A multi-line edit over a memo field; the file keeps CR LF line breaks.
+// A multi-line edit over a memo field; the file keeps CR LF line breaks. Ctrl+Enter or Ctrl+S
+// saves the record being changed, Esc takes its changes back.
 class DBMemo : public QPlainTextEdit {
     Q_OBJECT
 
@@ -128,6 +143,9 @@ class DBMemo : public QPlainTextEdit {
     explicit DBMemo(QWidget* parent = nullptr);
     ~DBMemo() override;
     void bind(DataSource* source, const QString& fieldName);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void showValue();

@@ -106,6 +106,13 @@ bool FieldLink::beginEdit() const {
     return platform::dispatch([table] { table->edit(); }) && table->state() != TableState::Browse;
 }
 
+bool FieldLink::finishEdit(bool keep) const {
+    Table* table = openTable();
+    if (!table || table->state() == TableState::Browse) return false;
+    platform::dispatch([table, keep] { keep ? table->post() : table->cancel(); });
+    return true;
+}
+
 void FieldLink::write(QWidget* control, const QString& text) const {
     try {
         field().setAsString(text);

@@ -1,12 +1,15 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 
 #include "data_controls/data_controls.h"
 #include "os/os.h"
 #include "platform/guarded.h"
+#include "platform/look.h"
 #include "platform/tab_keys.h"
 #include "platform_core/error.h"
 #include "platform_core/files.h"
@@ -32,6 +35,20 @@ QImage readPicture(const QString& path) {
     return reader.read();
 }
 
+// The keys that end a change of the record: Esc takes it back, Ctrl+S saves it, and so does
+// Enter (with Ctrl in a memo, where Enter alone begins a line).
+bool finishingKey(const FieldLink& link, const QKeyEvent& key, bool multiLine) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (key.key() == Qt::Key_Escape && modifiers == Qt::NoModifier) return link.finishEdit(false);
+    if (key.key() == Qt::Key_S && modifiers == Qt::ControlModifier) return link.finishEdit(true);
+    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers saving = multiLine ? Qt::ControlModifier : Qt::NoModifier;
+    return enter && modifiers == saving && link.finishEdit(true);
+}
+
+// A whole number as the integer fields hold it: digits, a minus only in front.
+const QRegularExpression kWholeNumber(QStringLiteral("-?[0-9]{0,10}"));
+
 }  // namespace
 
 // --- DBText --------------------------------------------------------------------------------
@@ -39,12 +56,23 @@ QImage readPicture(const QString& path) {
 DBText::DBText(QWidget* parent) : QLabel(parent) {}
 
 void DBText::bind(DataSource* source, const QString& fieldName) {
-    link_.bind(this, source, fieldName, [this] { setText(link_.text()); });
+    link_.bind(this, source, fieldName, [this] { showValue(); });
+}
+
+void DBText::setFitted(bool fitted) {
+    designed_ = fitted ? std::optional(font()) : std::nullopt;
+    showValue();
+}
+
+void DBText::showValue() {
+    setText(link_.text());
+    if (designed_) setFont(platform::look::fitted(*designed_, text(), width()));
 }
 
 // --- DBEdit --------------------------------------------------------------------------------
 
-DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
+DBEdit::DBEdit(QWidget* parent)
+    : QLineEdit(parent), wholeNumber_(new QRegularExpressionValidator(kWholeNumber, this)) {
     connect(this, &QLineEdit::textEdited, this,
             platform::guarded([this](const QString& text) { userEdited(text); }));
 }
@@ -65,6 +93,8 @@ void DBEdit::showValue() {
     Table* table = link_.openTable();
     const bool string = table && link_.field().type() == FieldType::String;
     setMaxLength(string ? link_.field().size() : 32767);
+    const bool number = table && link_.field().type() == FieldType::Integer;
+    setValidator(number ? wholeNumber_ : nullptr);
     setText(link_.text());
     // A value longer than the box shows its beginning, as it is read.
     setCursorPosition(0);
@@ -80,6 +110,10 @@ void DBEdit::userEdited(const QString& text) {
     setText(text);
     setCursorPosition(cursor);
     dirty_ = true;
+}
+
+void DBEdit::keyPressEvent(QKeyEvent* event) {
+    if (!finishingKey(link_, *event, false)) QLineEdit::keyPressEvent(event);
 }
 
 void DBEdit::writeValue() {
@@ -131,6 +165,10 @@ void DBMemo::userChanged() {
         setTextCursor(restored);
     }
     dirty_ = true;
+}
+
+void DBMemo::keyPressEvent(QKeyEvent* event) {
+    if (!finishingKey(link_, *event, true)) QPlainTextEdit::keyPressEvent(event);
 }
 
 void DBMemo::writeValue() {

@@ -6,6 +6,7 @@
 #include "data_controls/data_controls.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
+#include "platform/keys.h"
 
 // The record navigator.
 namespace store {
@@ -13,6 +14,14 @@ namespace {
 
 constexpr std::array<const char*, DBNavigator::kButtons> kNames = {
     "first", "prior", "next", "last", "insert", "delete", "edit", "post", "cancel", "refresh"};
+
+// What each button does, for a reader of the screen until the window gives its own hints.
+const std::array<QString, DBNavigator::kButtons> kActions = {
+    QStringLiteral("Первая запись"),        QStringLiteral("Предыдущая запись"),
+    QStringLiteral("Следующая запись"),     QStringLiteral("Последняя запись"),
+    QStringLiteral("Вставить запись"),      QStringLiteral("Удалить запись"),
+    QStringLiteral("Редактировать запись"), QStringLiteral("Сохранить запись"),
+    QStringLiteral("Отменить изменения"),   QStringLiteral("Обновить")};
 
 constexpr int kGlyph = 16;
 
@@ -96,7 +105,9 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
         button->setAutoRaise(true);
         button->setIcon(glyph(which));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        button->setFocusPolicy(Qt::NoFocus);
+        // The mouse leaves the focus in the field being typed; the keyboard reaches the button.
+        platform::keys::reachByKeys(button);
+        button->setAccessibleName(kActions[size_t(i)]);
         connect(button, &QToolButton::clicked, this,
                 platform::guarded([this, which] { press(which); }));
         layout->addWidget(button, 1);
@@ -117,12 +128,12 @@ void DBNavigator::bind(DataSource* source) {
 }
 
 void DBNavigator::setHints(const QStringList& hints) {
-    for (int i = 0; i < kButtons && i < hints.size(); ++i)
-        buttons_[size_t(i)]->setToolTip(hints[i]);
+    for (int i = 0; i < kButtons && i < hints.size(); ++i) setHint(NavigatorButton(i), hints[i]);
 }
 
 void DBNavigator::setHint(NavigatorButton button, const QString& hint) {
     buttons_[size_t(button)]->setToolTip(hint);
+    buttons_[size_t(button)]->setAccessibleName(hint);
 }
 
 QToolButton* DBNavigator::button(NavigatorButton button) const { return buttons_[size_t(button)]; }

@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "data_controls/data_controls.h"
@@ -113,6 +114,7 @@ TOption::TOption() : Form(QStringLiteral("Option"), QStringLiteral("Редакт
     createPages();
     setHints();
     setTabOrder();
+    nameControls();
     connectHandlers();
 }
 
@@ -173,6 +175,7 @@ void TOption::createQuestionFields() {
     DBText1 = look::control<store::DBText>(TabSheet1, QStringLiteral("DBText1"), {64, 8, 81, 73},
                                            QString(), {.font = look::serif(56), .text = kGreen});
     DBText1->bind(DataSource1, store::QuestionSchema::kQid);
+    DBText1->setFitted(true);  // a five-digit number keeps its box
 
     Label1 = label(TabSheet1, QStringLiteral("Label1"), QStringLiteral("Номер вопроса по порядку"),
                    {160, 0}, look::serif(16));
@@ -261,6 +264,28 @@ void TOption::setTabOrder() {
     QWidget::setTabOrder(ball, text);
 }
 
+// Each field by what its label says, so that the two answer fields are told apart.
+void TOption::nameControls() {
+    const std::pair<QWidget*, QString> names[] = {
+        {DBText1, QStringLiteral("Номер записи вопроса")},
+        {DBEdit1, QStringLiteral("Номер вопроса по порядку")},
+        {DBEdit3, QStringLiteral("Текст вопроса")},
+        {DBEdit2, QStringLiteral("Время на ответ, секунд")},
+        {DBImage1, QStringLiteral("Картинка к вопросу")},
+        {BitBtn1, QStringLiteral("Добавить картинку")},
+        {BitBtn2, QStringLiteral("Удалить картинку")},
+        {DBEdit4, QStringLiteral("Текст варианта")},
+        {DBEdit5, QStringLiteral("Баллы за вариант")},
+        {DBNavigator1, QStringLiteral("Вопросы")},
+        {DBNavigator2, QStringLiteral("Варианты ответов")},
+        {ball, QStringLiteral("Максимальная граница оценки")},
+        {text, QStringLiteral("Текст, выводимый тестируемому")},
+        {DBNavigator3, QStringLiteral("Оценки")},
+    };
+    for (const auto& [control, name] : names) control->setAccessibleName(name);
+    PageControl1->setAccessibleName(QStringLiteral("Страницы редактора"));
+}
+
 void TOption::connectHandlers() {
     Anse->BeforeInsert = [this] { AnseBeforeEdit(); };
     Anse->BeforeEdit = [this] { AnseBeforeEdit(); };
@@ -301,8 +326,31 @@ void TOption::openDetailTables() {
 }
 
 void TOption::FormClose() {
-    if (Table1->isActive()) closeTables();
+    if (Table1->isActive()) {
+        keepOrDropChanges();
+        closeTables();
+    }
     Form1->Show();
+}
+
+// A record left half-changed is saved or dropped as the user says; "Отмена", or a save that
+// is refused, keeps the window open with the record as it is.
+void TOption::keepOrDropChanges() {
+    std::vector<store::Table*> changing;
+    // An answer is saved before its question, the question before the grades.
+    for (store::Table* table : {Anse, Table1, Oce})
+        if (table->isActive() && table->state() != store::TableState::Browse)
+            changing.push_back(table);
+    if (changing.empty()) return;
+    const std::optional<bool> save =
+        platform::Dialogs::current().yesNoCancel(QStringLiteral("Сохранить изменения?"));
+    if (!save) platform::Abort();
+    for (store::Table* table : changing) {
+        if (*save)
+            table->post();
+        else
+            table->cancel();
+    }
 }
 
 void TOption::FormHide() {

@@ -82,7 +82,9 @@ class TOption : public platform::Form {
     void createGradePage();
     void setHints();
     void setTabOrder();
+    void nameControls();
     void connectHandlers();
+    void keepOrDropChanges();
 
     void AnseBeforeEdit();
     void AnseBeforePost();

@@ -99,6 +99,9 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     WebPageView view;
+    for (const QString& argument : arguments)
+        if (argument.startsWith(QLatin1String(protocol::kZoom)))
+            view.setZoomFactor(argument.mid(qstrlen(protocol::kZoom)).toDouble());
     if (arguments.contains(QLatin1String(protocol::kEmbedded)))
         prepareForViewer(&view);
     else

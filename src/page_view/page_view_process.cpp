@@ -80,6 +80,14 @@ void ProcessPageView::start() {
     if (holdsForeignWindows()) arguments << QLatin1String(protocol::kEmbedded);
     // The engine's own messages go where this program's go.
     helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A held window scaled by Qt draws nothing from the engine: the page program draws at the
+    // screen's own pixels and enlarges the page itself by the viewer's scale.
+    if (holdsForeignWindows()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        helper->setProcessEnvironment(environment);
+        arguments << QLatin1String(protocol::kZoom) + QString::number(devicePixelRatioF());
+    }
     helper->start(program_, arguments);
     if (!helper->waitForStarted()) {
         const QString cause = startFailure(program_, *helper);

@@ -16,5 +16,7 @@ inline constexpr char kTitle[] = "title ";
 // The page program's arguments: the title of its boxes, then this when the viewer holds the
 // page program's window in its own; without it the window stands alone.
 inline constexpr char kEmbedded[] = "--embedded";
+// The factor the page is enlarged by: "--zoom=1.5".
+inline constexpr char kZoom[] = "--zoom=";
 
 }  // namespace page_view_protocol

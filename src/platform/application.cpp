@@ -11,6 +11,7 @@
 #include <csignal>
 #include <utility>
 
+#include "platform/accessibility.h"
 #include "platform/classic_style.h"
 #include "platform/form.h"
 #include "platform/guarded.h"
@@ -53,6 +54,7 @@ Application::Application() {
     loadTranslations();
     if (!qobject_cast<ClassicStyle*>(QApplication::style()))
         QApplication::setStyle(new ClassicStyle);
+    installAccessibility();
 }
 
 Application::~Application() {

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -62,6 +63,22 @@ bool QtDialogs::confirm(const QString& text) {
     return QMessageBox::question(owner(), applicationTitle(), text,
                                  QMessageBox::Ok | QMessageBox::Cancel,
                                  QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+std::optional<bool> Dialogs::yesNoCancel(const QString&) { return std::nullopt; }
+
+std::optional<bool> QtDialogs::yesNoCancel(const QString& text) {
+    QMessageBox box(QMessageBox::Question, applicationTitle(), text, QMessageBox::NoButton,
+                    owner());
+    QAbstractButton* yes = box.addButton(QStringLiteral("&Да"), QMessageBox::YesRole);
+    QAbstractButton* no = box.addButton(QStringLiteral("&Нет"), QMessageBox::NoRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(static_cast<QPushButton*>(yes));
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == yes) return true;
+    if (box.clickedButton() == no) return false;
+    return std::nullopt;
 }
 
 std::optional<QString> Dialogs::password(const QString&) { return std::nullopt; }

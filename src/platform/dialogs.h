@@ -17,6 +17,9 @@ class Dialogs {
     virtual void error(const QString& text) = 0;
     // OK and Cancel; true for OK.
     virtual bool confirm(const QString& text) = 0;
+    // "Да", "Нет" and "Отмена": true, false, or nothing for Cancel, Escape or the close box.
+    // Stand-ins that ask nobody answer as if cancelled.
+    virtual std::optional<bool> yesNoCancel(const QString& text);
     // The text confirmed with OK, or nothing for Cancel, Escape or the close box.
     virtual std::optional<QString> input(const QString& title, const QString& prompt,
                                          const QString& value) = 0;
@@ -44,6 +47,7 @@ class QtDialogs : public Dialogs {
     void message(const QString& text) override;
     void error(const QString& text) override;
     bool confirm(const QString& text) override;
+    std::optional<bool> yesNoCancel(const QString& text) override;
     std::optional<QString> input(const QString& title, const QString& prompt,
                                  const QString& value) override;
     std::optional<QString> password(const QString& prompt) override;

@@ -1,6 +1,8 @@
 #include "platform/form.h"
 
 #include <QCloseEvent>
+#include <QScreen>
+#include <algorithm>
 
 #include "platform/application.h"
 #include "platform/guarded.h"
@@ -32,12 +34,28 @@ void Form::Close() {
 
 void Form::setVisible(bool visible) {
     const bool wasVisible = isVisible();
+    if (visible && !wasVisible) fitOnScreen();
     QWidget::setVisible(visible);
     if (visible && !wasVisible) dispatch([this] { FormShow(); });
     if (!visible && wasVisible) dispatch([this] { FormHide(); });
 }
 
 void Form::placeAt(int left, int top) { move(left, top); }
+
+// Each edge is kept inside the free area, the top left one first, so that a window larger than
+// the area keeps its title bar and its top left controls in reach.
+void Form::fitOnScreen() {
+    const QScreen* shown = screen();
+    if (!shown) return;
+    const QRect free = shown->availableGeometry();
+    const QSize frame = outerSize() - size();
+    const QSize fitting = size().boundedTo(free.size() - frame).expandedTo(minimumSize());
+    if (fitting != size()) resize(fitting);
+    const QSize outer = fitting + frame;
+    const int left = std::max(free.left(), std::min(x(), free.right() + 1 - outer.width()));
+    const int top = std::max(free.top(), std::min(y(), free.bottom() + 1 - outer.height()));
+    if (QPoint(left, top) != pos()) move(left, top);
+}
 
 QSize Form::outerSize() const {
     const QSize frame = frameGeometry().size();

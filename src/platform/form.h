@@ -26,7 +26,8 @@ class Form : public QWidget {
 
     void setVisible(bool visible) override;
 
-    // Places the window's frame at a screen position.
+    // Places the window's frame at a screen position. On showing, a window that would not lie
+    // wholly on the screen's free area is moved onto it, and shrunk where it is larger.
     void placeAt(int left, int top);
     // The size of the window with its frame. Where the window system tells no frame (before the
     // first showing, or without a window manager), a standard sizeable frame is assumed.
@@ -43,6 +44,9 @@ class Form : public QWidget {
 
   private:
     bool isMainForm() const;
+    // Moves the window, and shrinks it where it is larger, onto the free area of its screen: a
+    // display scale or a small screen leaves less room than the window was laid out for.
+    void fitOnScreen();
 };
 
 // Frame of a sizeable window with a title bar, as the windows were laid out for.

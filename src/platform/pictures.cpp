@@ -1,9 +1,29 @@
 #include "platform/pictures.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/keys.h"
+
 namespace platform {
+namespace {
+
+// A frame two pixels wide, inverting what lies beneath, so that it shows on any picture.
+void paintFocusMark(QWidget* control) {
+    QPainter painter(control);
+    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    const QRect frame = control->rect();
+    constexpr int kWidth = 2;
+    painter.fillRect(frame.left(), frame.top(), frame.width(), kWidth, Qt::white);
+    painter.fillRect(frame.left(), frame.bottom() - kWidth + 1, frame.width(), kWidth, Qt::white);
+    painter.fillRect(frame.left(), frame.top() + kWidth, kWidth, frame.height() - 2 * kWidth,
+                     Qt::white);
+    painter.fillRect(frame.right() - kWidth + 1, frame.top() + kWidth, kWidth,
+                     frame.height() - 2 * kWidth, Qt::white);
+}
+
+}  // namespace
 
 Image::Image(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
 
@@ -17,12 +37,26 @@ void Image::setStretch(bool stretch) {
     update();
 }
 
+void Image::setReachableByKeys(const QString& accessibleName) {
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(accessibleName);
+}
+
 void Image::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (stretch_)
-        painter.drawImage(rect(), picture_);
-    else
-        painter.drawImage(0, 0, picture_);
+    {
+        QPainter painter(this);
+        if (stretch_)
+            painter.drawImage(rect(), picture_);
+        else
+            painter.drawImage(0, 0, picture_);
+    }
+    if (keys::showsFocusMark(this)) paintFocusMark(this);
+}
+
+void Image::keyPressEvent(QKeyEvent* event) {
+    if (focusPolicy() == Qt::NoFocus || !keys::isClickKey(*event))
+        return QWidget::keyPressEvent(event);
+    click();
 }
 
 void Image::mousePressEvent(QMouseEvent* event) {
@@ -45,17 +79,46 @@ void Shape::setPenMode(PenMode mode) {
     update();
 }
 
+void Shape::click() {
+    Q_EMIT pressed();
+    Q_EMIT released();
+}
+
 void Shape::paintEvent(QPaintEvent*) {
-    if (mode_ == PenMode::Mask) return;
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    painter.fillRect(rect(), Qt::white);
+    if (mode_ == PenMode::Not) {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+        painter.fillRect(rect(), Qt::white);
+    }
+    if (keys::showsFocusMark(this)) paintFocusMark(this);
 }
 
 void Shape::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
         setAttribute(Qt::WA_TransparentForMouseEvents, !isEnabled());
+        setFocusPolicy(isEnabled() ? Qt::TabFocus : Qt::NoFocus);
+    }
     QWidget::changeEvent(event);
+}
+
+void Shape::keyPressEvent(QKeyEvent* event) {
+    if (keys::isClickKey(*event)) return click();
+    switch (event->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            return keys::moveFocus(this, true);
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            return keys::moveFocus(this, false);
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+// Reached by the keyboard, the zone tells it as the pointer over it does.
+void Shape::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (window()->testAttribute(Qt::WA_KeyboardFocusChange)) Q_EMIT focused();
 }
 
 void Shape::mousePressEvent(QMouseEvent*) { Q_EMIT pressed(); }

@@ -1,5 +1,7 @@
 #include "result_server/result_delivery.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,22 +11,46 @@
 #include <vector>
 
 #include "platform_core/error.h"
+#include "result_server/libpq.h"
+#include "result_server/sending_problem.h"
 #include "result_server/server_schema.h"
 #include "store/sqlite_file.h"
 #include "store/table.h"
 
+using namespace Qt::StringLiterals;
+
 namespace store::server {
 namespace {
 
+using store::AttemptRow;
+
+// How many kept results go to the server in one statement.
+constexpr int kBatch = 500;
+
+const QString kColumns = u"id, test, host, name, moment, ball"_s;
+const QString kColumnTypes =
+    u"id TEXT PRIMARY KEY, test TEXT NOT NULL, host TEXT NOT NULL, name TEXT NOT NULL, moment "
+    u"TEXT NOT NULL, ball INTEGER NOT NULL"_s;
+
+// Results wait in "kept" with their answers in "kept_answers"; those the server refused for
+// their contents lie in "refused" with the server's reason, for an administrator, and are not
+// sent again.
 std::unique_ptr<sqlite::Connection> openKeeping() {
     const QString path = keepingPath();
     QDir().mkpath(QFileInfo(path).path());
     // The connection writes every change through to the disk before it returns.
     auto db = std::make_unique<sqlite::Connection>(path, sqlite::Connection::Mode::Create);
-    db->run(
-        QStringLiteral("CREATE TABLE IF NOT EXISTS kept (id TEXT PRIMARY KEY, test TEXT NOT "
-                       "NULL, host TEXT NOT NULL, name TEXT NOT NULL, moment TEXT NOT NULL, "
-                       "ball INTEGER NOT NULL)"));
+    // Every change takes the write lock first: several programs of one user share the file,
+    // and one that read before it wrote could find the lock taken and give up at once.
+    db->writeTransaction([&db] {
+        db->run(u"CREATE TABLE IF NOT EXISTS kept (%1)"_s.arg(kColumnTypes));
+        db->run(
+            u"CREATE TABLE IF NOT EXISTS kept_answers (id TEXT NOT NULL, seq INTEGER NOT NULL, "
+            u"number INTEGER NOT NULL, qid INTEGER NOT NULL, aid INTEGER, ball INTEGER NOT NULL, "
+            u"sec INTEGER NOT NULL, PRIMARY KEY (id, seq))"_s);
+        db->run(
+            u"CREATE TABLE IF NOT EXISTS refused (%1, reason TEXT NOT NULL)"_s.arg(kColumnTypes));
+    });
     return db;
 }
 
@@ -37,40 +63,184 @@ bool& mayHoldKept() {
     return unknownOrKept;
 }
 
+std::vector<QVariant> valuesOf(const Result& result) {
+    return {idText(result.id),
+            result.test,
+            result.host,
+            result.name,
+            result.moment.toString(kStoredDateTimeFormat),
+            qlonglong(result.ball)};
+}
+
+// The result and its answers are kept together or not at all.
 void keep(sqlite::Connection& db, const Result& result) {
     mayHoldKept() = true;
-    db.query(QStringLiteral("INSERT INTO kept (id, test, host, name, moment, ball) VALUES "
-                            "(?, ?, ?, ?, ?, ?)"))
-        .bindAll({idText(result.id), result.test, result.host, result.name,
-                  result.moment.toString(kStoredDateTimeFormat), qlonglong(result.ball)})
-        .run();
+    db.writeTransaction([&] {
+        db.query(u"INSERT INTO kept (%1) VALUES (?, ?, ?, ?, ?, ?)"_s.arg(kColumns))
+            .bindAll(valuesOf(result))
+            .run();
+        qint64 seq = 0;
+        for (const AttemptRow& row : result.answers)
+            db.query(
+                  u"INSERT INTO kept_answers (id, seq, number, qid, aid, ball, sec) VALUES "
+                  u"(?, ?, ?, ?, ?, ?, ?)"_s)
+                .bindAll({idText(result.id), ++seq, row.number, row.qid,
+                          row.aid ? QVariant(*row.aid) : QVariant(), row.ball, row.sec})
+                .run();
+    });
+}
+
+// Keeps a result on this computer; fails with EDatabaseError saying that neither the server
+// nor this computer holds it.
+void keepOrFail(const Result& result, const QString& serverReason) {
+    try {
+        keep(*openKeeping(), result);
+    } catch (const platform::Error& error) {
+        throw platform::EDatabaseError(
+            u"сервер результатов его не принял (%1), а на этом компьютере его нельзя сохранить "
+            u"(%2)"_s.arg(serverReason, error.text()));
+    }
+}
+
+std::vector<AttemptRow> keptAnswers(sqlite::Connection& db, const QString& id) {
+    std::vector<AttemptRow> answers;
+    auto query = db.query(
+        u"SELECT number, qid, aid, ball, sec FROM kept_answers WHERE id = ? ORDER BY seq"_s);
+    query.bind(1, QVariant(id));
+    while (query.next()) {
+        std::optional<qint64> aid;
+        query.wholeNumber(2, aid);
+        answers.push_back({qint32(query.integer(0)), query.integer(1), aid,
+                           qint32(query.integer(3)), qint32(query.integer(4))});
+    }
+    return answers;
 }
 
 std::vector<Result> keptResults(sqlite::Connection& db) {
     std::vector<Result> results;
-    auto query = db.query(
-        QStringLiteral("SELECT id, test, host, name, moment, ball FROM kept ORDER BY rowid"));
-    while (query.next())
-        results.push_back({QUuid::fromString(query.text(0)), query.text(1), query.text(2),
-                           query.text(3),
-                           QDateTime::fromString(query.text(4), kStoredDateTimeFormat),
-                           qint32(query.integer(5))});
+    {
+        auto query = db.query(u"SELECT %1 FROM kept ORDER BY rowid"_s.arg(kColumns));
+        while (query.next())
+            results.push_back({QUuid::fromString(query.text(0)),
+                               query.text(1),
+                               query.text(2),
+                               query.text(3),
+                               QDateTime::fromString(query.text(4), kStoredDateTimeFormat),
+                               qint32(query.integer(5)),
+                               {}});
+    }
+    for (Result& result : results) result.answers = keptAnswers(db, idText(result.id));
     return results;
 }
 
-void forget(sqlite::Connection& db, const QUuid& id) {
-    db.query(QStringLiteral("DELETE FROM kept WHERE id = ?")).bind(1, QVariant(idText(id))).run();
+void forget(sqlite::Connection& db, const std::vector<Result>& results) {
+    db.writeTransaction([&] {
+        for (const Result& result : results)
+            for (const char* table : {"kept", "kept_answers"})
+                db.query(u"DELETE FROM %1 WHERE id = ?"_s.arg(QLatin1String(table)))
+                    .bind(1, QVariant(idText(result.id)))
+                    .run();
+    });
 }
 
-// A result the server has already (sent before, its answer lost) is left as it is.
-void send(ServerLink& link, const Result& result) {
-    link.run("INSERT INTO " + kResultsTable.toUtf8() + " (uid, test, host, " +
-                 sentResultColumns().toUtf8() +
-                 ") VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT DO NOTHING",
-             {idText(result.id).toUtf8(), result.test.toUtf8(), result.host.toUtf8(),
-              result.name.toUtf8(), result.moment.toString(kStoredDateTimeFormat).toUtf8(),
-              QByteArray::number(result.ball)});
+// The answers stay beside the refused result, for the administrator who looks at it.
+void setRefusedAside(sqlite::Connection& db, const Result& result, const QString& reason) {
+    db.writeTransaction([&] {
+        db.query(u"INSERT OR IGNORE INTO refused (%1, reason) VALUES (?, ?, ?, ?, ?, ?, ?)"_s.arg(
+                     kColumns))
+            .bindAll([&] {
+                std::vector<QVariant> values = valuesOf(result);
+                values.emplace_back(reason);
+                return values;
+            }())
+            .run();
+        db.query(u"DELETE FROM kept WHERE id = ?"_s).bind(1, QVariant(idText(result.id))).run();
+    });
 }
+
+QByteArray insertion() {
+    return "INSERT INTO " + kResultsTable.toUtf8() + " (uid, test, host, " +
+           sentResultColumns().toUtf8() + ") ";
+}
+
+// An array of texts as the server reads it: every element quoted, NULL where there is none.
+QByteArray arrayLiteral(const QStringList& elements) {
+    QByteArray literal = "{";
+    for (const QString& element : elements) {
+        if (literal.size() > 1) literal += ',';
+        if (element.isNull()) {
+            literal += "NULL";
+            continue;
+        }
+        QByteArray text = element.toUtf8();
+        text.replace('\\', "\\\\").replace('"', "\\\"");
+        literal += '"' + text + '"';
+    }
+    return literal + '}';
+}
+
+// The answers of the results as one statement of arrays; those the server holds already stay.
+void sendAnswers(ServerLink& link, const std::vector<Result>& results) {
+    std::vector<QStringList> columns(7);
+    for (const Result& result : results) {
+        qint64 seq = 0;
+        for (const AttemptRow& row : result.answers) {
+            const QStringList values{idText(result.id),
+                                     QString::number(++seq),
+                                     QString::number(row.number),
+                                     QString::number(row.qid),
+                                     row.aid ? QString::number(*row.aid) : QString(),
+                                     QString::number(row.ball),
+                                     QString::number(row.sec)};
+            for (size_t i = 0; i < columns.size(); ++i) columns[i] << values[qsizetype(i)];
+        }
+    }
+    if (columns.front().isEmpty()) return;
+    std::vector<Parameter> parameters;
+    for (const QStringList& column : columns) parameters.push_back(arrayLiteral(column));
+    link.run("INSERT INTO " + kAttemptsTable.toUtf8() +
+                 " (uid, \"Seq\", \"Number\", \"Qid\", \"Aid\", \"Ball\", \"Sec\") "
+                 "SELECT * FROM unnest($1::uuid[], $2::integer[], $3::integer[], $4::bigint[], "
+                 "$5::bigint[], $6::integer[], $7::integer[]) ON CONFLICT DO NOTHING",
+             parameters);
+}
+
+void rollBack(ServerLink& link) noexcept {
+    try {
+        link.run("ROLLBACK");
+    } catch (const platform::Error&) {
+        // A broken connection has ended its transaction on the server already.
+    }
+}
+
+// Results in one statement and their answers in another, in one transaction. A result the
+// server has already (sent before, its answer lost) is left as it is, and so are the answers
+// that came with it: the learner's login may add rows, never read them.
+void sendBatch(ServerLink& link, const std::vector<Result>& results) {
+    std::vector<QStringList> columns(6);
+    for (const Result& result : results) {
+        const std::vector<QVariant> values = valuesOf(result);
+        for (size_t i = 0; i < columns.size(); ++i) columns[i] << values[i].toString();
+    }
+    std::vector<Parameter> parameters;
+    for (const QStringList& column : columns) parameters.push_back(arrayLiteral(column));
+    link.run("BEGIN");
+    try {
+        link.run(insertion() +
+                     "SELECT * FROM unnest($1::uuid[], $2::text[], $3::text[], $4::text[], "
+                     "$5::timestamp[], $6::integer[]) ON CONFLICT DO NOTHING",
+                 parameters);
+        sendAnswers(link, results);
+        link.run("COMMIT");
+    } catch (const EServerTimeout&) {
+        throw;  // the connection is given up, and with it the transaction
+    } catch (const platform::Error&) {
+        rollBack(link);
+        throw;
+    }
+}
+
+void send(ServerLink& link, const Result& result) { sendBatch(link, {result}); }
 
 // The connection of the last delivery, kept for the next: a lab PC grades one result after
 // another, and a connection costs the server a process.
@@ -90,12 +260,18 @@ ServerLink& connected(const ServerAddress& address) {
 }
 
 // A connection kept from before may have broken since (a restarted server): one more try on a
-// new one. The id makes the second try harmless if the first one arrived after all.
+// new one. The id makes the second try harmless if the first one arrived after all. A server
+// that did not answer in time is not tried again, so that the learner waits a bounded time.
 void sendNow(const ServerAddress& address, const Result& result) {
     const bool reused = lastLink(address) != nullptr;
     try {
         send(connected(address), result);
         return;
+    } catch (const EServerTimeout&) {
+        lastLink(address).reset();
+        throw;
+    } catch (const EServerRefusal&) {
+        throw;
     } catch (const platform::EDatabaseError&) {
         lastLink(address).reset();
         if (!reused) throw;
@@ -103,7 +279,25 @@ void sendNow(const ServerAddress& address, const Result& result) {
     send(connected(address), result);
 }
 
-int sendAll(sqlite::Connection& db, const ServerAddress& address) {
+// The results of one batch the server refused for their contents go aside one by one, so
+// that the others still reach it.
+int sendOneByOne(sqlite::Connection& db, ServerLink& link, const std::vector<Result>& results,
+                 QStringList& refusals) {
+    std::vector<Result> sent;
+    for (const Result& result : results) {
+        try {
+            send(link, result);
+            sent.push_back(result);
+        } catch (const EServerRefusal& refusal) {
+            setRefusedAside(db, result, refusal.text());
+            refusals << u"«%1» (тест «%2»): %3"_s.arg(result.name, result.test, refusal.text());
+        }
+    }
+    forget(db, sent);
+    return int(sent.size());
+}
+
+int sendAll(sqlite::Connection& db, const ServerAddress& address, QString* problem) {
     const std::vector<Result> results = keptResults(db);
     if (results.empty()) {
         mayHoldKept() = false;
@@ -112,61 +306,136 @@ int sendAll(sqlite::Connection& db, const ServerAddress& address) {
     ServerLink* link = nullptr;
     try {
         link = &connected(address);
-    } catch (const platform::EDatabaseError&) {
-        return 0;  // the server is away: the results wait for the next time
+    } catch (const platform::EDatabaseError& error) {
+        // The server is away: the results wait for the next time.
+        const bool passwordMissing = dynamic_cast<const EPasswordMissing*>(&error) != nullptr;
+        if (problem)
+            *problem = sendingProblem(address, int(results.size()), error.text(), passwordMissing);
+        return 0;
     }
+    if (const QString encoding = encodingProblem(link->serverSetting("server_encoding"));
+        problem && !encoding.isEmpty())
+        *problem = u"Сервер результатов: %1."_s.arg(encoding);
     int sent = 0;
-    for (const Result& result : results) {
-        try {
-            send(*link, result);
-        } catch (const platform::EDatabaseError&) {
-            if (link->broken()) break;
-            continue;  // refused by the server: kept, so that an administrator can see it
+    QStringList refusals;
+    try {
+        for (size_t start = 0; start < results.size(); start += kBatch) {
+            const std::vector<Result> batch(
+                results.begin() + qsizetype(start),
+                results.begin() + qsizetype(std::min(results.size(), start + kBatch)));
+            try {
+                sendBatch(*link, batch);
+                forget(db, batch);
+                sent += int(batch.size());
+            } catch (const EServerRefusal&) {
+                sent += sendOneByOne(db, *link, batch, refusals);
+            }
         }
-        forget(db, result.id);
-        ++sent;
+    } catch (const platform::EDatabaseError&) {
+        lastLink(address).reset();  // broke on the way: the rest waits for the next time
     }
-    if (sent == int(results.size())) mayHoldKept() = false;
+    if (sent + refusals.size() == qsizetype(results.size())) mayHoldKept() = false;
+    if (problem && !refusals.isEmpty())
+        *problem +=
+            (problem->isEmpty() ? QString() : u"\n\n"_s) + refusedProblem(refusals, keepingPath());
     return sent;
+}
+
+// A keeping file that cannot serve: unreadable as a database, damaged, or not writable.
+QString keepingFault(const QString& path) {
+    if (!QFileInfo::exists(path)) return QString();
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 || QFileInfo(path).isDir())
+        return u"его нельзя записать"_s;
+    try {
+        const std::unique_ptr<sqlite::Connection> db = openKeeping();
+        auto check = db->query(u"PRAGMA quick_check"_s);
+        if (check.next() && check.text(0) != u"ok"_s) return u"он повреждён"_s;
+    } catch (const platform::Error& error) {
+        return error.text();
+    }
+    return QString();
+}
+
+// Moves a keeping file that cannot serve out of the way, so that new results can be kept;
+// what it holds stays there for an administrator.
+QString setAsideIfFaulty() {
+    const QString path = keepingPath();
+    const QString fault = keepingFault(path);
+    if (fault.isEmpty()) return QString();
+    const QString aside = path.chopped(3) + u".damaged-"_s +
+                          QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s) + u".db"_s;
+    if (QFile::rename(path, aside))
+        return u"Файл результатов, ждущих отправки на сервер, «%1» не годится (%2). Он сохранён "
+               u"под именем «%3», новые результаты сохраняются в новом файле."_s.arg(path, fault,
+                                                                                     aside);
+    return u"Файл результатов, ждущих отправки на сервер, «%1» не годится (%2) и не "
+           u"переименовывается: результат, который сервер не примет сразу, на этом компьютере "
+           u"не сохранится."_s.arg(path, fault);
 }
 
 }  // namespace
 
 QString keepingPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/ekzamenator/results-to-send.db");
+           u"/ekzamenator/results-to-send.db"_s;
 }
 
-Result gradedResult(const QString& test, const QString& name, const QDateTime& moment,
-                    qint32 ball) {
-    return {QUuid::createUuid(), test, QSysInfo::machineHostName(), name, moment, ball};
+Result gradedResult(const QString& test, const QString& name, const QDateTime& moment, qint32 ball,
+                    std::vector<AttemptRow> answers) {
+    return {QUuid::createUuid(), test, QSysInfo::machineHostName(), name, moment, ball,
+            std::move(answers)};
 }
 
-Delivery deliver(const ServerAddress& address, const Result& result) {
+DeliveryOutcome deliver(const ServerAddress& address, const Result& result) {
     try {
         sendNow(address, result);
-    } catch (const platform::EDatabaseError&) {
-        keep(*openKeeping(), result);
-        return Delivery::Kept;
+    } catch (const EServerRefusal& refusal) {
+        try {
+            setRefusedAside(*openKeeping(), result, refusal.text());
+        } catch (const platform::Error& error) {
+            throw platform::EDatabaseError(
+                u"%1; на этом компьютере его сохранить нельзя (%2)"_s.arg(refusal.text(),
+                                                                          error.text()));
+        }
+        return {Delivery::Refused, refusal.text()};
+    } catch (const platform::EDatabaseError& error) {
+        keepOrFail(result, error.text());
+        return {Delivery::Kept, error.text()};
     }
-    if (!mayHoldKept()) return Delivery::Sent;
-    if (QFile::exists(keepingPath()))
-        sendAll(*openKeeping(), address);
-    else
-        mayHoldKept() = false;
-    return Delivery::Sent;
+    // The result is on the server: whatever happens to the results kept before concerns them.
+    if (mayHoldKept()) {
+        try {
+            if (QFile::exists(keepingPath()))
+                sendAll(*openKeeping(), address, nullptr);
+            else
+                mayHoldKept() = false;
+        } catch (const platform::Error&) {
+        }
+    }
+    return {Delivery::Sent, QString()};
 }
 
-int sendKept(const ServerAddress& address) {
-    if (!QFile::exists(keepingPath())) return 0;
-    const std::unique_ptr<sqlite::Connection> db = openKeeping();
-    return sendAll(*db, address);
+Resending sendKept(const ServerAddress& address) {
+    Resending resending;
+    QStringList problems;
+    if (const QString setAside = setAsideIfFaulty(); !setAside.isEmpty()) problems << setAside;
+    try {
+        if (QFile::exists(keepingPath())) {
+            QString problem;
+            resending.sent = sendAll(*openKeeping(), address, &problem);
+            if (!problem.isEmpty()) problems << problem;
+        }
+    } catch (const platform::Error& error) {
+        problems << error.text();
+    }
+    resending.problem = problems.join(u"\n\n"_s);
+    return resending;
 }
 
 int keptCount() {
     if (!QFile::exists(keepingPath())) return 0;
     const std::unique_ptr<sqlite::Connection> db = openKeeping();
-    auto query = db->query(QStringLiteral("SELECT count(*) FROM kept"));
+    auto query = db->query(u"SELECT count(*) FROM kept"_s);
     return query.next() ? int(query.integer(0)) : 0;
 }
 

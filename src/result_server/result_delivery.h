@@ -3,12 +3,15 @@
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
+#include <vector>
 
 #include "result_server/server_link.h"
+#include "store/attempts.h"
 
 // Results on their way to the server. One that cannot reach it is kept on this computer at
 // once (in the user's data folder, written through to the disk) and leaves that keeping only
-// once the server has it. Its id, made at grading, lets a result sent twice be stored once.
+// once the server has acknowledged it. Its id, made at grading, lets a result sent twice be
+// stored once.
 namespace store::server {
 
 struct Result {
@@ -18,20 +21,41 @@ struct Result {
     QString name;
     QDateTime moment;
     qint32 ball = 0;
+    // The questions the run showed, stored with the result in one transaction.
+    std::vector<store::AttemptRow> answers;
 };
 
 // A result graded now on this computer.
-Result gradedResult(const QString& test, const QString& name, const QDateTime& moment, qint32 ball);
+Result gradedResult(const QString& test, const QString& name, const QDateTime& moment, qint32 ball,
+                    std::vector<store::AttemptRow> answers = {});
 
-enum class Delivery { Sent, Kept };
+enum class Delivery {
+    Sent,     // the server has it
+    Kept,     // kept on this computer until the server can take it
+    Refused,  // the server refused its contents; kept on this computer aside, not sent again
+};
 
-// Sends the result, then the results kept before; Kept when the server could not take it.
-// Fails with EDatabaseError only when the result cannot be kept either.
-Delivery deliver(const ServerAddress& address, const Result& result);
+struct DeliveryOutcome {
+    Delivery delivery = Delivery::Sent;
+    QString reason;  // why it was kept or refused
+};
 
-// Sends the results kept on this computer; returns how many the server now has. A server
-// that cannot be reached leaves them kept for the next time.
-int sendKept(const ServerAddress& address);
+// Sends the result, then the results kept before. Fails with EDatabaseError only when neither
+// the server nor this computer holds the result.
+DeliveryOutcome deliver(const ServerAddress& address, const Result& result);
+
+// What sending the kept results found.
+struct Resending {
+    int sent = 0;  // how many the server now has
+    // What the user is told once, in Russian: a keeping file set aside, why the kept results
+    // cannot be sent, results the server refused; empty when there is nothing to tell.
+    QString problem;
+};
+
+// Checks the keeping file (one that is damaged or cannot be written is set aside under a new
+// name) and sends the results kept on this computer. A server that cannot be reached leaves
+// them kept for the next time. Never fails.
+Resending sendKept(const ServerAddress& address);
 
 // The results kept on this computer and not yet sent.
 int keptCount();

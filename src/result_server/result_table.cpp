@@ -1,7 +1,6 @@
 #include "result_server/result_table.h"
 
 #include <QDateTime>
-#include <QScopeGuard>
 #include <algorithm>
 
 #include "platform_core/error.h"
@@ -109,10 +108,7 @@ class ServerStatement final : public store::Statement {
         int count = 0;
         const QByteArray text = serverDialect(sql, keyColumn(), &count).toUtf8();
         parameters_.resize(size_t(count));
-        PGresult* prepared =
-            libpq().prepare(link_.handle(), name_.constData(), text.constData(), count, nullptr);
-        const auto clear = qScopeGuard([prepared] { libpq().clear(prepared); });
-        link_.check(prepared);
+        link_.prepare(name_, text, count);
     }
     ~ServerStatement() override { libpq().clear(result_); }
 
@@ -154,12 +150,7 @@ class ServerStatement final : public store::Statement {
   private:
     Parameter& parameter(int index) { return parameters_.at(size_t(index - 1)); }
     void execute() {
-        std::vector<const char*> values;
-        for (const Parameter& parameter : parameters_)
-            values.push_back(parameter ? parameter->constData() : nullptr);
-        result_ = libpq().execPrepared(link_.handle(), name_.constData(), int(values.size()),
-                                       values.data(), nullptr, nullptr, 0);
-        link_.check(result_);
+        result_ = link_.execPrepared(name_, parameters_);
         table_.setChanges(QByteArray(libpq().cmdTuples(result_)).toInt());
     }
 
@@ -183,6 +174,26 @@ ResultTable::ResultTable(const ServerAddress& address, const QString& testName)
                   .arg(sqlite::quoted(kView), columns.join(QStringLiteral(", ")), kResultsTable)
                   .toUtf8() +
               literal(link_.handle(), testName));
+    showAttempts();
+}
+
+// The answers of the test's results, as user.db holds them beside the results, where the
+// server keeps answers (one set up before it kept them has no such table).
+void ResultTable::showAttempts() {
+    PGresult* found = link_.exec("SELECT to_regclass(" + literal(link_.handle(), kAttemptsTable) +
+                                 ") IS NOT NULL");
+    const bool kept = QByteArray(libpq().getvalue(found, 0, 0)) == "t";
+    libpq().clear(found);
+    if (!kept) return;
+    link_.run(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT r.%2, a.%3, a.%4, a.%5, a.%6, a.%7, "
+                             "a.%8 FROM %9 a JOIN %10 r USING (uid) WHERE r.test = ")
+                  .arg(sqlite::quoted(kAttemptTable), sqlite::quoted(kAttemptResult),
+                       sqlite::quoted(kAttemptSeq), sqlite::quoted(kAttemptNumber),
+                       sqlite::quoted(kAttemptQuestion), sqlite::quoted(kAttemptAnswer),
+                       sqlite::quoted(kAttemptBall), sqlite::quoted(kAttemptSeconds),
+                       kAttemptsTable, kResultsTable)
+                  .toUtf8() +
+              literal(link_.handle(), testName_));
 }
 
 ResultTable::~ResultTable() = default;
@@ -226,6 +237,12 @@ void ResultTable::beginWrite() { link_.run("BEGIN"); }
 
 void ResultTable::commit() { link_.run("COMMIT"); }
 
-void ResultTable::rollback() noexcept { libpq().clear(libpq().exec(link_.handle(), "ROLLBACK")); }
+void ResultTable::rollback() noexcept {
+    // A connection that broke has no transaction left on the server.
+    try {
+        link_.run("ROLLBACK");
+    } catch (const platform::Error&) {
+    }
+}
 
 }  // namespace store::server

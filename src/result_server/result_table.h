@@ -34,6 +34,8 @@ class ResultTable final : public store::Connection {
     void rollback() noexcept override;
 
   private:
+    void showAttempts();
+
     ServerLink link_;
     QString testName_;
     std::unordered_map<QString, std::unique_ptr<ServerStatement>> statements_;

@@ -1,6 +1,14 @@
 #include "result_server/server_setup.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include "platform_core/error.h"
+#include "result_server/libpq.h"
+#include "result_server/sending_problem.h"
 #include "result_server/server_schema.h"
+
+using namespace Qt::StringLiterals;
 
 namespace store::server {
 namespace {
@@ -19,6 +27,15 @@ CREATE TABLE IF NOT EXISTS ekzamenator.results (
     %2 varchar(%3) COLLATE "C" NOT NULL,
     %4 timestamp(0) NOT NULL,
     %5 integer NOT NULL);
+CREATE TABLE IF NOT EXISTS ekzamenator.attempts (
+    uid uuid NOT NULL REFERENCES ekzamenator.results (uid) ON DELETE CASCADE,
+    "Seq" integer NOT NULL,
+    "Number" integer NOT NULL,
+    "Qid" bigint NOT NULL,
+    "Aid" bigint,
+    "Ball" integer NOT NULL,
+    "Sec" integer NOT NULL,
+    PRIMARY KEY (uid, "Seq"));
 CREATE COLLATION IF NOT EXISTS ekzamenator.names
     (provider = icu, locale = 'ru-RU-u-ks-level2', deterministic = false);
 CREATE INDEX IF NOT EXISTS results_by_name ON ekzamenator.results (test, %2, %1)
@@ -46,6 +63,9 @@ REVOKE ALL ON ekzamenator.results FROM PUBLIC;
 GRANT INSERT (uid, test, host, %6) ON ekzamenator.results
     TO ekzamenator_learner;
 GRANT SELECT, DELETE ON ekzamenator.results TO ekzamenator_teacher;
+REVOKE ALL ON ekzamenator.attempts FROM PUBLIC;
+GRANT INSERT ON ekzamenator.attempts TO ekzamenator_learner;
+GRANT SELECT ON ekzamenator.attempts TO ekzamenator_teacher;
 )";
 
 QByteArray setupScript() {
@@ -58,8 +78,82 @@ QByteArray setupScript() {
 
 }  // namespace
 
+namespace {
+
+QString randomPassword() {
+    static const QString letters = u"abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789"_s;
+    QString password;
+    for (int i = 0; i < 20; ++i)
+        password += letters[QRandomGenerator::system()->bounded(int(letters.size()))];
+    return password;
+}
+
+QByteArray verifierOf(ServerLink& link, const QString& name, const QString& password) {
+    char* verifier = libpq().encryptPasswordConn(link.handle(), password.toUtf8().constData(),
+                                                 name.toUtf8().constData(), "scram-sha-256");
+    if (!verifier) failOnServer(link.lastError());
+    const QByteArray text(verifier);
+    libpq().freemem(verifier);
+    return text;
+}
+
+QByteArray literalOf(ServerLink& link, const QByteArray& text) {
+    char* escaped = libpq().escapeLiteral(link.handle(), text.constData(), size_t(text.size()));
+    if (!escaped) failOnServer(link.lastError());
+    const QByteArray literal(escaped);
+    libpq().freemem(escaped);
+    return literal;
+}
+
+int countOf(ServerLink& link, const QByteArray& sql, const QString& name) {
+    PGresult* result = link.exec(sql, {name.toUtf8()});
+    const int count = QByteArray(libpq().getvalue(result, 0, 0)).toInt();
+    libpq().clear(result);
+    return count;
+}
+
+}  // namespace
+
+bool isLoginName(const QString& name) {
+    static const QRegularExpression login(u"^[a-z_][a-z0-9_]{0,39}$"_s);
+    return login.match(name).hasMatch();
+}
+
+QString addLabPc(const ServerAddress& administrator, const QString& name, int connections) {
+    if (!isLoginName(name))
+        throw platform::EDatabaseError(
+            u"имя компьютера «%1» не годится для входа: нужны маленькие латинские буквы, цифры "
+            u"и «_»"_s.arg(name));
+    ServerLink link(administrator);
+    const int exists = countOf(link, "SELECT count(*) FROM pg_roles WHERE rolname = $1", name);
+    // Only a learner's login may be renewed: never the teacher's or an administrator's.
+    const int learnerOnly = countOf(
+        link,
+        "SELECT count(*) FROM pg_roles r WHERE r.rolname = $1 AND NOT r.rolsuper AND NOT "
+        "r.rolcreaterole AND NOT r.rolcreatedb AND pg_has_role(r.oid, 'ekzamenator_learner', "
+        "'MEMBER') AND NOT pg_has_role(r.oid, 'ekzamenator_teacher', 'MEMBER')",
+        name);
+    if (exists && !learnerOnly)
+        throw platform::EDatabaseError(
+            u"роль «%1» уже есть на сервере и не является входом компьютера класса"_s.arg(name));
+    const QString password = randomPassword();
+    const QByteArray verb = exists ? "ALTER ROLE " : "CREATE ROLE ";
+    const QByteArray role = '"' + name.toUtf8() + '"';
+    link.runScript("BEGIN;" + verb + role + " LOGIN INHERIT CONNECTION LIMIT " +
+                   QByteArray::number(connections) + " PASSWORD " +
+                   literalOf(link, verifierOf(link, name, password)) +
+                   ";GRANT ekzamenator_learner TO " + role + ";COMMIT;");
+    return password;
+}
+
 void initServer(const ServerAddress& administrator) {
     ServerLink link(administrator);
+    // Names in any other encoding would be refused, Cyrillic ones among the first.
+    if (const QString problem = encodingProblem(link.serverSetting("server_encoding"));
+        !problem.isEmpty())
+        throw platform::EDatabaseError(
+            u"Сервер не подготовлен: %1. Создайте базу в UTF8 (от имени пользователя "
+            u"postgres): createdb -E UTF8 -T template0 -O <владелец> <имя базы>"_s.arg(problem));
     // Several statements in one text run as one transaction.
     link.runScript(QByteArray("BEGIN;") + setupScript() + "COMMIT;");
 }

@@ -9,4 +9,14 @@ namespace store::server {
 // run again on a server set up before. Needs the rights of the database's owner.
 void initServer(const ServerAddress& administrator);
 
+// Makes (or renews) the login of one lab PC: a member of the learner role with its own
+// password and at most `connections` connections at once, so that a learner who changes the
+// password or holds every connection locks out that PC, not the lab. Returns the password,
+// which the server holds only as a SCRAM verifier. Refuses a role that is not a PC's login.
+QString addLabPc(const ServerAddress& administrator, const QString& name, int connections);
+
+// Whether a name can be a PC's login: small Latin letters, digits and "_", as the server keeps
+// names without quotes.
+bool isLoginName(const QString& name);
+
 }  // namespace store::server

@@ -1,12 +1,16 @@
 #include "results/results_menu.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QWidget>
 
+#include "item_analysis/analysis_source.h"
+#include "item_analysis/answer_sheet.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
+#include "results/answer_windows.h"
 #include "results/results_print.h"
 #include "results/score_diagram.h"
 #include "results_export/result_export.h"
@@ -36,6 +40,15 @@ ResultsMenu::ResultsMenu(QWidget* grid, store::Table* table)
                        &ResultsMenu::print);
     diagram_ = addAction(QStringLiteral("Диаграмма баллов..."), QKeySequence(Qt::CTRL | Qt::Key_D),
                          &ResultsMenu::showDiagram);
+    answers_ = addAction(QStringLiteral("Ответы ученика..."), QKeySequence(Qt::Key_Return),
+                         &ResultsMenu::showAnswers);
+    // Enter opens the answers only where the grid has the focus: in the filter box it is a key
+    // of its own.
+    answers_->setShortcutContext(Qt::WidgetShortcut);
+    if (auto* view = qobject_cast<QAbstractItemView*>(grid_))
+        connect(view, &QAbstractItemView::doubleClicked, answers_, &QAction::trigger);
+    analysis_ = addAction(QStringLiteral("Анализ вопросов..."), QKeySequence(Qt::CTRL | Qt::Key_A),
+                          &ResultsMenu::showAnalysis);
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -63,6 +76,23 @@ void ResultsMenu::saveToFile() {
 }
 
 DiagramWindow* ResultsMenu::diagram() const { return diagramWindow_; }
+
+AnswersWindow* ResultsMenu::answers() const { return answersWindow_; }
+
+AnalysisWindow* ResultsMenu::analysis() const { return analysisWindow_; }
+
+void ResultsMenu::showAnswers() {
+    if (!table_->isActive() || table_->recordNumber() == 0) return;
+    if (!answersWindow_) answersWindow_ = new AnswersWindow(grid_->window());
+    answersWindow_->showSheet(analysis::readAnswerSheet(*table_));
+}
+
+void ResultsMenu::showAnalysis() {
+    if (!table_->isActive()) return;
+    if (!analysisWindow_) analysisWindow_ = new AnalysisWindow(grid_->window());
+    const WaitCursor waiting;
+    analysisWindow_->showAnalysis(analysis::analyseShown(*table_), TestName);
+}
 
 void ResultsMenu::print() {
     QPrinter printer(QPrinter::HighResolution);

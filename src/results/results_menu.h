@@ -12,11 +12,15 @@ class Table;
 
 namespace results {
 
+class AnalysisWindow;
+class AnswersWindow;
 class DiagramWindow;
 class ShownResults;
 
 // The results grid's context menu (right button or the menu key): "Сохранить в файл..." (Ctrl+S),
-// "Печать..." (Ctrl+P) and "Диаграмма баллов..." (Ctrl+D), each over the rows the grid shows.
+// "Печать..." (Ctrl+P) and "Диаграмма баллов..." (Ctrl+D), each over the rows the grid shows;
+// "Ответы ученика..." (Enter, or a double click on a row) of the current result, and
+// "Анализ вопросов..." (Ctrl+A) over the rows shown.
 class ResultsMenu : public QObject {
     Q_OBJECT
 
@@ -26,7 +30,11 @@ class ResultsMenu : public QObject {
     QAction* saveAction() const { return save_; }
     QAction* printAction() const { return print_; }
     QAction* diagramAction() const { return diagram_; }
+    QAction* answersAction() const { return answers_; }
+    QAction* analysisAction() const { return analysis_; }
     DiagramWindow* diagram() const;
+    AnswersWindow* answers() const;
+    AnalysisWindow* analysis() const;
 
   private:
     QAction* addAction(const QString& text, const QKeySequence& keys, void (ResultsMenu::*run)());
@@ -36,13 +44,19 @@ class ResultsMenu : public QObject {
     void saveToFile();
     void print();
     void showDiagram();
+    void showAnswers();
+    void showAnalysis();
 
     QWidget* grid_;
     store::Table* table_;
     QAction* save_;
     QAction* print_;
     QAction* diagram_;
+    QAction* answers_;
+    QAction* analysis_;
     QPointer<DiagramWindow> diagramWindow_;
+    QPointer<AnswersWindow> answersWindow_;
+    QPointer<AnalysisWindow> analysisWindow_;
 };
 
 }  // namespace results

@@ -1,5 +1,6 @@
 #include "results/resz.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include "data_controls/data_controls.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
+#include "platform_core/error.h"
 #include "results/results_menu.h"
 #include "results_export/shown_results.h"
 #include "selection/sele.h"
@@ -89,6 +91,10 @@ TRes::TRes() : Form(QStringLiteral("Res"), QStringLiteral("Все результ
     layout->addWidget(GroupBox1);
     QWidget::setTabOrder(DBGrid1, ComboBox1);
     QWidget::setTabOrder(ComboBox1, Edit1);
+    DBGrid1->setAccessibleName(QStringLiteral("Результаты тестирования"));
+    ComboBox1->setAccessibleName(QStringLiteral("Сортировать по"));
+    ComboBox1->view()->setAccessibleName(QStringLiteral("Сортировать по"));
+    Edit1->setAccessibleName(QStringLiteral("Отбор: баллов не меньше"));
     connectHandlers();
     new results::ResultsMenu(DBGrid1, Table1);
 }
@@ -155,10 +161,17 @@ void TRes::ComboBox1Change() {
     Table1->SetIndexName(IndexNames.at(std::size_t(ComboBox1->currentIndex())));
 }
 
-// "Ball >=" and the text exactly as typed; an invalid text leaves the filter off.
+// "Ball >=" and the text exactly as typed; an invalid text leaves the filter off. A sign alone
+// is a number still being typed.
 void TRes::Edit1Change() {
     Table1->SetFiltered(false);
-    if (Edit1->text().isEmpty()) return;
-    Table1->SetFilter(results::kLeastBallFilter + Edit1->text());
+    const QString typed = Edit1->text();
+    if (typed.isEmpty() || typed == QStringLiteral("-") || typed == QStringLiteral("+")) return;
+    try {
+        Table1->SetFilter(results::kLeastBallFilter + typed);
+    } catch (const platform::EDatabaseError&) {
+        throw platform::EDatabaseError(
+            QStringLiteral("Отбор по баллам: «%1» не является целым числом баллов").arg(typed));
+    }
     Table1->SetFiltered(true);
 }

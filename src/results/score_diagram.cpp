@@ -8,6 +8,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
+#include "platform/keys.h"
 #include "platform_core/error.h"
 #include "results_export/shown_results.h"
 
@@ -132,6 +133,8 @@ DiagramWindow::DiagramWindow(QWidget* parent)
     layout->addWidget(chart_, 1);
     layout->addWidget(save_, 0, Qt::AlignRight);
     connect(save_, &QPushButton::clicked, this, platform::guarded([this] { savePicture(); }));
+    chart_->setAccessibleName(QStringLiteral("Диаграмма баллов"));
+    platform::keys::closeOnEscape(this);
 }
 
 void DiagramWindow::showResults(const ShownResults& results) {

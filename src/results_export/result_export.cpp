@@ -27,19 +27,19 @@ void commitTarget(QSaveFile& target, bool written) {
              target.fileName());
 }
 
-void saveCsv(const ShownResults& results, const QString& path) {
+void saveCsv(const QString& path, const std::function<bool(QIODevice&)>& write) {
     QSaveFile target(path);
     beginTarget(target);
-    commitTarget(target, writeCsv(results, target));
+    commitTarget(target, write(target));
 }
 
 // The workbook library writes a file by its name: it is given the name under which this process
 // holds the save file's temporary file, which lies beside the target and, where the file system
 // allows, has no name of its own, so that even a killed export leaves nothing behind.
-void saveXlsx(const ShownResults& results, const QString& path) {
+void saveXlsx(const QString& path, const XlsxWriting& write) {
     QSaveFile target(path);
     beginTarget(target);
-    writeXlsx(results, QStringLiteral("/proc/self/fd/%1").arg(target.handle()), path);
+    write(QStringLiteral("/proc/self/fd/%1").arg(target.handle()), path);
     commitTarget(target, true);
 }
 
@@ -47,10 +47,19 @@ void saveXlsx(const ShownResults& results, const QString& path) {
 
 QString exportFileFilter() { return QStringLiteral("Книга Excel|*.xlsx|Текст CSV|*.csv"); }
 
-void exportResults(const ShownResults& results, const QString& path) {
-    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) return saveXlsx(results, path);
-    if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) return saveCsv(results, path);
+void saveByExtension(const QString& path, const std::function<bool(QIODevice&)>& csv,
+                     const XlsxWriting& xlsx) {
+    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) return saveXlsx(path, xlsx);
+    if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) return saveCsv(path, csv);
     fail(QStringLiteral("Файл «%1» не сохранён: выберите расширение .xlsx или .csv."), path);
+}
+
+void exportResults(const ShownResults& results, const QString& path) {
+    saveByExtension(
+        path, [&results](QIODevice& device) { return writeCsv(results, device); },
+        [&results](const QString& book, const QString& target) {
+            writeXlsx(results, book, target);
+        });
 }
 
 }  // namespace results

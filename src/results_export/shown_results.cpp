@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "results_export/stored_moment.h"
+#include "store/connection.h"
 #include "store/schema.h"
+#include "store/sqlite_file.h"
 #include "store/table.h"
 
 namespace results {
@@ -39,6 +41,7 @@ ShownResults::ShownResults(const store::Table& table, GradeBands bands, QString 
       bands_(std::move(bands)),
       testName_(std::move(testName)),
       count_(table.recordCount()),
+      id_(table.fieldIndex(store::ResultSchema::kId)),
       name_(table.fieldIndex(store::ResultSchema::kName)),
       moment_(table.fieldIndex(store::ResultSchema::kDateTime)),
       ball_(table.fieldIndex(store::ResultSchema::kBall)) {}
@@ -55,10 +58,11 @@ std::optional<qint32> ballOf(const QVariant& value) {
 }  // namespace
 
 void ShownResults::forEachLine(const std::function<void(const ResultLine&)>& visit) const {
-    table_.forEachVisible({name_, moment_, ball_}, [&](const std::vector<QVariant>& values) {
-        ResultLine line{values[0].toString(), storedMoment(values[1]), QString(), ballOf(values[2]),
-                        QString()};
-        if (!line.moment && !values[1].isNull()) line.momentText = values[1].toString();
+    table_.forEachVisible({id_, name_, moment_, ball_}, [&](const std::vector<QVariant>& values) {
+        ResultLine line{values[0].toLongLong(),  values[1].toString(),
+                        storedMoment(values[2]), QString(),
+                        ballOf(values[3]),       QString()};
+        if (!line.moment && !values[2].isNull()) line.momentText = values[2].toString();
         if (line.ball)
             if (const GradeBand* band = bands_.bandFor(*line.ball)) line.grade = band->title;
         visit(line);
@@ -68,6 +72,20 @@ void ShownResults::forEachLine(const std::function<void(const ResultLine&)>& vis
 void ShownResults::forEachBall(const std::function<void(std::optional<qint32>)>& visit) const {
     table_.forEachVisible({ball_},
                           [&](const std::vector<QVariant>& values) { visit(ballOf(values[0])); });
+}
+
+std::vector<qint32> ShownResults::answerNumbers() const {
+    std::vector<qint32> numbers;
+    if (!store::holdsAttempts(table_.connection())) return numbers;
+    auto query = table_.connection().query(QStringLiteral("SELECT DISTINCT %1 FROM %2 ORDER BY 1")
+                                               .arg(store::sqlite::quoted(store::kAttemptNumber),
+                                                    store::sqlite::quoted(store::kAttemptTable)));
+    while (query.next()) numbers.push_back(qint32(query.integer(0)));
+    return numbers;
+}
+
+std::optional<std::vector<store::AttemptRow>> ShownResults::answersOf(qint64 resultId) const {
+    return store::attemptOf(table_.connection(), resultId);
 }
 
 QString ShownResults::order() const { return orderDescription(table_.IndexName()); }

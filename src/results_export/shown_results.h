@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "results_export/grade_bands.h"
+#include "store/attempts.h"
 #include "store/date_time_text.h"
 #include "store/schema.h"
 
@@ -18,6 +19,7 @@ class Table;
 namespace results {
 
 struct ResultLine {
+    qint64 id = 0;
     QString name;
     std::optional<store::DateTimeValue> moment;
     QString momentText;  // a stored date and time of no form a moment is read from, as it is
@@ -49,6 +51,11 @@ class ShownResults {
     // Only the scores, for a picture of many results.
     void forEachBall(const std::function<void(std::optional<qint32>)>& visit) const;
 
+    // The question numbers that recorded answers have, ascending; empty when none were kept.
+    std::vector<qint32> answerNumbers() const;
+    // The answers of one result, nothing when none were recorded.
+    std::optional<std::vector<store::AttemptRow>> answersOf(qint64 resultId) const;
+
     const QString& testName() const { return testName_; }
     const GradeBands& bands() const { return bands_; }
     QString order() const;
@@ -59,6 +66,7 @@ class ShownResults {
     GradeBands bands_;
     QString testName_;
     int count_;
+    int id_;
     int name_;
     int moment_;
     int ball_;

@@ -1,17 +1,19 @@
 #include "results_export/xlsx_writer.h"
 
-#include <QDir>
 #include <QFile>
-#include <vector>
+#include <algorithm>
+#include <array>
 
 #include "platform_core/error.h"
 #include "results_export/libxlsxwriter.h"
 #include "results_export/shown_results.h"
+#include "results_export/workbook.h"
 
 namespace results {
 namespace {
 
 constexpr int kSheetNameLength = 31;
+constexpr int kColumns = 4;
 // Excel keeps a cell's text to this many characters.
 constexpr qsizetype kMostCellText = 32767;
 // Widths in characters: a little room beside the longest text, and no column wider than this.
@@ -22,112 +24,104 @@ constexpr int kFirstSheetYear = 1900;
 
 enum Column : lxw_col_t { NameColumn, MomentColumn, BallColumn, GradeColumn };
 
-[[noreturn]] void cannotWrite(const QString& target) {
-    throw platform::EInOutError(
-        QStringLiteral("Не удалось записать книгу «%1». Возможно, на диске не осталось места.")
-            .arg(target));
-}
-
-// A workbook that is closed, and so written and freed, on every way out. It is written in
-// constant memory: a sheet holds only its last row and hands it to a temporary file of its own
-// once a later row is begun, so the rows of each sheet come top to bottom; two sheets may take
-// turns row by row in one pass over the results. Widths and panes are kept until the close.
-class Workbook {
-  public:
-    Workbook(const QString& file, const QString& target) : target_(target) {
-        const QByteArray temporaryFolder = QFile::encodeName(QDir::tempPath());
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        options.tmpdir = const_cast<char*>(temporaryFolder.constData());
-        workbook_ = libxlsxwriter().workbookNewOpt(QFile::encodeName(file).constData(), &options);
-        if (!workbook_) cannotWrite(target_);
-        bold_ = libxlsxwriter().workbookAddFormat(workbook_);
-        libxlsxwriter().formatSetBold(bold_);
-        moment_ = libxlsxwriter().workbookAddFormat(workbook_);
-        libxlsxwriter().formatSetNumFormat(moment_, "dd.mm.yyyy hh:mm:ss");
-    }
-    ~Workbook() {
-        if (workbook_) libxlsxwriter().workbookClose(workbook_);
-    }
-    Workbook(const Workbook&) = delete;
-    Workbook& operator=(const Workbook&) = delete;
-
-    lxw_workbook* get() const { return workbook_; }
-    lxw_format* bold() const { return bold_; }
-    lxw_format* moment() const { return moment_; }
-
-    void close() {
-        const lxw_error result = libxlsxwriter().workbookClose(workbook_);
-        workbook_ = nullptr;
-        if (result != LXW_NO_ERROR) cannotWrite(target_);
-    }
-
-  private:
-    QString target_;
-    lxw_workbook* workbook_;
-    lxw_format* bold_;
-    lxw_format* moment_;
-};
-
-// Writes the cells of one sheet under a bold, frozen line of titles, a row at a time in the
-// order of the rows, and keeps the width each column needs.
+// Writes the cells of one sheet and keeps the width each column needs.
 class SheetWriter {
   public:
-    SheetWriter(Workbook& book, const QString& name, const QStringList& titles)
-        : book_(book), widths_(size_t(titles.size()), 0) {
+    SheetWriter(Workbook& book, const QString& name) {
         sheet_ = libxlsxwriter().workbookAddWorksheet(book.get(), name.toUtf8().constData());
-        for (lxw_col_t column = 0; column < lxw_col_t(titles.size()); ++column)
-            writeText(0, column, titles[qsizetype(column)], book_.bold());
+        bold_ = libxlsxwriter().workbookAddFormat(book.get());
+        libxlsxwriter().formatSetBold(bold_);
+        moment_ = libxlsxwriter().workbookAddFormat(book.get());
+        libxlsxwriter().formatSetNumFormat(moment_, "dd.mm.yyyy hh:mm:ss");
+        widths_.fill(0);
+    }
+
+    void writeTitles(const QStringList& titles) {
+        for (lxw_col_t column = 0; column < kColumns; ++column)
+            writeText(0, column, titles[column], bold_);
         libxlsxwriter().worksheetFreezePanes(sheet_, 1, 0);
     }
 
-    void writeText(lxw_row_t row, lxw_col_t column, const QString& text,
-                   lxw_format* format = nullptr) {
-        const QString cell = text.left(kMostCellText);
-        libxlsxwriter().worksheetWriteString(sheet_, row, column,
-                                             cellText(cell).toUtf8().constData(), format);
-        widen(column, cell.size());
+    void writeLine(lxw_row_t row, const ResultLine& line) {
+        writeText(row, NameColumn, line.name, nullptr);
+        if (line.moment) writeMoment(row, *line.moment);
+        if (!line.momentText.isEmpty()) writeText(row, MomentColumn, line.momentText, nullptr);
+        if (line.ball) {
+            libxlsxwriter().worksheetWriteNumber(sheet_, row, BallColumn, *line.ball, nullptr);
+            widen(BallColumn, QString::number(*line.ball).size());
+        }
+        if (!line.grade.isEmpty()) writeText(row, GradeColumn, line.grade, nullptr);
     }
 
-    void writeNumber(lxw_row_t row, lxw_col_t column, qint64 number) {
-        libxlsxwriter().worksheetWriteNumber(sheet_, row, column, double(number), nullptr);
-        widen(column, QString::number(number).size());
-    }
-
-    void writeMoment(lxw_row_t row, lxw_col_t column, const store::DateTimeValue& moment) {
-        if (moment.date.year() < kFirstSheetYear)
-            return writeText(row, column, store::displayDateTime(moment));
-        libxlsxwriter().worksheetWriteNumber(sheet_, row, column, sheetDateTime(moment),
-                                             book_.moment());
-        widen(column, store::displayDateTime(moment).size());
-    }
-
-    // Once every row is written.
     void setWidths() {
-        for (lxw_col_t column = 0; column < lxw_col_t(widths_.size()); ++column)
+        for (lxw_col_t column = 0; column < kColumns; ++column)
             libxlsxwriter().worksheetSetColumn(
                 sheet_, column, column, std::min(widths_[column] + kWidthRoom, kWidestColumn),
                 nullptr);
     }
 
   private:
+    void writeText(lxw_row_t row, lxw_col_t column, const QString& text, lxw_format* format) {
+        const QString cell = text.left(kMostCellText);
+        libxlsxwriter().worksheetWriteString(sheet_, row, column,
+                                             cellText(cell).toUtf8().constData(), format);
+        widen(column, cell.size());
+    }
+
+    void writeMoment(lxw_row_t row, const store::DateTimeValue& moment) {
+        if (moment.date.year() < kFirstSheetYear)
+            return writeText(row, MomentColumn, store::displayDateTime(moment), nullptr);
+        libxlsxwriter().worksheetWriteNumber(sheet_, row, MomentColumn, sheetDateTime(moment),
+                                             moment_);
+        widen(MomentColumn, store::displayDateTime(moment).size());
+    }
+
     void widen(lxw_col_t column, qsizetype characters) {
         widths_[column] =
             std::max(widths_[column], int(std::min<qsizetype>(characters, kWidestColumn)));
     }
 
-    Workbook& book_;
     lxw_worksheet* sheet_;
-    std::vector<int> widths_;
+    lxw_format* bold_;
+    lxw_format* moment_;
+    std::array<int, kColumns> widths_;
 };
 
-void writeLine(SheetWriter& sheet, lxw_row_t row, const ResultLine& line) {
-    sheet.writeText(row, NameColumn, line.name);
-    if (line.moment) sheet.writeMoment(row, MomentColumn, *line.moment);
-    if (!line.momentText.isEmpty()) sheet.writeText(row, MomentColumn, line.momentText);
-    if (line.ball) sheet.writeNumber(row, BallColumn, *line.ball);
-    if (!line.grade.isEmpty()) sheet.writeText(row, GradeColumn, line.grade);
+// "Баллы по вопросам": a row per result, a column per question number with its points, empty
+// where none were recorded; written row by row after the results.
+void writeAnswerSheet(Workbook& book, const ShownResults& results) {
+    const std::vector<qint32> numbers = results.answerNumbers();
+    if (numbers.empty()) return;
+    const Libxlsxwriter& xlsx = libxlsxwriter();
+    lxw_worksheet* sheet = xlsx.workbookAddWorksheet(book.get(), "Баллы по вопросам");
+    lxw_format* bold = xlsx.workbookAddFormat(book.get());
+    xlsx.formatSetBold(bold);
+    const QStringList titles{resultColumnTitles()[NameColumn], resultColumnTitles()[MomentColumn]};
+    for (lxw_col_t column = 0; column < 2; ++column)
+        xlsx.worksheetWriteString(sheet, 0, column, titles[column].toUtf8().constData(), bold);
+    for (std::size_t k = 0; k < numbers.size(); ++k)
+        xlsx.worksheetWriteNumber(sheet, 0, lxw_col_t(k + 2), numbers[k], bold);
+    xlsx.worksheetFreezePanes(sheet, 1, 2);
+    lxw_row_t row = 0;
+    results.forEachLine([&](const ResultLine& line) {
+        ++row;
+        xlsx.worksheetWriteString(sheet, row, NameColumn, line.name.toUtf8().constData(), nullptr);
+        if (line.moment)
+            xlsx.worksheetWriteString(sheet, row, MomentColumn,
+                                      store::displayDateTime(*line.moment).toUtf8().constData(),
+                                      nullptr);
+        const auto answers = results.answersOf(line.id);
+        if (!answers) return;
+        for (const store::AttemptRow& answer : *answers) {
+            const auto at = std::lower_bound(numbers.begin(), numbers.end(), answer.number);
+            xlsx.worksheetWriteNumber(sheet, row, lxw_col_t(at - numbers.begin() + 2), answer.ball,
+                                      nullptr);
+        }
+    });
+    xlsx.worksheetSetColumn(sheet, NameColumn, MomentColumn, 22, nullptr);
 }
+
+}  // namespace
 
 bool isHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
@@ -143,8 +137,6 @@ bool escapeAt(const QString& text, qsizetype at) {
         if (!isHexDigit(text[i])) return false;
     return true;
 }
-
-}  // namespace
 
 QString cellText(const QString& text) {
     if (!text.contains(QStringLiteral("_x"))) return text;
@@ -194,10 +186,12 @@ void writeXlsx(const ShownResults& results, const QString& file, const QString& 
                 .arg(kMostSheetResults)
                 .arg(results.count()));
     Workbook book(file, target);
-    SheetWriter sheet(book, sheetName(results.testName()), resultColumnTitles());
+    SheetWriter sheet(book, sheetName(results.testName()));
+    sheet.writeTitles(resultColumnTitles());
     lxw_row_t row = 0;
-    results.forEachLine([&](const ResultLine& line) { writeLine(sheet, ++row, line); });
+    results.forEachLine([&](const ResultLine& line) { sheet.writeLine(++row, line); });
     sheet.setWidths();
+    writeAnswerSheet(book, results);
     book.close();
 }
 

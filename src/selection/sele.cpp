@@ -14,9 +14,10 @@
 #include "os/os.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
+#include "platform/keys.h"
 #include "platform/look.h"
+#include "platform/tab_keys.h"
 #include "platform_core/collation.h"
-#include "platform_core/error.h"
 #include "results/resz.h"
 #include "selection/old_test_prompt.h"
 #include "shell/main.h"
@@ -48,12 +49,12 @@ constexpr Qt::WindowFlags kSystemMenuOnly = Qt::Window | Qt::CustomizeWindowHint
                                             Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                             Qt::WindowCloseButtonHint;
 
-// Flat buttons that take no focus.
+// Flat buttons that the mouse leaves the focus where it was; the keyboard reaches them.
 QToolButton* speedButton(QWidget* parent, const QString& name, const QString& caption,
                          const QRect& rectangle) {
     auto* button = look::control<QToolButton>(parent, name, rectangle, caption);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    platform::keys::reachByKeys(button);
     // Raised on hover in the window's black, so that the lime caption stays readable.
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, look::kBlack);
@@ -91,7 +92,11 @@ Tpromt::Tpromt() : Form(u"promt"_s, u"Тест"_s) {
     // The group boxes and what they hold are placed by resizeEvent.
     GroupBox1 = look::control<QGroupBox>(this, u"GroupBox1"_s, QRect(), u"Описание теста"_s);
     Text = look::control<QTextEdit>(GroupBox1, u"Text"_s, QRect(), QString(), kBoxContents);
-    Text->setEnabled(false);
+    // Read, scrolled and never changed.
+    Text->setReadOnly(true);
+    Text->setFocusPolicy(Qt::TabFocus);
+    Text->setAccessibleName(u"Описание теста"_s);
+    platform::tabMovesFocus(Text);
     Text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
@@ -102,10 +107,18 @@ Tpromt::Tpromt() : Form(u"promt"_s, u"Тест"_s) {
     Listtest->setSortingEnabled(false);
     Listtest->setUniformItemSizes(true);
     Listtest->setItemDelegate(new NoFocusBandWithoutSelection(Listtest));
+    Listtest->setAccessibleName(u"Доступные тесты"_s);
 
     SpeedButton2 = speedButton(this, u"SpeedButton2"_s, u"Help"_s, {192, 128, 73, 25});
     SpeedButton1 = speedButton(this, u"SpeedButton1"_s, u"Далее>>"_s, {192, 160, 73, 25});
     Creat = speedButton(this, u"Creat"_s, u"Создать..."_s, {192, 192, 73, 22});
+    SpeedButton2->setAccessibleName(u"Справка"_s);
+    SpeedButton1->setAccessibleName(u"Далее"_s);
+    Creat->setAccessibleName(u"Создать тест"_s);
+    setTabOrder(Text, Listtest);
+    setTabOrder(Listtest, SpeedButton2);
+    setTabOrder(SpeedButton2, SpeedButton1);
+    setTabOrder(SpeedButton1, Creat);
 
     placeAt(195, 128);
     resizeOuter(515, 400);
@@ -120,6 +133,15 @@ void Tpromt::connectHandlers() {
     connect(SpeedButton2, &QToolButton::clicked, this, guarded([this] { SpeedButton2Click(); }));
     connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { Button1Click(); }));
     connect(Creat, &QToolButton::clicked, this, guarded([this] { CreatClick(); }));
+    // Enter in the list goes on with the selected test, as "Далее>>" does.
+    platform::keys::onKeys(Listtest, {Qt::Key_Return, Qt::Key_Enter},
+                           [this] { SpeedButton1->click(); });
+    // The list given the focus marks its first test current but chooses none: the first arrow
+    // key chooses the current one, also when it is the only one.
+    platform::keys::onKeys(
+        Listtest, {Qt::Key_Down, Qt::Key_Up},
+        [this] { Listtest->currentItem()->setSelected(true); },
+        [this] { return Listtest->selectedItems().isEmpty() && Listtest->currentItem(); });
 }
 
 // The group boxes keep to the left and right edges and fill the height; the buttons stay.
@@ -136,6 +158,7 @@ void Tpromt::FormShow() {
     Text->clear();
     Listtest->clear();
     listTests();
+    Listtest->setFocus();
 }
 
 // The entries of the data root that are plain folders holding a question table, in the
@@ -149,9 +172,13 @@ void Tpromt::listTests() {
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         return platform::compareNames(a, b) < 0;
     });
+    // A name cut at the list's edge is read whole in its tooltip.
+    const int room = Listtest->viewport()->width() -
+                     2 * Listtest->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
     for (const QString& name : names) {
         auto* item = new QListWidgetItem(name, Listtest);
         item->setSizeHint({0, kItemHeight});
+        if (Listtest->fontMetrics().horizontalAdvance(name) > room) item->setToolTip(name);
     }
 }
 
@@ -168,8 +195,10 @@ void Tpromt::ListtestClick() {
 
 void Tpromt::Button1Click() {
     const QList<QListWidgetItem*> selected = Listtest->selectedItems();
-    if (selected.isEmpty())
-        throw platform::EListError(u"Индекс списка (-1) выходит за допустимые границы"_s);
+    if (selected.isEmpty()) {
+        platform::Dialogs::current().message(u"Выберите тест в списке."_s);
+        return;
+    }
     TestName = selected.first()->text();
     if (!store::isUsableTest(TestName)) {
         platform::Dialogs::current().message(u"Имя теста задано неверно"_s);

@@ -14,6 +14,7 @@
 
 #include "os/os.h"
 #include "platform/guarded.h"
+#include "platform/keys.h"
 #include "platform/look.h"
 #include "platform_core/error.h"
 #include "platform_core/files.h"
@@ -124,6 +125,7 @@ TForm1::TForm1() : Form(u"Form1"_s, u"Загрузка..."_s) {
     Timer1->setInterval(kTickInterval);
 
     connectHandlers();
+    nameZones();
     setHint(kPictureHint);
     Timer1->start();
 }
@@ -145,6 +147,28 @@ void TForm1::connectHandlers() {
     connect(re, &Shape::moved, this, guarded([this] { reMouseMove(); }));
     connect(re, &Shape::released, this, guarded([this] { reMouseUp(); }));
     connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
+    // A zone reached by the keyboard shows its hint as the pointer over it does.
+    connect(Test, &Shape::focused, this, guarded([this] { TestMouseMove(); }));
+    connect(Options, &Shape::focused, this, guarded([this] { OptionsMouseMove(); }));
+    connect(re, &Shape::focused, this, guarded([this] { reMouseMove(); }));
+    connect(Exit, &Shape::focused, this, guarded([this] { ExitMouseMove(); }));
+}
+
+// The zones are reached in the order of the menu's activities, testing first.
+void TForm1::nameZones() {
+    Test->setAccessibleName(u"Тестирование"_s);
+    Test->setAccessibleDescription(kTestHint);
+    Options->setAccessibleName(u"Редактирование теста"_s);
+    Options->setAccessibleDescription(kOptionsHint);
+    re->setAccessibleName(u"Результаты"_s);
+    re->setAccessibleDescription(kResultsHint);
+    Exit->setAccessibleName(u"Выход"_s);
+    Exit->setAccessibleDescription(kExitHint);
+    Image1->setAccessibleName(u"Меню"_s);
+    Image1->setAccessibleDescription(kPictureHint);
+    setTabOrder(Test, Options);
+    setTabOrder(Options, re);
+    setTabOrder(re, Exit);
 }
 
 void TForm1::Timer1Timer() {
@@ -176,6 +200,7 @@ void TForm1::Image1Click() {
     for (Shape* zone : {Exit, Test, Options}) zone->setPenMode(Shape::PenMode::Mask);
     for (Shape* zone : {Exit, Options, Test, re}) zone->setEnabled(true);
     autoSize();
+    if (!focusWidget()) Test->setFocus();
 }
 
 void TForm1::setSingleBorder() {
@@ -187,7 +212,9 @@ void TForm1::setSingleBorder() {
     move(place);
     if (shown) setVisible(true);
     reframing_ = false;
-    if (shown) activateWindow();
+    // The window made anew is the same window to the windowing system's focus, which tells
+    // nothing more: the keys would go to the menu's zones without their focus being shown.
+    if (shown) QApplication::setActiveWindow(this);
 }
 
 void TForm1::setVisible(bool visible) {
@@ -226,7 +253,12 @@ void TForm1::FormKeyPress(QChar key) {
     if (kHelpKeys.contains(key)) os::shellOpen(store::helpPage(u"main.html"_s));
 }
 
+// Until the menu is laid out, Enter and Space are a click on the picture.
 void TForm1::keyPressEvent(QKeyEvent* event) {
+    if (!Test->isEnabled() && platform::keys::isClickKey(*event)) {
+        platform::dispatch([this] { Image1Click(); });
+        return;
+    }
     for (const QChar key : event->text()) platform::dispatch([this, key] { FormKeyPress(key); });
 }
 

@@ -61,6 +61,7 @@ class TForm1 : public platform::Form {
 
   private:
     void connectHandlers();
+    void nameZones();
     void bounce(platform::Shape* zone, int& dx, int& dy);
     void setSingleBorder();
     void openSelection(platform::Shape* zone, std::uint8_t mode);

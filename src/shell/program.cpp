@@ -21,7 +21,6 @@ namespace {
 
 // The modules' start work, in the order the program's modules are initialised.
 void startModules() {
-    ocenkStart();
     tesStart();
     seleStart();
     mainStart();

@@ -77,6 +77,16 @@ std::vector<IndexDef> answerIndexes() {
     return {secondary(AnswerSchema::kQidIndex, AnswerSchema::kQid), primaryKey(AnswerSchema::kAid)};
 }
 
+QStringList attemptTableStatements() {
+    return {QStringLiteral(
+                "CREATE TABLE \"Attempt\" (\"ID\" INTEGER NOT NULL, \"Seq\" INTEGER NOT NULL, "
+                "\"Number\" INTEGER NOT NULL, \"Qid\" INTEGER NOT NULL, \"Aid\" INTEGER, "
+                "\"Ball\" INTEGER NOT NULL, \"Sec\" INTEGER NOT NULL, PRIMARY KEY (\"ID\", "
+                "\"Seq\"))"),
+            QStringLiteral("CREATE TRIGGER \"Attempt of user\" AFTER DELETE ON \"user\" "
+                           "BEGIN DELETE FROM \"Attempt\" WHERE \"ID\" = old.\"ID\"; END")};
+}
+
 std::vector<TableDefinition> testTables() {
     return {{kGradeTable, gradeFields(), gradeIndexes()},
             {kResultTable, resultFields(), resultIndexes()},

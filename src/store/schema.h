@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 #include <utility>
@@ -70,6 +71,20 @@ std::vector<FieldDef> questionFields();
 std::vector<IndexDef> questionIndexes();
 std::vector<FieldDef> answerFields();
 std::vector<IndexDef> answerIndexes();
+
+// The answers of the recorded results, kept in user.db beside them: one row per question a run
+// showed, keyed by the result's ID and the question's place in the run. Made at the first
+// recording into a file without it, together with the trigger that removes a result's answers
+// with the result, in the same statement.
+inline const QString kAttemptTable = QStringLiteral("Attempt");
+inline const QString kAttemptResult = QStringLiteral("ID");
+inline const QString kAttemptSeq = QStringLiteral("Seq");
+inline const QString kAttemptNumber = QStringLiteral("Number");
+inline const QString kAttemptQuestion = QStringLiteral("Qid");
+inline const QString kAttemptAnswer = QStringLiteral("Aid");
+inline const QString kAttemptBall = QStringLiteral("Ball");
+inline const QString kAttemptSeconds = QStringLiteral("Sec");
+QStringList attemptTableStatements();
 
 // The four tables in the order in which a new test is made: Verify.db, user.db, Question.db
 // and, last, Answer.db, whose presence marks a finished test.

@@ -1165,6 +1165,11 @@ qint64 Table::lastPostedKey() const { return d->postedKey; }
 
 bool Table::canModify() const { return isActive() && d->isWritable(); }
 
+Connection& Table::connection() const {
+    d->requireActive();
+    return *d->db;
+}
+
 void Table::addRecordWriter(const QObject* owner, std::function<void()> write) {
     d->writers.emplace_back(owner, std::move(write));
 }

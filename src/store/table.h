@@ -49,6 +49,7 @@ enum class TableFormat { Default, Paradox };
 enum class TableState { Inactive, Browse, Edit, Insert };
 
 class Table;
+class Connection;
 
 // One field of the current record (or of the record being edited or inserted).
 class Field {
@@ -188,6 +189,10 @@ class Table : public QObject {
     qint64 lastPostedKey() const;
     // Whether the open table may be changed (the file and its folder are writable).
     bool canModify() const;
+    // The engine of the open table, for the records of other tables of its file that belong with
+    // its own (a result's answers beside the results): inside a Transaction of the table they
+    // are stored or undone together with its changes.
+    Connection& connection() const;
 
     // Bound controls hand their pending input to the record through these before it is saved
     // (post, and moves that save); an error a writer throws stops the save.

@@ -1,5 +1,6 @@
 #include "store/table_schema.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <optional>
 
@@ -23,14 +24,19 @@ bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::Case
         QStringLiteral("Файл «%1» не является таблицей программы").arg(db.path()));
 }
 
-QString onlyTable(sqlite::Connection& db) {
+// The file's table: its only one, or, where tables of other records lie beside it (the answers
+// beside the results), the one named as the file.
+QString fileTable(sqlite::Connection& db) {
     auto query = db.query(QStringLiteral(
         "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
         "ESCAPE '\\'"));
-    if (!query.next()) notATable(db);
-    const QString table = query.text(0);
-    if (query.next()) notATable(db);
-    return table;
+    QStringList tables;
+    while (query.next()) tables << query.text(0);
+    if (tables.size() == 1) return tables.front();
+    const QString named = QFileInfo(db.path()).completeBaseName();
+    for (const QString& table : tables)
+        if (sameName(table, named)) return table;
+    notATable(db);
 }
 
 int declaredSize(const QString& type) {
@@ -218,7 +224,7 @@ QString tableStatement(const QString& table, const std::vector<FieldDef>& fields
 // From the engine's lists of columns and indexes, which cost a statement each.
 TableSchema readListedSchema(sqlite::Connection& db) {
     TableSchema schema;
-    schema.table = onlyTable(db);
+    schema.table = fileTable(db);
     const std::vector<Column> columns = columnsOf(db, schema.table);
     if (columns.empty()) notATable(db);
     requireRowidTable(db, schema.table);

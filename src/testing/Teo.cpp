@@ -7,6 +7,7 @@
 #include "os/os.h"
 #include "page_view/page_view_process.h"
 #include "platform/guarded.h"
+#include "platform/keys.h"
 #include "platform/look.h"
 #include "platform/pictures.h"
 #include "selection/sele.h"
@@ -51,11 +52,18 @@ TTest::TTest()
     resizeOuter(516, 349);
     alignArrows();
     connectHandlers();
+    left->setReachableByKeys(QStringLiteral("Назад, в главное меню"));
+    right->setReachableByKeys(QStringLiteral("Далее, к тестированию"));
+    WebBrowser1->setAccessibleName(QStringLiteral("Страница теории"));
+    setTabOrder(right, left);
 }
 
 void TTest::connectHandlers() {
     connect(left, &platform::Image::clicked, this, platform::guarded([this] { leftClick(); }));
     connect(right, &platform::Image::clicked, this, platform::guarded([this] { rightClick(); }));
+    // Keys that the page does not take (it has them while it holds the focus) act as the arrows.
+    platform::keys::onKeys(this, {Qt::Key_Left, Qt::Key_PageUp}, [this] { leftClick(); });
+    platform::keys::onKeys(this, {Qt::Key_Right, Qt::Key_PageDown}, [this] { rightClick(); });
 }
 
 TTest::~TTest() = default;
@@ -76,6 +84,7 @@ void TTest::FormShow() {
     const bool hasTheory = os::fileExists(store::relativeToRoot(TestName, store::kTheoryIndex));
     const QString folder = hasTheory ? TestName : kViewerHelpFolder;
     pageView().navigate(os::resolve(store::inTestFolder(folder, store::kTheoryIndex)));
+    right->setFocus();
 }
 
 void TTest::FormResize() {

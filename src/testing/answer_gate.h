@@ -21,6 +21,8 @@ class AnswerGate : public QObject {
     void questionChanged();
     // The window has been drawn with the question on it.
     void questionDrawn();
+    // Whether the question on screen is the one the buttons show.
+    bool drawn() const { return drawn_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "data_controls/data_controls.h"
+#include "platform/keys.h"
 #include "platform/look.h"
 #include "store/schema.h"
 #include "testing/tes.h"
@@ -28,4 +29,6 @@ TFImage::TFImage()
     layout->addWidget(DBImage1);
     // The runner is made first, so its question source exists here.
     DBImage1->bind(tester->Question, store::QuestionSchema::kPicture);
+    DBImage1->setAccessibleName(QStringLiteral("Картинка к вопросу"));
+    platform::keys::closeOnEscape(this);
 }

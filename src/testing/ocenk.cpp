@@ -8,24 +8,20 @@
 #include "data_controls/data_controls.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
+#include "platform/keys.h"
 #include "platform/look.h"
 #include "result_server/result_delivery.h"
 #include "result_server/result_server.h"
 #include "shell/main.h"
+#include "store/attempts.h"
 #include "store/layout.h"
 #include "store/schema.h"
 #include "store/table.h"
+#include "testing/test_run.h"
 
 namespace look = platform::look;
 
-QString UserName;
-std::int32_t ResultBall = 0;
 platform::FormSlot<Trezult> rezult;
-
-void ocenkStart() {
-    UserName.clear();
-    ResultBall = 0;
-}
 
 namespace {
 
@@ -71,22 +67,27 @@ void Trezult::makeControls() {
         this, QStringLiteral("DBMemo1"), {0, 40, 483, 320}, QString(),
         {.font = look::sans(11), .background = look::kBlue, .text = look::kAqua});
     DBMemo1->bind(DataSource1, store::GradeSchema::kText);
+    // The learner reads the grade's text; Tab leaves it.
+    DBMemo1->setReadOnly(true);
+    DBMemo1->setAccessibleName(QStringLiteral("Текст оценки"));
 
     SpeedButton1 = look::control<QPushButton>(this, QStringLiteral("SpeedButton1"),
                                               {0, 360, 481, 33}, QStringLiteral("Закрыть"),
                                               {.font = look::sans(19), .text = look::kLime});
     SpeedButton1->setFlat(true);
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    platform::keys::reachByKeys(SpeedButton1);
+    Ball->setAccessibleName(QStringLiteral("Вы набрали баллов"));
 }
 
 void Trezult::connectHandlers() {
     connect(SpeedButton1, &QPushButton::clicked, this,
             platform::guarded([this] { SpeedButton1Click(); }));
+    platform::keys::onKeys(this, {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter},
+                           [this] { SpeedButton1Click(); });
 }
 
 bool Trezult::ChooseGrade(std::int32_t score, const QString& testName) {
     const QString folder = store::testFolder(testName);
-    testName_ = testName;
     Insert->SetDatabaseName(folder);
     ocenk->close();  // the bands of a grading still on screen give way to these
     ocenk->SetDatabaseName(folder);
@@ -128,37 +129,38 @@ bool Trezult::chooseBand(std::int32_t score) {
 namespace {
 
 // A lab's results go to its server; one that is away gets the result later.
-void recordOnServer(const store::server::ServerAddress& server, const QString& testName) {
+void recordOnServer(const store::server::ServerAddress& server, const TestRun& run) {
     using store::server::Delivery;
     const store::server::Result result = store::server::gradedResult(
-        testName, store::cutToSize(UserName, store::ResultSchema::kNameSize),
-        QDateTime::currentDateTime(), ResultBall);
-    if (store::server::deliver(server, result) == Delivery::Kept)
+        run.TestName, store::cutToSize(run.UserName, store::ResultSchema::kNameSize),
+        QDateTime::currentDateTime(), run.ResultBall, run.Shown);
+    const store::server::DeliveryOutcome outcome = store::server::deliver(server, result);
+    if (outcome.delivery == Delivery::Kept)
         platform::Dialogs::current().message(
             QStringLiteral("Результат сохранён на этом компьютере и будет отправлен позже"));
+    if (outcome.delivery == Delivery::Refused)
+        platform::Dialogs::current().error(
+            QStringLiteral("%1. Результат сохранён на этом компьютере; сообщите учителю.")
+                .arg(outcome.reason));
 }
 
 }  // namespace
 
-void Trezult::RecordResult() {
-    if (const auto server = store::server::resultServer())
-        return recordOnServer(*server, testName_);
+void Trezult::RecordResult(const TestRun& run) {
+    if (const auto server = store::server::resultServer()) return recordOnServer(*server, run);
     Insert->open();
     // A record the table refuses is dropped with the close, so later results still go in.
     const ClosingTable closing(Insert);
-    Insert->insert();
-    Insert->fieldByName(store::ResultSchema::kBall).setAsInteger(ResultBall);
-    // The field keeps the whole characters that fit its size.
-    Insert->fieldByName(store::ResultSchema::kName).setAsString(UserName);
-    Insert->fieldByName(store::ResultSchema::kDateTime).setAsDateTime(QDateTime::currentDateTime());
-    Insert->post();
+    // The field keeps the whole characters of the name that fit its size.
+    store::recordResult(*Insert, run.UserName, QDateTime::currentDateTime(), run.ResultBall,
+                        run.Shown);
 }
 
-void Trezult::GradeRun(std::int32_t score, const QString& testName) {
+void Trezult::GradeRun(const TestRun& run) {
     if (isVisible()) Hide();
-    ChooseGrade(score, testName);
+    ChooseGrade(run.ResultBall, run.TestName);
     try {
-        RecordResult();
+        RecordResult(run);
     } catch (...) {
         ocenk->close();
         throw;

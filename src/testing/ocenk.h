@@ -15,11 +15,7 @@ class DataSource;
 class DBMemo;
 }  // namespace store
 
-// The learner's name and score handed from the runner to grading.
-extern QString UserName;
-extern std::int32_t ResultBall;
-
-void ocenkStart();
+class TestRun;
 
 // Grading: the score, the text of the grade band it falls into, and the record of the result.
 class Trezult : public platform::Form {
@@ -40,14 +36,14 @@ class Trezult : public platform::Form {
     // test and prepares the window to show it; false when no band fits. On failure the grade
     // table is closed and the error travels on.
     bool ChooseGrade(std::int32_t score, const QString& testName);
-    // Appends UserName, ResultBall and the current time to the results of the test that
-    // ChooseGrade was given.
-    void RecordResult();
-    // The end of a finished run of the named test: grades the score, records the result once,
+    // Appends the run's UserName, ResultBall and the current time to the results of its test,
+    // with the questions it showed, in one transaction.
+    void RecordResult(const TestRun& run);
+    // The end of a finished run: grades its ResultBall in its test, records the result once,
     // and shows the score with the text of its band, or with no text when no band fits. When
     // grading or recording fails nothing is shown, no table stays open, and the error travels
     // on.
-    void GradeRun(std::int32_t score, const QString& testName);
+    void GradeRun(const TestRun& run);
     void SpeedButton1Click();
 
   protected:
@@ -58,8 +54,6 @@ class Trezult : public platform::Form {
     bool chooseBand(std::int32_t score);
     void makeControls();
     void connectHandlers();
-
-    QString testName_;  // of the grading on hand
 };
 
 extern platform::FormSlot<Trezult> rezult;

@@ -23,17 +23,13 @@
 #include "store/table.h"
 #include "testing/answer_button.h"
 #include "testing/answer_gate.h"
+#include "testing/answer_keys.h"
 #include "testing/fitted_text.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"
 
 namespace look = platform::look;
 
-std::int64_t TotalBall = 0;
-std::int32_t QuestionNo = 0;
-std::int32_t MaxNumber = 0;
-std::int32_t SecLeft = 0;
-std::array<answ, kAnswerSlots> Answers;
 platform::FormSlot<Ttester> tester;
 
 std::mt19937& RandomGenerator() {
@@ -42,10 +38,6 @@ std::mt19937& RandomGenerator() {
 }
 
 void tesStart() {
-    TotalBall = 0;
-    QuestionNo = 0;
-    MaxNumber = 0;
-    SecLeft = 0;
     RandomGenerator().seed(
         static_cast<std::mt19937::result_type>(QTime::currentTime().msecsSinceStartOfDay()));
 }
@@ -61,7 +53,6 @@ QPushButton* flatButton(QWidget* parent, const QString& name, const QString& cap
     auto* button = look::control<QPushButton>(parent, name, geometry, caption,
                                               {.font = look::sans(11), .text = colour});
     button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -74,25 +65,17 @@ AnswerButton* answerButton(QWidget* parent, int slot) {
         look::place(new AnswerButton(caption, parent), QStringLiteral("SpeedButton%1").arg(slot),
                     geometry, {.font = look::sans(11), .text = look::kAqua});
     button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
-}
-
-std::int32_t within32Bits(std::int64_t value) {
-    return std::int32_t(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                 std::numeric_limits<std::int32_t>::max()));
 }
 
 // The name box comes back until the learner confirms a name that is not blank: the result
 // table refuses a record without one, and the result would be lost.
-void askUserName() {
+QString askUserName() {
+    const QString anonymous = QStringLiteral("Аноним");
     for (;;) {
         const std::optional<QString> typed = platform::Dialogs::current().input(
-            QStringLiteral("Введите своё имя"), QStringLiteral("Ваше имя:"), UserName);
-        if (typed && !typed->trimmed().isEmpty()) {
-            UserName = *typed;
-            return;
-        }
+            QStringLiteral("Введите своё имя"), QStringLiteral("Ваше имя:"), anonymous);
+        if (typed && !typed->trimmed().isEmpty()) return *typed;
     }
 }
 
@@ -123,6 +106,9 @@ Ttester::Ttester()
         Answers[k].Button = buttons[k];
         gate_->watch(buttons[k]);
     }
+    std::array<QAbstractButton*, kAnswerSlots> keyed{};
+    std::copy(buttons.begin(), buttons.end(), keyed.begin());
+    new AnswerKeys(this, keyed, ImaButton, *gate_);
     connectHandlers();
 }
 
@@ -163,6 +149,7 @@ void Ttester::makeControls() {
 void Ttester::makeQuestionText() {
     questionArea_ = new QScrollArea(this);
     questionArea_->setObjectName(QStringLiteral("QuestionArea"));
+    questionArea_->setAccessibleName(QStringLiteral("Текст вопроса"));
     questionArea_->setGeometry(kQuestionBox);
     questionArea_->setFrameShape(QFrame::NoFrame);
     questionArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -215,11 +202,8 @@ void Ttester::FormShow() {
 
 void Ttester::resetRun() {
     Timer1->stop();
-    run_ = Run::None;
-    QuestionNo = 0;
-    MaxNumber = 0;
-    SecLeft = 0;
-    TotalBall = 0;
+    stage_ = Stage::None;
+    run_ = TestRun();
     showScore();
     for (AnswerButton* button : answerButtons()) button->hide();
     ImaButton->hide();
@@ -228,20 +212,21 @@ void Ttester::resetRun() {
 
 // The controls show the question drawn first, not the first one in the tables' order.
 void Ttester::startRun() {
-    runTest_ = TestName;
-    const QString folder = store::testFolder(runTest_);
+    run_.TestName = TestName;
+    const QString folder = store::testFolder(run_.TestName);
     const bool drawn = store::withControlsDisabled(*Table1, [this, &folder] {
         openQuestions(folder);
         FindMaxNumber();
-        QuestionNo = 1;
+        run_.QuestionNo = 1;
         const bool found = drawQuestion();
         // Opened on the drawn question: their first read is its variants.
         openAnswers(folder);
         return found;
     });
     if (drawn) showDrawnQuestion();
-    if (QuestionNo > MaxNumber) throw platform::Error(QStringLiteral("В тесте нет вопросов."));
-    run_ = Run::Going;
+    if (run_.QuestionNo > run_.MaxNumber)
+        throw platform::Error(QStringLiteral("В тесте нет вопросов."));
+    stage_ = Stage::Going;
 }
 
 void Ttester::openQuestions(const QString& folder) {
@@ -265,7 +250,7 @@ void Ttester::abandonRun() {
 // Numbers beyond 32 bits that another program stored count as the largest one.
 void Ttester::FindMaxNumber() {
     const QVariant largest = Table1->maximumValue(store::QuestionSchema::kNumber);
-    MaxNumber = std::max(0, within32Bits(largest.toLongLong()));
+    run_.MaxNumber = std::max(0, within32Bits(largest.toLongLong()));
 }
 
 // The question label and the answers follow the drawn question once, not each filter on the
@@ -276,16 +261,17 @@ void Ttester::ShowQuestion() {
 }
 
 bool Ttester::drawQuestion() {
-    int count = questionsNumbered(QuestionNo);
+    int count = questionsNumbered(run_.QuestionNo);
     while (count < 1) {
         // No question has this number: straight on to the next number that has one.
-        const std::optional<std::int32_t> next = numberAfter(QuestionNo);
-        if (!next || *next > MaxNumber) {
-            QuestionNo = within32Bits(std::int64_t(std::max(QuestionNo, MaxNumber)) + 1);
+        const std::optional<std::int32_t> next = numberAfter(run_.QuestionNo);
+        if (!next || *next > run_.MaxNumber) {
+            run_.QuestionNo =
+                within32Bits(std::int64_t(std::max(run_.QuestionNo, run_.MaxNumber)) + 1);
             return false;
         }
-        QuestionNo = *next;
-        count = questionsNumbered(QuestionNo);
+        run_.QuestionNo = *next;
+        count = questionsNumbered(run_.QuestionNo);
     }
     std::uniform_int_distribution<int> draw(1, count);
     Table1->setRecordNumber(draw(RandomGenerator()));
@@ -293,11 +279,13 @@ bool Ttester::drawQuestion() {
 }
 
 void Ttester::showDrawnQuestion() {
-    SecLeft = Table1->fieldByName(store::QuestionSchema::kSeconds).asInteger();
+    run_.questionShown(run_.QuestionNo,
+                       Table1->fieldByName(store::QuestionSchema::kQid).asInteger());
+    run_.SecLeft = Table1->fieldByName(store::QuestionSchema::kSeconds).asInteger();
     LoadAnswers();
     fitQuestionText();
     ImaButton->setVisible(Table1->fieldByName(store::QuestionSchema::kPicture).pictureSize() > 0);
-    if (SecLeft == 0) {
+    if (run_.SecLeft == 0) {
         Timer1->stop();
         Counter->clear();
         Counter->adjustSize();
@@ -352,6 +340,7 @@ void Ttester::LoadAnswers() {
         for (; count < kAnswerSlots && !Table2->eof(); ++count) {
             Answers[count].Text = Table2->fieldByName(store::AnswerSchema::kText).asString();
             Answers[count].Value = Table2->fieldByName(store::AnswerSchema::kValue).asInteger();
+            Answers[count].Aid = Table2->fieldByName(store::AnswerSchema::kAid).asInteger();
             Table2->next();
         }
         ShowAnswers(count);
@@ -366,22 +355,26 @@ void Ttester::ShowAnswers(int count) {
 }
 
 void Ttester::Timer1Timer() {
-    if (SecLeft > 0) {
-        --SecLeft;
-        Counter->setText(QStringLiteral("Времени осталось ") + QString::number(SecLeft));
+    if (run_.SecLeft > 0) {
+        --run_.SecLeft;
+        Counter->setText(QStringLiteral("Времени осталось ") + QString::number(run_.SecLeft));
         Counter->adjustSize();
         return;
     }
     Timer1->stop();
+    run_.timedOut();
     platform::Dialogs::current().message(QStringLiteral("Время вышло"));
     NextQuestion(0);
 }
 
 void Ttester::NextQuestion(int slot) {
-    if (run_ != Run::Going) return;
-    if (slot > 0) TotalBall += Answers[slot - 1].Value;
-    if (QuestionNo < MaxNumber) {
-        ++QuestionNo;
+    if (stage_ != Stage::Going) return;
+    if (slot > 0)
+        run_.answered(Answers[slot - 1].Aid, Answers[slot - 1].Value);
+    else
+        run_.answered(std::nullopt, 0);
+    if (run_.QuestionNo < run_.MaxNumber) {
+        ++run_.QuestionNo;
         ShowQuestion();
     } else {
         Close();
@@ -389,27 +382,26 @@ void Ttester::NextQuestion(int slot) {
     showScore();
 }
 
-std::int32_t Ttester::Score() const { return within32Bits(TotalBall); }
-
 void Ttester::showScore() {
-    statusPanel_->setText(QStringLiteral("Баллов набрано ") + QString::number(Score()));
+    statusPanel_->setText(QStringLiteral("Баллов набрано ") + QString::number(run_.Score()));
 }
 
 // Only a run that is going can finish; from the finish message on it is over.
 void Ttester::FinishTest() {
     Timer1->stop();
-    if (run_ != Run::Going) return;
-    run_ = Run::Over;
-    if (QuestionNo != MaxNumber) {
+    if (stage_ != Stage::Going) return;
+    stage_ = Stage::Over;
+    if (run_.QuestionNo != run_.MaxNumber) {
         platform::Dialogs::current().message(QStringLiteral("Тест прерван."));
         Form1->Show();
         return;
     }
+    // The last question, left unanswered, is shown among the others with no answer.
+    run_.answered(std::nullopt, 0);
     platform::Dialogs::current().message(QStringLiteral("Тест окончен. Баллов набрано") +
-                                         QString::number(Score()));
-    UserName = QStringLiteral("Аноним");
-    askUserName();
-    ResultBall = Score();
+                                         QString::number(run_.Score()));
+    run_.UserName = askUserName();
+    run_.ResultBall = run_.Score();
     saveResult();
 }
 
@@ -417,7 +409,7 @@ void Ttester::FinishTest() {
 // same: the learner is not left with a run that seems to go on.
 void Ttester::saveResult() {
     try {
-        rezult->GradeRun(ResultBall, runTest_);
+        rezult->GradeRun(run_);
     } catch (const platform::Error& error) {
         platform::Dialogs::current().error(QStringLiteral("Результат не сохранён: ") +
                                            error.text());

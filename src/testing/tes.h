@@ -8,6 +8,7 @@
 
 #include "platform/form.h"
 #include "platform/form_slot.h"
+#include "testing/test_run.h"
 
 class AnswerButton;
 class AnswerGate;
@@ -23,25 +24,15 @@ class DataSource;
 class DBText;
 }  // namespace store
 
-// The score of the run, summed in 64 bits so that no answers can make it wrap.
-extern std::int64_t TotalBall;
-
-// The state of a run: the question number shown, the largest question number of the test and
-// the seconds left for the current question (0: no limit).
-extern std::int32_t QuestionNo;
-extern std::int32_t MaxNumber;
-extern std::int32_t SecLeft;
-
-// One answer slot: the variant on a button and the points it brings.
+// One answer slot: the variant on a button, the points it brings and its key.
 struct answ {
     QString Text;
     std::int32_t Value = 0;
+    qint64 Aid = 0;
     AnswerButton* Button = nullptr;
 };
 
 inline constexpr int kAnswerSlots = 8;
-// The answer slots: slot k (1..8) is Answers[k - 1] and shows on SpeedButtonk.
-extern std::array<answ, kAnswerSlots> Answers;
 
 // The program's random generator, seeded once from the clock at start.
 std::mt19937& RandomGenerator();
@@ -73,11 +64,14 @@ class Ttester : public platform::Form {
     store::DataSource* Question;
     store::DataSource* Answer;
 
+    // The answer slots: slot k (1..8) is Answers[k - 1] and shows on SpeedButtonk.
+    std::array<answ, kAnswerSlots> Answers;
+
     // The text of the status bar's one panel.
     QString StatusText() const;
-    // The score as the learner sees it and as it is recorded: the run's sum, kept within the
-    // 32 bits of a stored score.
-    std::int32_t Score() const;
+    // The run going on, or the last one.
+    const TestRun& run() const { return run_; }
+    TestRun& run() { return run_; }
 
     void FindMaxNumber();
     void ShowQuestion();
@@ -105,7 +99,7 @@ class Ttester : public platform::Form {
   private:
     // A run is going from its first question until it finishes or is interrupted; then it is
     // over, and no answer changes its score.
-    enum class Run { None, Going, Over };
+    enum class Stage { None, Going, Over };
 
     void makeControls();
     void makeQuestionText();
@@ -114,8 +108,8 @@ class Ttester : public platform::Form {
     void startRun();
     void openQuestions(const QString& folder);
     void openAnswers(const QString& folder);
-    // Makes current a question of the number QuestionNo or, when it has none, of the next
-    // number that has one; false when no number up to MaxNumber has one.
+    // Makes current a question of the number run_.QuestionNo or, when it has none, of the next
+    // number that has one; false when no number up to run_.MaxNumber has one.
     bool drawQuestion();
     void showDrawnQuestion();
     void abandonRun();
@@ -130,10 +124,8 @@ class Ttester : public platform::Form {
     QScrollArea* questionArea_;
     QLabel* statusPanel_;
     AnswerGate* gate_;
-    Run run_ = Run::None;
-    // Fixed when the run starts: choosing another test in the other windows meanwhile does not
-    // move the run, which is graded and recorded in its own test.
-    QString runTest_;
+    Stage stage_ = Stage::None;
+    TestRun run_;
 };
 
 extern platform::FormSlot<Ttester> tester;

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
@@ -6,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <ctime>
 #include <map>
 
 #include "conversion/conversion.h"
@@ -322,6 +326,25 @@ class ConversionTest : public QObject {
                          next.out.contains(fixture.folder + ": преобразован"),
                      qPrintable(next.out));
         }
+    }
+
+    // A work folder without a journal is a conversion killed before its renames, or one still
+    // running on another computer of a shared data root: only one left untouched for long goes.
+    void onlyAbandonedWorkFoldersAreRemoved() {
+        Fixture fixture;
+        QCOMPARE(convertCommand({fixture.folder}).exitCode, 0);
+        QDir folder(fixture.folder);
+        for (const char* work : {".conversion-abcdef", ".conversion-old123"})
+            QVERIFY(folder.mkdir(work));
+        const timespec twoHoursAgo{std::time(nullptr) - 2 * 3600, 0};
+        const timespec times[2] = {twoHoursAgo, twoHoursAgo};
+        QCOMPARE(::utimensat(AT_FDCWD,
+                             QFile::encodeName(folder.filePath(".conversion-old123")).constData(),
+                             times, 0),
+                 0);
+        QCOMPARE(convertCommand({fixture.folder}).exitCode, 0);
+        QVERIFY(folder.exists(".conversion-abcdef"));
+        QVERIFY(!folder.exists(".conversion-old123"));
     }
 
     // A folder that lacks a table the test needs, or holds something under its name that is no

@@ -128,7 +128,7 @@ class CreationTest : public QObject {
         row("Label9", u"Имя первого отображаемого файла index.html"_s + QString(13, u' '),
             {0, 296, 354, 19});
         row("BitBtn1", u"&Create"_s, {368, 192, 81, 25}, u"Нажмите для создания теста"_s);
-        row("BitBtn2", u"&Close"_s, {368, 224, 81, 25}, u"Перход в главное меню"_s);
+        row("BitBtn2", u"C&lose"_s, {368, 224, 81, 25}, u"Перход в главное меню"_s);
         row("Button1", u"..."_s, {336, 200, 25, 21});
         row("Edit3", QString(), {0, 200, 337, 21});
         row("Dir", QString(), {224, 160, 129, 21}, u"НЕ может быть пустым и содержать пробелы"_s);

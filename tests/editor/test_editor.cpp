@@ -41,6 +41,7 @@ using testsupport::control;
 Q_DECLARE_METATYPE(NavigatorButton)
 Q_DECLARE_METATYPE(TableState)
 Q_DECLARE_METATYPE(testsupport::ScriptedDialogs::Box)
+Q_DECLARE_METATYPE(std::optional<bool>)
 
 namespace {
 
@@ -411,7 +412,10 @@ class EditorTest : public QObject {
         QCOMPARE(Option->Table1->recordNumber(), recordAfter);
         QCOMPARE(Option->Table1->state(), stateAfter);
         if (change == 2) QCOMPARE(focused(), u"DBEdit3"_s);
+        if (stateAfter != TableState::Browse) fixture.dialogs.willAnswer(false);
         Option->Close();
+        if (stateAfter != TableState::Browse)
+            QCOMPARE(fixture.dialogs.takeTexts(), QStringList{u"Сохранить изменения?"_s});
         QCOMPARE(fixture.test.column(store::kQuestionTable, u"Text"_s).front().toString(),
                  storedText);
         if (change != 1) QCOMPARE(fixture.test.fileBytes(store::kQuestionTable), before);
@@ -610,28 +614,49 @@ class EditorTest : public QObject {
                  control<QWidget>(Option, "TabSheet1"));
     }
 
-    void closingDropsUnsavedInputAndShowsTheMainMenu_data() {
+    // Closing with unsaved input asks whether to keep it; the program's ending drops it.
+    void closingAsksAboutUnsavedInput_data() {
         QTest::addColumn<bool>("byClose");
-        QTest::newRow("closed") << true;
-        QTest::newRow("hidden as the program ends") << false;
+        QTest::addColumn<std::optional<bool>>("save");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Да") << true << std::optional(true) << true << u"Сколько?!!!"_s
+                            << u"Два!!!"_s;
+        QTest::newRow("Нет") << true << std::optional(false) << true << u"Сколько?"_s << u"Два"_s;
+        QTest::newRow("Отмена") << true << std::optional<bool>() << false << u"Сколько?"_s
+                                << u"Два"_s;
+        QTest::newRow("hidden as the program ends")
+            << false << std::optional<bool>() << true << u"Сколько?"_s << u"Два"_s;
     }
-    void closingDropsUnsavedInputAndShowsTheMainMenu() {
+    void closingAsksAboutUnsavedInput() {
         QFETCH(bool, byClose);
+        QFETCH(std::optional<bool>, save);
+        QFETCH(bool, closed);
+        QFETCH(QString, question);
+        QFETCH(QString, answer);
         Fixture fixture;
         fixture.addQuestionWithAnswers();
         fixture.show();
+        dbEdit("DBEdit3")->end(false);
         type(dbEdit("DBEdit3"), u"!!!"_s);
+        dbEdit("DBEdit4")->end(false);
         type(dbEdit("DBEdit4"), u"!!!"_s);
-        if (byClose)
-            Option->Close();
-        else
+        if (byClose) {
+            fixture.dialogs.willAnswer(save);
+            Option->close();  // as the close box does
+            QCOMPARE(fixture.dialogs.takeTexts(), QStringList{u"Сохранить изменения?"_s});
+        } else {
             Option->Hide();
-        QVERIFY(Form1->isVisible());
+        }
+        QCOMPARE(Option->isVisible(), !closed);
+        QCOMPARE(Form1->isVisible(), closed);
         for (store::Table* table : {Option->Table1, Option->Anse, Option->Oce})
-            QVERIFY(!table->isActive());
+            QCOMPARE(table->isActive(), !closed);
         QCOMPARE(fixture.test.column(store::kQuestionTable, u"Text"_s).front().toString(),
-                 u"Сколько?"_s);
-        QCOMPARE(fixture.test.column(store::kAnswerTable, u"Text"_s).front().toString(), u"Два"_s);
+                 question);
+        QCOMPARE(fixture.test.column(store::kAnswerTable, u"Text"_s).front().toString(), answer);
+        if (!closed) QCOMPARE(Option->Table1->state(), TableState::Edit);
     }
 
     // A teacher fills an empty test in the editor; a learner takes it; the result is listed.

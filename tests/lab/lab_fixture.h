@@ -41,7 +41,7 @@ class LabServer {
         store::server::libpq().clear(result);
         return value;
     }
-    void clear() const { admin().run("TRUNCATE ekzamenator.results"); }
+    void clear() const { admin().run("TRUNCATE ekzamenator.results CASCADE"); }
     // Grading delivers as the learner, the results window reads as the teacher.
     void use() const { store::server::useResultServer(learner(), QStringLiteral("teacher")); }
     testsupport::TestCluster& cluster() { return cluster_; }

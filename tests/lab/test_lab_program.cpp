@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QProcess>
 
 #include "data_root.h"
@@ -14,6 +17,7 @@
 #include "test_folder.h"
 #include "test_main.h"
 #include "testing/ocenk.h"
+#include "testing/test_run.h"
 
 using namespace Qt::StringLiterals;
 using testsupport::messageBox;
@@ -53,8 +57,20 @@ class LabProgramTest : public QObject {
         QTest::newRow("other sections only") << QByteArray("[access]\n") << QString() << QString();
         QTest::newRow("line without a value")
             << QByteArray("[results]\nserver host=db\n") << QString() << u"строка 2"_s;
-        QTest::newRow("misspelt setting")
-            << QByteArray("[results]\nsever=host=db\n") << QString() << u"«results/sever»"_s;
+        QTest::newRow("misspelt setting, the others still used")
+            << QByteArray("[results]\nsever=host=db\nserver=host=db2\n") << u"host=db2"_s
+            << u"строка 2: неизвестный параметр «results/sever»"_s;
+        // libpq's own forms: several hosts, and a semicolon inside an option's value.
+        QTest::newRow("commas and semicolons kept")
+            << QByteArray(
+                   "# lab 12\n[results]\n  server  =  host=a,b dbname=e options='-c x=1;' "
+                   "\r\n")
+            << u"host=a,b dbname=e options='-c x=1;'"_s << QString();
+        QTest::newRow("a bad time limit")
+            << QByteArray("[results]\nserver=host=db\nconnect_timeout=0,5\n") << u"host=db"_s
+            << u"«results/connect_timeout»"_s;
+        QTest::newRow("twice") << QByteArray("[results]\nserver=host=a\nserver=host=b\n")
+                               << u"host=a"_s << u"уже задан в строке 2"_s;
     }
     void theSettingsFileIsReadOrRefusedWithItsReason() {
         QFETCH(QByteArray, contents);
@@ -110,9 +126,11 @@ class LabProgramTest : public QObject {
             {u"host=%1 dbname=ekzamenator user=pc"_s.arg(world.root.path()), QString(), QString()},
             QString());
         TestName = test.name();
-        UserName = u"Ира"_s;
-        ResultBall = 7;
-        rezult->GradeRun(7, test.name());
+        TestRun run;
+        run.TestName = test.name();
+        run.UserName = u"Ира"_s;
+        run.ResultBall = 7;
+        rezult->GradeRun(run);
         QCOMPARE(world.dialogs.takeTexts(),
                  QStringList{u"Результат сохранён на этом компьютере и будет отправлен позже"_s});
         QCOMPARE(store::server::keptCount(), 1);
@@ -165,6 +183,54 @@ class LabProgramTest : public QObject {
         QCOMPARE(Form1->isVisible(), !opened);
     }
 
+    // Only the password's line changes: comments, the other lines, the owner, the group and
+    // the mode stay as the administrator left them.
+    void theCommandChangesOnlyThePasswordLine_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("expectedStart");
+        QTest::addColumn<QByteArray>("expectedEnd");
+        const QByteArray head = "; lab 12\r\n[results]\r\nserver = host=db user=pc;x\r\n";
+        QTest::newRow("a line to change")
+            << head + "[access]\r\n# set by the command\r\nteacher_password = old\r\n"
+            << head + "[access]\r\n# set by the command\r\nteacher_password = pbkdf2"
+            << QByteArray("\r\n");
+        QTest::newRow("a section to add to")
+            << QByteArray("[access]\n; teacher\n\n[results]\nserver = host=db\n")
+            << QByteArray("[access]\n; teacher\nteacher_password = pbkdf2")
+            << QByteArray("\n\n[results]\nserver = host=db\n");
+        QTest::newRow("a section to make") << QByteArray("[results]\nserver = host=db")
+                                           << QByteArray(
+                                                  "[results]\nserver = host=db\n\n"
+                                                  "[access]\nteacher_password = pbkdf2")
+                                           << QByteArray("\n");
+    }
+    void theCommandChangesOnlyThePasswordLine() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, expectedStart);
+        QFETCH(QByteArray, expectedEnd);
+        testsupport::TemporaryDataRoot root;
+        root.writeFile(store::kSettingsFile, before);
+        const QByteArray path = QFile::encodeName(root.file(store::kSettingsFile));
+        constexpr gid_t kPupils = 65534;
+        QCOMPARE(::chown(path.constData(), ::geteuid(), ::getegid() == 0 ? kPupils : ::getegid()),
+                 0);
+        QCOMPARE(::chmod(path.constData(), 0640), 0);
+        struct stat old {};
+        ::stat(path.constData(), &old);
+        QCOMPARE(runCommand({u"--set-teacher-password"_s}, "учитель\n"), 0);
+        QFile file(root.file(store::kSettingsFile));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        QVERIFY2(after.startsWith(expectedStart) && after.endsWith(expectedEnd), after.constData());
+        struct stat now {};
+        ::stat(path.constData(), &now);
+        QCOMPARE(now.st_uid, old.st_uid);
+        QCOMPARE(now.st_gid, old.st_gid);
+        QCOMPARE(now.st_mode, old.st_mode);
+        QVERIFY(
+            shell::passwordMatches(u"учитель"_s, store::readSettings().settings.teacherPassword));
+    }
+
     void theCommandStoresTheTeacherPassword() {
         testsupport::TemporaryDataRoot root;
         root.writeFile(store::kSettingsFile, "[results]\nserver=host=db user=pc\n");
@@ -182,6 +248,11 @@ class LabProgramTest : public QObject {
         QTest::addColumn<int>("code");
         QTest::newRow("empty password")
             << QStringList{u"--set-teacher-password"_s} << QByteArray() << QByteArray("\n") << 1;
+        QTest::newRow("one-character password")
+            << QStringList{u"--set-teacher-password"_s} << QByteArray("[access]\n")
+            << QByteArray("x\n") << 1;
+        QTest::newRow("blank password") << QStringList{u"--set-teacher-password"_s} << QByteArray()
+                                        << QByteArray("       \n") << 1;
         QTest::newRow("malformed settings") << QStringList{u"--set-teacher-password"_s}
                                             << QByteArray("garbage\n") << QByteArray("x\n") << 1;
         QTest::newRow("password in the string")

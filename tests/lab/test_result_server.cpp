@@ -1,14 +1,22 @@
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
+#include <utility>
 
 #include "data_root.h"
 #include "lab_fixture.h"
 #include "platform_core/error.h"
 #include "result_server/result_delivery.h"
+#include "result_server/server_setup.h"
+#include "store/attempts.h"
 #include "store/layout.h"
 #include "store/schema.h"
+#include "store/settings.h"
 #include "store/table.h"
+#include "test_folder.h"
 #include "test_main.h"
 
 using namespace Qt::StringLiterals;
@@ -88,6 +96,42 @@ Browsed browse(const QString& test, const QString& index, const QString& filter)
     return browsed;
 }
 
+store::server::Result graded(const QString& name, int ball = 5) {
+    return store::server::gradedResult(u"Физика"_s, name, QDateTime::currentDateTime(), ball);
+}
+
+// Lets a paused server go on after a while, so that a call that would wait for ever ends and
+// the test fails on the time it took instead of hanging.
+class Watchdog {
+  public:
+    explicit Watchdog(testsupport::TestCluster& cluster)
+        : thread_(QThread::create([&cluster, this] {
+              if (!released_.tryAcquire(1, 40000)) cluster.resume();
+          })) {
+        thread_->start();
+    }
+    ~Watchdog() {
+        released_.release();
+        thread_->wait();
+    }
+
+  private:
+    QSemaphore released_;
+    std::unique_ptr<QThread> thread_;
+};
+
+// Runs the program with these arguments in that folder and environment; its exit code and
+// its standard error.
+std::pair<int, QString> runProgram(const QStringList& arguments, const QString& folder,
+                                   const QProcessEnvironment& environment) {
+    QProcess command;
+    command.setWorkingDirectory(folder);
+    command.setProcessEnvironment(environment);
+    command.start(qEnvironmentVariable("EKZ_PROGRAM"), arguments);
+    command.waitForFinished(60000);
+    return {command.exitCode(), QString::fromUtf8(command.readAllStandardError())};
+}
+
 }  // namespace
 
 class ResultServerTest : public QObject {
@@ -98,7 +142,7 @@ class ResultServerTest : public QObject {
     void cleanup() {
         store::server::stopUsingResultServer();
         lab.clear();
-        QCOMPARE(store::server::sendKept(lab.learner()), 0);
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 0);
     }
 
     void browsingOnTheServerMatchesUserDb_data() {
@@ -123,7 +167,8 @@ class ResultServerTest : public QObject {
         for (const Graded& result : kResults)
             QCOMPARE(store::server::deliver(lab.learner(), store::server::gradedResult(
                                                                u"Физика"_s, result.name,
-                                                               moment(result.time), result.ball)),
+                                                               moment(result.time), result.ball))
+                         .delivery,
                      Delivery::Sent);
         // Another test's result is not among them.
         store::server::deliver(lab.learner(),
@@ -151,6 +196,50 @@ class ResultServerTest : public QObject {
         table.remove();
         QCOMPARE(rowsOf(table).size(), 2);
         QCOMPARE(lab.stored(), 2);
+    }
+
+    // A result and its answers reach the server together, also from the keeping of a result
+    // graded while it was away; the teacher reads them as user.db's, and they go with the
+    // result. Answers the server refuses keep the result from it as well.
+    void answersTravelWithTheirResult() {
+        testsupport::TemporaryDataRoot root;
+        QDir().mkpath(store::testFolder(u"Физика"_s));
+        const std::vector<store::AttemptRow> answers{
+            {1, 11, 101, 2, 5}, {2, 12, std::nullopt, 0, 30}, {3, 13, 103, -1, 2}};
+        const store::server::Result result = store::server::gradedResult(
+            u"Физика"_s, u"Ира"_s, QDateTime::currentDateTime(), 1, answers);
+        lab.cluster().kill();
+        QCOMPARE(store::server::deliver(lab.learner(), result).delivery, Delivery::Kept);
+        lab.cluster().start();
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 1);
+        QCOMPARE(store::server::deliver(lab.learner(), result).delivery, Delivery::Sent);
+        store::server::ServerLink admin = lab.admin();
+        QCOMPARE(LabServer::count(admin, "SELECT count(*) FROM ekzamenator.attempts"), 3);
+
+        lab.use();
+        store::Table table(u"USER.DB"_s);
+        table.SetDatabaseName(store::testFolder(u"Физика"_s));
+        table.open();
+        const auto read =
+            store::attemptOf(table.connection(), table.fieldByName(u"ID"_s).value().toLongLong());
+        QVERIFY(read);
+        QCOMPARE(read->size(), std::size_t{3});
+        QCOMPARE(read->at(1).aid, std::nullopt);
+        QCOMPARE(read->at(2).ball, -1);
+        table.remove();
+        QCOMPARE(LabServer::count(admin, "SELECT count(*) FROM ekzamenator.attempts"), 0);
+        table.close();
+        store::server::stopUsingResultServer();
+
+        admin.run("REVOKE INSERT ON ekzamenator.attempts FROM ekzamenator_learner");
+        const auto refused = store::server::deliver(
+            lab.learner(), store::server::gradedResult(u"Физика"_s, u"Оля"_s,
+                                                       QDateTime::currentDateTime(), 1, answers));
+        admin.run("GRANT INSERT ON ekzamenator.attempts TO ekzamenator_learner");
+        QCOMPARE(refused.delivery, Delivery::Kept);
+        QCOMPARE(lab.stored(), 0);
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 1);
+        QCOMPARE(LabServer::count(admin, "SELECT count(*) FROM ekzamenator.attempts"), 3);
     }
 
     // The password file first; the password typed in the teacher box when the file has none.
@@ -187,7 +276,8 @@ class ResultServerTest : public QObject {
         QFETCH(QByteArray, statement);
         QCOMPARE(store::server::deliver(
                      lab.learner(), store::server::gradedResult(u"Физика"_s, u"Ира"_s,
-                                                                QDateTime::currentDateTime(), 5)),
+                                                                QDateTime::currentDateTime(), 5))
+                     .delivery,
                  Delivery::Sent);
         store::server::ServerLink learner(lab.learner());
         QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError, learner.run(statement));
@@ -198,14 +288,14 @@ class ResultServerTest : public QObject {
         const store::server::Result result =
             store::server::gradedResult(u"Физика"_s, u"Ира"_s, QDateTime::currentDateTime(), 5);
         lab.cluster().kill();
-        QCOMPARE(store::server::deliver(lab.learner(), result), Delivery::Kept);
-        QCOMPARE(store::server::sendKept(lab.learner()), 0);
+        QCOMPARE(store::server::deliver(lab.learner(), result).delivery, Delivery::Kept);
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 0);
         QCOMPARE(store::server::keptCount(), 1);
         lab.cluster().start();
-        QCOMPARE(store::server::sendKept(lab.learner()), 1);
-        QCOMPARE(store::server::sendKept(lab.learner()), 0);
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 1);
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 0);
         // Sent again, as after an answer lost on the way: the server keeps one.
-        QCOMPARE(store::server::deliver(lab.learner(), result), Delivery::Sent);
+        QCOMPARE(store::server::deliver(lab.learner(), result).delivery, Delivery::Sent);
         QCOMPARE(lab.stored(), 1);
         QCOMPARE(store::server::keptCount(), 0);
     }
@@ -219,7 +309,7 @@ class ResultServerTest : public QObject {
             const auto delivery = store::server::deliver(
                 lab.learner(), store::server::gradedResult(u"Физика"_s, u"Ученик %1"_s.arg(i),
                                                            QDateTime::currentDateTime(), i));
-            kept += delivery == Delivery::Kept ? 1 : 0;
+            kept += delivery.delivery == Delivery::Kept ? 1 : 0;
         }
         QCOMPARE(kept, 10);  // those graded while it was down; the next grading sent them
         QCOMPARE(store::server::keptCount(), 0);
@@ -259,8 +349,227 @@ class ResultServerTest : public QObject {
             QString::fromUtf8(command.readAllStandardOutput()).contains(u"ekzamenator_learner"_s));
         QCOMPARE(store::server::deliver(
                      lab.learner(), store::server::gradedResult(u"Физика"_s, u"Ира"_s,
-                                                                QDateTime::currentDateTime(), 5)),
+                                                                QDateTime::currentDateTime(), 5))
+                     .delivery,
                  Delivery::Sent);
+    }
+
+    // A keeping file that cannot serve is set aside with one message, and results are kept in
+    // a new one; the server's results are never said to be lost for it.
+    void aKeepingFileThatCannotServeIsSetAside_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("damaged") << false;
+        QTest::newRow("not a file") << true;
+    }
+    void aKeepingFileThatCannotServeIsSetAside() {
+        QFETCH(bool, folder);
+        const QString path = store::server::keepingPath();
+        QDir().mkpath(QFileInfo(path).path());
+        lab.cluster().kill();
+        QCOMPARE(store::server::deliver(lab.learner(), graded(u"Ира"_s)).delivery, Delivery::Kept);
+        QFile::remove(path);
+        if (folder) {
+            QDir().mkpath(path);
+        } else {
+            QFile damaged(path);
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write(QByteArray(4096, 'x'));
+        }
+        // Grading while it is so: the server has the result, and the learner is told so.
+        lab.cluster().start();
+        QCOMPARE(store::server::deliver(lab.learner(), graded(u"Оля"_s)).delivery, Delivery::Sent);
+        const store::server::Resending resending = store::server::sendKept(lab.learner());
+        QVERIFY2(resending.problem.contains(u"не годится"_s), qPrintable(resending.problem));
+        const QStringList aside =
+            QDir(QFileInfo(path).path())
+                .entryList({u"results-to-send.damaged-*"_s}, QDir::AllEntries);
+        QCOMPARE(aside.size(), 1);
+        lab.cluster().kill();
+        QCOMPARE(store::server::deliver(lab.learner(), graded(u"Ян"_s)).delivery, Delivery::Kept);
+        lab.cluster().start();
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 1);
+        QCOMPARE(store::server::sendKept(lab.learner()).problem, QString());
+        QCOMPARE(lab.stored(), 2);
+        QDir(QFileInfo(path).path()).removeRecursively();
+    }
+
+    // A server whose processes stopped answering: the grading keeps the result within the time
+    // limits, both on the connection kept from before and on a new one.
+    void aSilentServerIsWaitedForABoundedTime() {
+        store::server::ServerAddress learner = lab.learner();
+        learner.connectTimeout = 2;
+        learner.statementTimeout = 2;
+        QCOMPARE(store::server::deliver(learner, graded(u"Ира"_s)).delivery, Delivery::Sent);
+        lab.cluster().pause();
+        {
+            const Watchdog watchdog(lab.cluster());
+            for (const QString& name : {u"Оля"_s, u"Ян"_s}) {
+                QElapsedTimer waited;
+                waited.start();
+                QCOMPARE(store::server::deliver(learner, graded(name)).delivery, Delivery::Kept);
+                QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
+            }
+        }
+        lab.cluster().resume();
+        QCOMPARE(store::server::sendKept(learner).sent, 2);
+        QCOMPARE(lab.stored(), 3);
+    }
+
+    // A result the server refuses for its contents is not sent again and again: it is told at
+    // grading or at the start and set aside.
+    void aResultRefusedForItsContentsIsToldAndSetAside() {
+        lab.admin().run(
+            "ALTER TABLE ekzamenator.results ADD CONSTRAINT no_x CHECK (\"Name\" <> 'Икс')");
+        const auto dropCheck = qScopeGuard(
+            [this] { lab.admin().run("ALTER TABLE ekzamenator.results DROP CONSTRAINT no_x"); });
+        const store::server::DeliveryOutcome refused =
+            store::server::deliver(lab.learner(), graded(u"Икс"_s));
+        QCOMPARE(refused.delivery, Delivery::Refused);
+        QVERIFY2(refused.reason.contains(u"no_x"_s), qPrintable(refused.reason));
+        lab.cluster().kill();
+        for (const QString& name : {u"Икс"_s, u"Ира"_s})
+            QCOMPARE(store::server::deliver(lab.learner(), graded(name)).delivery, Delivery::Kept);
+        lab.cluster().start();
+        const store::server::Resending resending = store::server::sendKept(lab.learner());
+        QCOMPARE(resending.sent, 1);
+        QVERIFY2(resending.problem.contains(u"не принял"_s), qPrintable(resending.problem));
+        QCOMPARE(store::server::keptCount(), 0);
+        QCOMPARE(store::server::sendKept(lab.learner()).problem, QString());
+    }
+
+    // Kept results that do not go out say why at the start, in the terms of the password file.
+    void keptResultsThatCannotBeSentSayWhy_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("private_");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("readable by others")
+            << QByteArray("*:*:*:guarded:учитель\n") << false << u"chmod 600"_s;
+        QTest::newRow("another host")
+            << QByteArray("db.school:*:*:guarded:учитель\n") << true << u"нет строки"_s;
+    }
+    void keptResultsThatCannotBeSentSayWhy() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, private_);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        QFile file(folder.filePath(u"pgpass"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(line);
+        file.close();
+        file.setPermissions(private_ ? QFile::ReadOwner | QFile::WriteOwner
+                                     : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        qputenv("PGPASSFILE", QFile::encodeName(file.fileName()));
+        const auto unset = qScopeGuard([] { qunsetenv("PGPASSFILE"); });
+        const store::server::ServerAddress guarded = lab.address(u"guarded"_s);
+        QCOMPARE(store::server::deliver(guarded, graded(u"Ира"_s)).delivery, Delivery::Kept);
+        const QString problem = store::server::sendKept(guarded).problem;
+        QVERIFY2(problem.contains(reason), qPrintable(problem));
+        QVERIFY(problem.contains(u"(1)"_s));
+        QVERIFY(!problem.contains(u"учитель"_s));
+        qunsetenv("PGPASSFILE");
+        QVERIFY(store::server::sendKept(lab.learner()).sent == 1);
+    }
+
+    void aConnectionThatDoesNotCheckTheServerIsWarnedOf_data() {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("require") << u"host=db dbname=ekz user=pc sslmode=require"_s << true;
+        QTest::newRow("no ssl mode") << u"host=db,db2 dbname=ekz user=pc"_s << true;
+        QTest::newRow("verify-full") << u"host=db user=pc sslmode=verify-full"_s << false;
+        QTest::newRow("channel binding") << u"host=db user=pc channel_binding=require"_s << false;
+        QTest::newRow("this computer's socket") << u"host=/run/postgresql user=pc"_s << false;
+    }
+    void aConnectionThatDoesNotCheckTheServerIsWarnedOf() {
+        QFETCH(QString, connection);
+        QFETCH(bool, warned);
+        const QString problem = store::server::identityProblem(connection);
+        QCOMPARE(!problem.isEmpty(), warned);
+        if (warned) QVERIFY(problem.contains(u"verify-full"_s));
+    }
+
+    // A database in another encoding would refuse Cyrillic names: it is not set up.
+    void initServerRefusesADatabaseNotInUtf8() {
+        store::server::ServerLink admin = lab.admin();
+        admin.run("CREATE DATABASE latin ENCODING 'LATIN1' TEMPLATE template0");
+        const auto drop = qScopeGuard([&admin] { admin.run("DROP DATABASE latin"); });
+        const auto [code, error] = runProgram(
+            {u"--init-server"_s,
+             lab.cluster().connection(testsupport::TestCluster::administrator(), u"latin"_s)},
+            QDir::tempPath(), QProcessEnvironment::systemEnvironment());
+        QCOMPARE(code, 1);
+        QVERIFY2(error.contains(u"createdb -E UTF8 -T template0"_s), qPrintable(error));
+    }
+
+    // Each PC has a login of its own: a learner who changes its password or holds all of its
+    // connections locks out that PC, not the lab; nor can it change another login.
+    void aLearnerLocksOutOnlyTheirOwnPc() {
+        const store::server::ServerAddress admin =
+            lab.address(testsupport::TestCluster::administrator());
+        const QString first = store::server::addLabPc(admin, u"pc01"_s, 2);
+        const QString second = store::server::addLabPc(admin, u"pc02"_s, 2);
+        QVERIFY(first.size() >= 16 && first != second);
+        lab.admin().run("GRANT password_users TO pc01, pc02");
+        const auto withPassword = [this](const QString& name, const QString& password) {
+            store::server::ServerAddress address = lab.address(name);
+            address.password = password;
+            return address;
+        };
+        store::server::ServerLink pc01(withPassword(u"pc01"_s, first));
+        store::server::ServerLink spare(withPassword(u"pc01"_s, first));
+        QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError,
+                                 store::server::ServerLink(withPassword(u"pc01"_s, first)));
+        for (const QByteArray& statement : {QByteArray("ALTER ROLE pc02 PASSWORD 'x'"),
+                                            QByteArray("ALTER ROLE pc01 CONNECTION LIMIT -1"),
+                                            QByteArray("ALTER ROLE ekzamenator_learner LOGIN")})
+            QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError, pc01.run(statement));
+        pc01.run("ALTER ROLE pc01 PASSWORD 'x'");
+        QCOMPARE(store::server::deliver(withPassword(u"pc02"_s, second), graded(u"Ира"_s)).delivery,
+                 Delivery::Sent);
+        // Renewing gives the PC its lab back; the teacher's login is never taken for a PC's.
+        const QString renewed = store::server::addLabPc(admin, u"pc01"_s, 2);
+        QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError,
+                                 store::server::addLabPc(admin, u"teacher"_s, 2));
+        QVERIFY(!store::server::isLoginName(u"pc01; DROP ROLE x"_s));
+        lab.admin().run("DROP ROLE pc01, pc02");
+        Q_UNUSED(renewed);
+    }
+
+    // The export command reads a lab's results on its server, as the teacher; one that
+    // cannot be reached, or a library that does not load, is said and fails.
+    void theExportCommandReadsTheServer() {
+        testsupport::TemporaryDataRoot root;
+        TestFolder(u"Физика"_s).addBand(10, u"Хорошо"_s);
+        for (const QString& name : {u"Ира"_s, u"Оля"_s})
+            store::server::deliver(lab.learner(), graded(name));
+        root.writeFile(store::kSettingsFile, (u"[results]\nserver = "_s + lab.learner().connection +
+                                              u"\nteacher = teacher\n"_s)
+                                                 .toUtf8());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QStringList arguments{u"--export-results"_s, root.file(u"Физика"_s),
+                                    root.file(u"out.csv"_s)};
+        const auto exported = runProgram(arguments, QDir::tempPath(), environment);
+        QVERIFY2(exported.first == 0, qPrintable(exported.second));
+        QFile csv(root.file(u"out.csv"_s));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(csv.readAll());
+        QVERIFY2(text.contains(u"Ира"_s) && text.contains(u"Оля"_s), qPrintable(text));
+
+        QTemporaryDir libraries;
+        QFile broken(libraries.filePath(u"libpq.so.5"_s));
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("not a library") > 0);
+        broken.close();
+        environment.insert(u"LD_LIBRARY_PATH"_s, libraries.path());
+        const auto withoutLibrary = runProgram(arguments, QDir::tempPath(), environment);
+        QCOMPARE(withoutLibrary.first, 1);
+        QVERIFY2(withoutLibrary.second.contains(u"libpq.so.5"_s),
+                 qPrintable(withoutLibrary.second));
+
+        lab.cluster().kill();
+        const auto away =
+            runProgram(arguments, QDir::tempPath(), QProcessEnvironment::systemEnvironment());
+        lab.cluster().start();
+        QCOMPARE(away.first, 1);
+        QVERIFY2(away.second.contains(u"недоступен"_s), qPrintable(away.second));
     }
 };
 

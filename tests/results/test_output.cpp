@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "program_world.h"
 #include "result_rows.h"
+#include "results/answer_windows.h"
 #include "results/results_menu.h"
 #include "results/results_print.h"
 #include "results/resz.h"
@@ -90,8 +91,32 @@ class OutputTest : public QObject {
         QStringList offered;
         for (const QAction* action : resultGrid()->actions())
             offered << action->text() + u' ' + action->shortcut().toString();
-        QCOMPARE(offered, (QStringList{u"Сохранить в файл... Ctrl+S"_s, u"Печать... Ctrl+P"_s,
-                                       u"Диаграмма баллов... Ctrl+D"_s}));
+        QCOMPARE(offered,
+                 (QStringList{u"Сохранить в файл... Ctrl+S"_s, u"Печать... Ctrl+P"_s,
+                              u"Диаграмма баллов... Ctrl+D"_s, u"Ответы ученика... Return"_s,
+                              u"Анализ вопросов... Ctrl+A"_s}));
+    }
+
+    // Enter on the grid and a double click show the current result's answers, which results
+    // recorded before answers were kept do not have; the analysis counts them out.
+    void answersAndAnalysisOfResultsWithoutAnswers() {
+        Fixture fixture;
+        Res->DBGrid1->setFocus();
+        Res->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Res));
+        QTest::keyClick(Res->DBGrid1, Qt::Key_Return);
+        QVERIFY(menu()->answers() && menu()->answers()->isVisible());
+        QVERIFY(menu()->answers()->heading()->text().contains(u"Петров"_s));
+        QVERIFY(menu()->answers()->heading()->text().contains(u"ответы не записаны"_s));
+        menu()->answers()->close();
+        Q_EMIT Res->DBGrid1->doubleClicked(Res->DBGrid1->model()->index(1, 0));
+        QVERIFY(menu()->answers()->isVisible());
+
+        fixture.sortByBallFromFour();
+        menu()->analysisAction()->trigger();
+        QVERIFY(menu()->analysis()->isVisible());
+        const auto& rows = menu()->analysis()->grid().rows;
+        QCOMPARE(std::get<QString>(rows.back().front()), u"без записи ответов: 4"_s);
     }
 
     // The right button reaches the grid through its viewport, the menu key through the grid.
@@ -117,7 +142,8 @@ class OutputTest : public QObject {
                                 QPoint(20, 20), target->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(target, &event);
         QCOMPARE(opened,
-                 (QStringList{u"Сохранить в файл..."_s, u"Печать..."_s, u"Диаграмма баллов..."_s}));
+                 (QStringList{u"Сохранить в файл..."_s, u"Печать..."_s, u"Диаграмма баллов..."_s,
+                              u"Ответы ученика..."_s, u"Анализ вопросов..."_s}));
     }
 
     void savedFileHoldsTheRowsShownInTheirOrder() {

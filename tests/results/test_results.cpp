@@ -201,7 +201,8 @@ class ResultsTest : public QObject {
         QTest::newRow("5, exactly 5 included")
             << "5" << 0 << QStringList{"Петров", "Андреев", "Борисов"};
         QTest::newRow("a number none reaches") << "10" << 0 << QStringList();
-        QTest::newRow("a sign, then a number") << "-1" << 1 << kRecorded;
+        QTest::newRow("a sign alone is a number not yet typed") << "-" << 0 << kRecorded;
+        QTest::newRow("a sign, then a number") << "-1" << 0 << kRecorded;
         QTest::newRow("cleared") << "5<" << 0 << kRecorded;
         QTest::newRow("invalid character") << "5x" << 1 << kRecorded;
         QTest::newRow("still invalid at each key") << "5xy" << 2 << kRecorded;
@@ -216,8 +217,13 @@ class ResultsTest : public QObject {
         Fixture fixture;
         fixture.show();
         typeFilter(keys);
-        QCOMPARE(kinds(fixture.dialogs.takeBoxes()),
-                 std::vector<Kind>(std::size_t(errors), Kind::Error));
+        const std::vector<ScriptedDialogs::Box> boxes = fixture.dialogs.takeBoxes();
+        QCOMPARE(kinds(boxes), std::vector<Kind>(std::size_t(errors), Kind::Error));
+        // The box speaks of what the user sees, not of the table's fields.
+        for (const ScriptedDialogs::Box& box : boxes) {
+            QVERIFY2(box.text.contains(u"баллов"_s), qPrintable(box.text));
+            QVERIFY2(!box.text.contains(u"Ball"_s), qPrintable(box.text));
+        }
         QCOMPARE(shownNames(), names);
     }
 

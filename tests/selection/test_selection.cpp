@@ -243,13 +243,13 @@ class SelectionTest : public QObject {
         QVERIFY(!Form1->isVisible());
     }
 
-    void nextWithoutASelectionIsAListIndexError() {
+    void nextWithoutASelectionAsksForOne() {
         Fixture fixture;
         fixture.showIn(1);
         TestName = u"before"_s;
         control<QToolButton>(promt, "SpeedButton1")->click();
         QCOMPARE(fixture.dialogs.takeBoxes(),
-                 std::vector{errorBox(u"Индекс списка (-1) выходит за допустимые границы"_s)});
+                 std::vector{messageBox(u"Выберите тест в списке."_s)});
         QCOMPARE(TestName, u"before"_s);
         QVERIFY(promt->isVisible());
         QVERIFY(!::Test->isVisible());

@@ -239,15 +239,20 @@ class ControlsTest : public QObject {
         questions.first();
         QCOMPARE(questions.fieldByName(QStringLiteral("Text")).asString(), QStringLiteral("q1Ёж"));
 
-        // Letters in a number box fail at the save, which stays undone, the box focused.
+        // A number box takes digits and a leading minus only, as they are typed.
         number->setFocus();
         number->selectAll();
-        QTest::keyClicks(number, QStringLiteral("x"));
+        QTest::keyClicks(number, QStringLiteral("x-1-2"));
+        QCOMPARE(number->text(), QStringLiteral("-12"));
+        // A number beyond the field's bounds fails at the save, which stays undone, the box
+        // focused.
+        number->selectAll();
+        QTest::keyClicks(number, QStringLiteral("9999999999"));
         bool refused = false;
         try {
             questions.post();
         } catch (const platform::EDatabaseError& error) {
-            refused = error.text().contains(QStringLiteral("«x»"));
+            refused = error.text().contains(QStringLiteral("9999999999"));
         }
         QVERIFY(refused);
         QCOMPARE(questions.state(), TableState::Edit);

@@ -21,6 +21,10 @@ class ScriptedDialogs::Stand : public platform::Dialogs {
         record(Kind::Confirm, text);
         return script_.answer(script_.confirms_, Kind::Confirm, text).value_or(false);
     }
+    std::optional<bool> yesNoCancel(const QString& text) override {
+        record(Kind::Question, text);
+        return script_.answer(script_.answers_, Kind::Question, text).value_or(std::nullopt);
+    }
     std::optional<QString> input(const QString& title, const QString& prompt,
                                  const QString& value) override {
         script_.boxes_.push_back({Kind::Input, title, prompt, value});
@@ -55,8 +59,8 @@ ScriptedDialogs::ScriptedDialogs()
 
 ScriptedDialogs::~ScriptedDialogs() {
     platform::Dialogs::install(std::move(previous_));
-    if (!confirms_.empty() || !inputs_.empty() || !passwords_.empty() || !files_.empty() ||
-        !pictures_.empty() || !saves_.empty())
+    if (!confirms_.empty() || !answers_.empty() || !inputs_.empty() || !passwords_.empty() ||
+        !files_.empty() || !pictures_.empty() || !saves_.empty())
         fail(QStringLiteral("a scripted answer was never asked for"));
     for (const Box& box : boxes_) fail(QStringLiteral("box not checked by the test: ") + box.text);
 }
@@ -74,6 +78,7 @@ std::optional<T> ScriptedDialogs::answer(std::deque<std::optional<T>>& queue, Ki
 }
 
 void ScriptedDialogs::willConfirm(bool ok) { confirms_.push_back(ok); }
+void ScriptedDialogs::willAnswer(std::optional<bool> yes) { answers_.push_back(yes); }
 void ScriptedDialogs::willInput(std::optional<QString> text) { inputs_.push_back(std::move(text)); }
 
 void ScriptedDialogs::willTypePassword(std::optional<QString> password) {

@@ -17,7 +17,17 @@ namespace testsupport {
 // was never taken by the test.
 class ScriptedDialogs {
   public:
-    enum class Kind { Message, Error, Confirm, Input, Password, OpenFile, OpenPicture, SaveFile };
+    enum class Kind {
+        Message,
+        Error,
+        Confirm,
+        Question,
+        Input,
+        Password,
+        OpenFile,
+        OpenPicture,
+        SaveFile
+    };
     struct Box {
         Kind kind;
         QString caption;
@@ -32,6 +42,8 @@ class ScriptedDialogs {
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
     void willConfirm(bool ok);
+    // true "Да", false "Нет", nullopt "Отмена".
+    void willAnswer(std::optional<bool> yes);
     // nullopt answers Cancel (also Escape and the close box).
     void willInput(std::optional<QString> text);
     void willTypePassword(std::optional<QString> password);
@@ -53,6 +65,7 @@ class ScriptedDialogs {
 
     std::vector<Box> boxes_;
     std::deque<std::optional<bool>> confirms_;
+    std::deque<std::optional<std::optional<bool>>> answers_;
     std::deque<std::optional<QString>> inputs_;
     std::deque<std::optional<QString>> passwords_;
     std::deque<std::optional<QString>> files_;

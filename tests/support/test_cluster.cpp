@@ -1,5 +1,6 @@
 #include "test_cluster.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace testsupport {
 namespace {
@@ -82,8 +84,8 @@ TestCluster::~TestCluster() {
     if (running_) kill();
 }
 
-QString TestCluster::connection(const QString& user) const {
-    return QStringLiteral("host=%1 dbname=postgres user=%2").arg(folder_.path(), user);
+QString TestCluster::connection(const QString& user, const QString& database) const {
+    return QStringLiteral("host=%1 dbname=%2 user=%3").arg(folder_.path(), database, user);
 }
 
 void TestCluster::pgCtl(const QStringList& arguments) const {
@@ -107,6 +109,27 @@ void TestCluster::start() {
 void TestCluster::kill() {
     pgCtl({QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("stop")});
     running_ = false;
+}
+
+void TestCluster::pause() { signalAll(SIGSTOP); }
+
+void TestCluster::resume() { signalAll(SIGCONT); }
+
+// The server's main process (the first line of its pid file) and its children.
+void TestCluster::signalAll(int signal) const {
+    QFile pidFile(folder_.filePath(QStringLiteral("data/postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly)) giveUp(QStringLiteral("the server is not running"));
+    const QByteArray main = pidFile.readLine().trimmed();
+    std::vector<pid_t> processes{pid_t(main.toInt())};
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // pid (name) state ppid ...: the name may hold spaces, the last ")" ends it.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == main) processes.push_back(pid_t(entry.toInt()));
+    }
+    for (pid_t process : processes) ::kill(process, signal);
 }
 
 }  // namespace testsupport

@@ -20,15 +20,21 @@ class TestCluster {
 
     static QString administrator() { return QStringLiteral("ekzadmin"); }
     // A connection string to the cluster's database as this user.
-    QString connection(const QString& user = administrator()) const;
+    QString connection(const QString& user = administrator(),
+                       const QString& database = QStringLiteral("postgres")) const;
 
     void start();
     // Stops the server at once, as a crash or a pulled cable would: its connections break.
     void kill();
+    // Stops every process of the server (SIGSTOP) without closing a connection, as a machine
+    // that stopped answering would; resume() lets them go on.
+    void pause();
+    void resume();
 
   private:
     void pgCtl(const QStringList& arguments) const;
     void writeLoginRules() const;
+    void signalAll(int signal) const;
     QTemporaryDir folder_;
     QString bin_;
     bool running_ = false;

@@ -23,6 +23,15 @@ namespace {
 
 QString bandText(int bound) { return "Граница " + QString::number(bound); }
 
+// A finished run of the test as the runner hands it to grading.
+TestRun finishedRun(const TestFolder& test, const QString& name, int score) {
+    TestRun run;
+    run.TestName = test.name();
+    run.UserName = name;
+    run.ResultBall = score;
+    return run;
+}
+
 TestFolder testWithBands(const QList<int>& bounds) {
     TestFolder test("Тест");
     for (int bound : bounds) test.addBand(bound, bandText(bound));
@@ -69,19 +78,18 @@ void TestingTest::gradeChoosesSmallestBoundNotBelowScore() {
 void TestingTest::gradeRecordsResult() {
     Session session;
     TestFolder test = testWithBands({10});
-    UserName = "Константин Константинопольский-Кондратьев";  // 41 characters
-    UserName += "ABCDEFGHI";
-    QCOMPARE(UserName.size(), 50);
-    ResultBall = 7;
+    QString name = "Константин Константинопольский-Кондратьев";  // 41 characters
+    name += "ABCDEFGHI";
+    QCOMPARE(name.size(), 50);
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
 
-    rezult->GradeRun(7, test.name());
+    rezult->GradeRun(finishedRun(test, name, 7));
     rezult->Show();  // already shown: no second record
 
     const QDateTime after = QDateTime::currentDateTime();
     const auto results = test.results();
     QCOMPARE(results.size(), std::size_t{1});
-    QCOMPARE(results.front().name, UserName.left(40));
+    QCOMPARE(results.front().name, name.left(40));
     QCOMPARE(results.front().ball, 7);
     QVERIFY2(results.front().time >= before && results.front().time <= after,
              qPrintable(results.front().time.toString(Qt::ISODate)));
@@ -137,9 +145,7 @@ void TestingTest::gradeRecordsNameOfWideCharacters() {
     Session session;
     TestFolder test = testWithBands({10});
     const QString emoji = QStringLiteral("\U0001F600");
-    UserName = "a" + emoji.repeated(45);
-
-    rezult->GradeRun(7, test.name());
+    rezult->GradeRun(finishedRun(test, "a" + emoji.repeated(45), 7));
 
     QCOMPARE(test.results().front().name, "a" + emoji.repeated(39));
 }
@@ -148,12 +154,9 @@ void TestingTest::gradeRecordsNameOfWideCharacters() {
 void TestingTest::gradeRejectedRecordLeavesTableUsable() {
     Session session;
     TestFolder test = testWithBands({10});
-    UserName.clear();
-    ResultBall = 3;
-
     QString error;
     try {
-        rezult->GradeRun(3, test.name());
+        rezult->GradeRun(finishedRun(test, QString(), 3));
     } catch (const platform::Error& refused) {
         error = refused.text();
     }
@@ -164,8 +167,7 @@ void TestingTest::gradeRejectedRecordLeavesTableUsable() {
     QVERIFY(!rezult->ocenk->isActive());
     QVERIFY(test.results().empty());
 
-    UserName = "Оля";
-    rezult->GradeRun(3, test.name());
+    rezult->GradeRun(finishedRun(test, "Оля", 3));
 
     QCOMPARE(test.results().size(), std::size_t{1});
     QCOMPARE(test.results().front().name, QString("Оля"));
@@ -230,7 +232,7 @@ void TestingTest::gradeFailureSaysResultNotSaved() {
     answerButton(1)->click();
     tester->close();
     QVERIFY(session.dialogs.takeBoxes().empty());
-    QCOMPARE(TotalBall, 4);
+    QCOMPARE(tester->run().TotalBall, 4);
     if (!remove && file == "Verify.db") QVERIFY(test.results().empty());
 }
 
@@ -244,8 +246,7 @@ void TestingTest::gradeClosesToMainMenu() {
     QFETCH(bool, byButton);
     Session session;
     const TestFolder test = testWithBands({10});
-    UserName = "Ира";
-    rezult->GradeRun(1, test.name());
+    rezult->GradeRun(finishedRun(test, "Ира", 1));
     QVERIFY(!Form1->isVisible());
 
     if (byButton) {

@@ -88,7 +88,7 @@ void TestingTest::runnerTakesOnlyClicksMeantForTheQuestion() {
     quint64 time = 5'000'000;
     sendMouse(answerButton(1), QEvent::MouseButtonPress, time);
     sendMouse(answerButton(1), QEvent::MouseButtonRelease, time += 60);
-    QCOMPARE(TotalBall, 1);
+    QCOMPARE(tester->run().TotalBall, 1);
     if (drawnBetween) letDraw();
 
     const bool doubleClick = pause < doubleClickInterval();
@@ -96,14 +96,14 @@ void TestingTest::runnerTakesOnlyClicksMeantForTheQuestion() {
               time += quint64(pause));
     sendMouse(answerButton(1), QEvent::MouseButtonRelease, time += 60);
 
-    QCOMPARE(TotalBall, answersNext ? 3 : 1);
-    QCOMPARE(QuestionNo, answersNext ? 3 : 2);
+    QCOMPARE(tester->run().TotalBall, answersNext ? 3 : 1);
+    QCOMPARE(tester->run().QuestionNo, answersNext ? 3 : 2);
     QVERIFY(!answerButton(1)->isDown());
     // A click given once the question is on screen answers it.
     letDraw();
     sendMouse(answerButton(1), QEvent::MouseButtonPress, time += 5000);
     sendMouse(answerButton(1), QEvent::MouseButtonRelease, time += 60);
-    QCOMPARE(TotalBall, answersNext ? 7 : 3);
+    QCOMPARE(tester->run().TotalBall, answersNext ? 7 : 3);
 }
 
 // A button held down while the time ran out comes up without answering the next question.
@@ -125,7 +125,7 @@ void TestingTest::runnerIgnoresButtonHeldAcrossTimeOut() {
     sendMouse(answerButton(1), QEvent::MouseButtonRelease, time += 3000);
 
     QCOMPARE(questionText(), QString("Второй"));
-    QCOMPARE(TotalBall, 0);
+    QCOMPARE(tester->run().TotalBall, 0);
     QVERIFY(!answerButton(1)->isDown());
 }
 
@@ -169,7 +169,7 @@ void TestingTest::runnerStartThatFailsLeavesNothing() {
     QVERIFY(Form1->isVisible());
     QVERIFY(!tester->Table1->isActive());
     QVERIFY(!tester->Table2->isActive());
-    QCOMPARE(TotalBall, 0);
+    QCOMPARE(tester->run().TotalBall, 0);
     QCOMPARE(tester->StatusText(), QString("Баллов набрано 0"));
     QCOMPARE(offeredAnswers(), QStringList());
     QVERIFY(control<QPushButton>(tester, "ImaButton")->isHidden());

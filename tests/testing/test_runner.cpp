@@ -8,6 +8,8 @@
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"
+#include "store/layout.h"
+#include "store/sqlite_file.h"
 #include "store/table.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"
@@ -54,7 +56,7 @@ void TestingTest::runnerWalksNumbersWithGaps() {
     addNumberedQuestions(test, numbers);
 
     startRun(test);
-    QCOMPARE(MaxNumber, maxNumber);
+    QCOMPARE(tester->run().MaxNumber, maxNumber);
     QCOMPARE(tester->StatusText(), QString("Баллов набрано 0"));
     QStringList seen;
     int score = 0;
@@ -73,7 +75,7 @@ void TestingTest::runnerWalksNumbersWithGaps() {
     QCOMPARE(seen, shown);
     QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(score)));
     QVERIFY(!tester->isVisible());
-    QCOMPARE(ResultBall, score);
+    QCOMPARE(tester->run().ResultBall, score);
 }
 
 void TestingTest::runnerDrawsEvenlyAmongSharedNumber() {
@@ -83,12 +85,12 @@ void TestingTest::runnerDrawsEvenlyAmongSharedNumber() {
         test.addAnswer(test.addQuestion(4, text), "Ответ", 1);
     RandomGenerator().seed(20240601);
     startRun(test);
-    QCOMPARE(QuestionNo, 4);
+    QCOMPARE(tester->run().QuestionNo, 4);
 
     constexpr int kDraws = 600;
     std::map<QString, int> drawn;
     for (int draw = 0; draw < kDraws; ++draw) {
-        QuestionNo = 4;
+        tester->run().QuestionNo = 4;
         tester->ShowQuestion();
         ++drawn[questionText()];
     }
@@ -173,7 +175,7 @@ void TestingTest::runnerCountsDown() {
 
     QCOMPARE(lines(session.dialogs.takeBoxes()), lines({messageBox("Время вышло")}));
     QCOMPARE(questionText(), QString("Без отсчёта"));
-    QCOMPARE(TotalBall, 0);
+    QCOMPARE(tester->run().TotalBall, 0);
     QCOMPARE(tester->StatusText(), QString("Баллов набрано 0"));
     QVERIFY(!control<QTimer>(tester, "Timer1")->isActive());
     QCOMPARE(control<QLabel>(tester, "Counter")->text(), QString());
@@ -247,14 +249,66 @@ void TestingTest::runnerFinishesOnLastQuestion() {
     expected.push_back(messageBox("Тест окончен. Баллов набрано12"));
     expected.push_back(nameBox());
     QCOMPARE(lines(session.dialogs.takeBoxes()), lines(expected));
-    QCOMPARE(UserName, QString("Ира"));
-    QCOMPARE(ResultBall, 12);
+    QCOMPARE(tester->run().UserName, QString("Ира"));
+    QCOMPARE(tester->run().ResultBall, 12);
     QVERIFY(!tester->isVisible());
     QVERIFY(!control<QTimer>(tester, "Timer1")->isActive());
     QVERIFY(rezult->isVisible());
     QCOMPARE(control<QLabel>(rezult, "Ball")->text(), QString("12"));
     QCOMPARE(test.results().size(), std::size_t{1});
     QCOMPARE(test.results().front().ball, 12);
+}
+
+namespace {
+
+// Rows of a query on a file of the test, each row's columns joined by "|".
+QStringList rowsOf(const TestFolder& test, const QString& file, const QString& sql) {
+    store::sqlite::Connection db(store::inTestFolder(test.name(), file),
+                                 store::sqlite::Connection::Mode::Existing);
+    QStringList rows;
+    auto query = db.query(sql);
+    while (query.next()) {
+        QStringList row;
+        for (int column = 0; column < 7; ++column) row << query.value(column).toString();
+        rows << row.join(u'|');
+    }
+    return rows;
+}
+
+}  // namespace
+
+// Every question shown goes into the record with the result: the answer chosen and its points,
+// a time-out and the last question left unanswered without an answer, and the seconds.
+void TestingTest::runnerRecordsEveryAnswer() {
+    Session session;
+    TestFolder test("Тест");
+    test.addBand(20, "Хорошо");
+    const int first = test.addQuestion(1, "Первый");
+    test.addAnswer(first, "Нет", 0);
+    test.addAnswer(first, "Да", 3);
+    const int second = test.addQuestion(2, "Второй", 1);
+    test.addAnswer(second, "Ответ", 100);
+    const int last = test.addQuestion(4, "Последний");
+    test.addAnswer(last, "Ответ", 100);
+    startRun(test);
+    QTest::qWait(1100);
+    answerButton(2)->click();
+    tester->Timer1Timer();
+    tester->Timer1Timer();
+    session.dialogs.willInput("Ира");
+    tester->close();
+    QCOMPARE(session.dialogs.takeBoxes().size(), std::size_t{3});
+
+    const QString aid =
+        rowsOf(test, "Answer.db", "SELECT Aid, 0, 0, 0, 0, 0, 0 FROM answer WHERE Text = 'Да'")
+            .value(0)
+            .section(u'|', 0, 0);
+    QCOMPARE(rowsOf(test, "user.db",
+                    "SELECT a.ID = u.ID, Seq, Number, Qid, quote(Aid), a.Ball, Sec FROM Attempt a, "
+                    "user u ORDER BY Seq"),
+             QStringList({QString("1|1|1|%1|%2|3|1").arg(first).arg(aid),
+                          QString("1|2|2|%1|NULL|0|0").arg(second),
+                          QString("1|3|4|%1|NULL|0|0").arg(last)}));
 }
 
 void TestingTest::runnerScoresNegativeValues() {
@@ -272,7 +326,7 @@ void TestingTest::runnerScoresNegativeValues() {
     answerButton(1)->click();
 
     QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(-7)));
-    QCOMPARE(ResultBall, -7);
+    QCOMPARE(tester->run().ResultBall, -7);
 }
 
 void TestingTest::runnerShowsPictureButtonOnlyWithPicture() {
@@ -307,7 +361,7 @@ void TestingTest::runnerNameBoxComesBackUntilNamed() {
     Boxes expected = finishBoxes(1);
     for (int again = 0; again < 3; ++again) expected.push_back(nameBox());
     QCOMPARE(lines(session.dialogs.takeBoxes()), lines(expected));
-    QCOMPARE(UserName, QString("Иван Петров"));
+    QCOMPARE(tester->run().UserName, QString("Иван Петров"));
     QCOMPARE(test.results().front().name, QString("Иван Петров"));
 }
 
@@ -341,10 +395,10 @@ void TestingTest::runnerSecondRunStartsAfresh() {
 
     startRun(second == first.name() ? first : other);
 
-    QCOMPARE(TotalBall, 0);
+    QCOMPARE(tester->run().TotalBall, 0);
     QCOMPARE(tester->StatusText(), QString("Баллов набрано 0"));
-    QCOMPARE(QuestionNo, 1);
-    QCOMPARE(MaxNumber, second == first.name() ? 3 : 4);
+    QCOMPARE(tester->run().QuestionNo, 1);
+    QCOMPARE(tester->run().MaxNumber, second == first.name() ? 3 : 4);
     QCOMPARE(questionText(), QString("Вопрос 1"));
 }
 

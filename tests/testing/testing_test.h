@@ -67,6 +67,7 @@ class TestingTest : public QObject {
     void gradeTableOfAnotherProgramFailsOnce();
     void gradeFailureSaysResultNotSaved_data();
     void gradeFailureSaysResultNotSaved();
+    void runnerRecordsEveryAnswer();
     void gradeClosesToMainMenu_data();
     void gradeClosesToMainMenu();
 

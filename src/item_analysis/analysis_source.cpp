@@ -1,0 +1,34 @@
+#include "item_analysis/analysis_source.h"
+
+#include "results_export/shown_results.h"
+#include "store/layout.h"
+#include "store/table.h"
+
+namespace analysis {
+
+ItemAnalysis analyseShown(const store::Table& results) {
+    const QuestionTexts texts = readQuestionTexts(results.DatabaseName());
+    AnswerCollector collector(texts);
+    results.forEachVisible({results.fieldIndex(QStringLiteral("ID"))},
+                           [&collector](const std::vector<QVariant>& values) {
+                               collector.addResult(values[0].toLongLong());
+                           });
+    store::forEachAttemptRow(results.connection(),
+                             [&collector](qint64 resultId, const store::AttemptRow& row) {
+                                 collector.addAnswer(resultId, row);
+                             });
+    return collector.analyse();
+}
+
+ItemAnalysis analyseFolder(const QString& folder, std::optional<qint32> leastBall) {
+    store::Table results(store::kResultTable);
+    results.SetDatabaseName(folder);
+    if (leastBall) {
+        results.SetFilter(results::kLeastBallFilter + QString::number(*leastBall));
+        results.SetFiltered(true);
+    }
+    results.open();
+    return analyseShown(results);
+}
+
+}  // namespace analysis

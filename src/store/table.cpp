@@ -439,8 +439,8 @@ qint64 Table::lastPostedKey() const { return d->record.postedKey(); }
 bool Table::canModify() const { return isActive() && d->file.isWritable(); }
 
 Connection& Table::connection() const {
-    d->requireActive();
-    return *d->db;
+    d->file.requireActive();
+    return *d->file.db;
 }
 
 void Table::addRecordWriter(const QObject* owner, std::function<void()> write) {

@@ -205,7 +205,8 @@ END
 $$;
 )";
 
-// The learner's login has no right on any table: only the five functions. The teacher reads
+// The learner's login has no right on any table: only the five functions of a run (and the
+// report of the results waiting on its PC). The teacher reads
 // and deletes the results with their answers and publishes and withdraws tests.
 const char* const kRights = R"(
 REVOKE ALL ON ALL TABLES IN SCHEMA ekzamenator FROM PUBLIC, ekzamenator_learner;
@@ -214,6 +215,9 @@ REVOKE ALL ON ALL FUNCTIONS IN SCHEMA ekzamenator FROM PUBLIC, ekzamenator_learn
 GRANT EXECUTE ON FUNCTION ekzamenator.start_run(text, text), ekzamenator.run_questions(uuid),
     ekzamenator.run_answers(uuid), ekzamenator.answer(uuid, int, int, int),
     ekzamenator.finish_run(uuid, text) TO ekzamenator_learner;
+-- A PC also tells the server of the results waiting on it, through the function made above.
+GRANT EXECUTE ON FUNCTION ekzamenator.report_waiting(text, integer, integer, text)
+    TO ekzamenator_learner;
 GRANT SELECT, DELETE ON ekzamenator.results, ekzamenator.attempts TO ekzamenator_teacher;
 GRANT SELECT, INSERT ON ekzamenator.test_versions, ekzamenator.test_questions,
     ekzamenator.test_answers, ekzamenator.test_grades TO ekzamenator_teacher;

@@ -27,7 +27,7 @@ class LabServer {
             "password_users;");
         if (rights == PcRights::PreviousInserts)
             admin().runScript(
-                "GRANT INSERT (uid, test, host, \"Name\", \"DT\", \"Ball\") ON "
+                "GRANT INSERT (uid, test, host, \"Name\", \"DT\", \"Ball\", pc_time) ON "
                 "ekzamenator.results TO pc; GRANT INSERT ON ekzamenator.attempts TO pc;");
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_.path()));
     }

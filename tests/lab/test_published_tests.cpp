@@ -111,7 +111,7 @@ class TestPublishedTests : public QObject {
                          "SELECT string_agg(p.proname, ',' ORDER BY p.proname) FROM pg_proc p "
                          "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = "
                          "'ekzamenator' AND has_function_privilege('pc', p.oid, 'EXECUTE')"),
-                 u"answer,finish_run,run_answers,run_questions,start_run"_s);
+                 u"answer,finish_run,report_waiting,run_answers,run_questions,start_run"_s);
     }
 
     // The texts come without points; every choice is checked by the server, which sums its own

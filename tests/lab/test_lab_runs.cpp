@@ -17,6 +17,7 @@
 #include "store/sqlite_file.h"
 #include "test_folder.h"
 #include "test_main.h"
+#include "testing/ima.h"
 #include "testing/ocenk.h"
 #include "testing/server_run.h"
 #include "testing/tes.h"
@@ -43,7 +44,7 @@ QStringList offeredAnswers() {
 // test is published.
 void publishPhysics(LabServer& lab) {
     TestFolder test(u"Физика"_s);
-    const int first = test.addQuestion(1, u"Вопрос 1"_s);
+    const int first = test.addQuestion(1, u"Вопрос 1"_s, 30, storedPicture(4, 3));
     test.addAnswer(first, u"да"_s, 3);
     test.addAnswer(first, u"нет"_s, 0);
     const int second = test.addQuestion(2, u"Вопрос 2"_s);
@@ -79,6 +80,12 @@ class LabRunsTest : public QObject {
         QCOMPARE(world.dialogs.takeBoxes().size(), size_t(0));
         QCOMPARE(questionText(), u"Вопрос 1"_s);
         QCOMPARE(offeredAnswers(), (QStringList{u"да"_s, u"нет"_s}));
+        // The question's picture and time limit came with its text.
+        QVERIFY(!tester->ImaButton->isHidden());
+        QCOMPARE(tester->run().SecLeft, 30);
+        FImage->Show();
+        QCOMPARE(FImage->DBImage1->picture().size(), QSize(4, 3));
+        FImage->Close();
         {
             store::sqlite::Connection copy(tester->run().Server->folder() + u"/Answer.db"_s,
                                            store::sqlite::Connection::Mode::Existing);

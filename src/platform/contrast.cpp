@@ -1,0 +1,180 @@
+#include "platform/contrast.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace platform::look {
+namespace {
+
+constexpr QPalette::ColorGroup kShownGroups[] = {QPalette::Active, QPalette::Inactive};
+
+// A button without a face of its own until it is pressed or hovered.
+bool isFlatButton(const QWidget* control) {
+    const auto* push = qobject_cast<const QPushButton*>(control);
+    const auto* tool = qobject_cast<const QToolButton*>(control);
+    return (push && push->isFlat()) || (tool && tool->autoRaise());
+}
+
+double channel(double value) {
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& colour) {
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+// The colours of the hue of `colour`, a step of lightness at a time towards white or black;
+// the first that `enough` accepts.
+template <class Enough>
+std::optional<QColor> shadeOfHue(const QColor& colour, bool lighter, Enough enough) {
+    float hue = 0, saturation = 0, lightness = 0;
+    colour.getHslF(&hue, &saturation, &lightness);
+    constexpr float kStep = 1.0F / 255;
+    for (float shade = lightness; shade >= 0 && shade <= 1; shade += lighter ? kStep : -kStep)
+        if (const QColor candidate = QColor::fromHslF(hue, saturation, shade); enough(candidate))
+            return candidate;
+    const QColor end = lighter ? QColor(Qt::white) : QColor(Qt::black);
+    if (enough(end)) return end;
+    return std::nullopt;
+}
+
+// The colour itself when `enough` accepts it, else the nearest of its hue that it accepts,
+// looked for first towards the one of white and black that stands out more from the
+// background.
+template <class Enough>
+QColor nearestOfHue(const QColor& colour, const QColor& background, Enough enough) {
+    if (enough(colour)) return colour;
+    const bool lighter =
+        contrastRatio(Qt::white, background) >= contrastRatio(Qt::black, background);
+    if (const auto found = shadeOfHue(colour, lighter, enough)) return *found;
+    return shadeOfHue(colour, !lighter, enough).value_or(lighter ? Qt::white : Qt::black);
+}
+
+QColor raisedText(const QColor& text, const QColor& background) {
+    return nearestOfHue(text, background, [&background](const QColor& candidate) {
+        return contrastRatio(candidate, background) >= kLeastTextContrast;
+    });
+}
+
+// The selection colour, so that the focus frame drawn from it stands out from the surface.
+QColor raisedHighlight(const QColor& highlight, const QColor& surface) {
+    return nearestOfHue(highlight, surface, [&surface](const QColor& candidate) {
+        QPalette palette;
+        palette.setColor(QPalette::Highlight, candidate);
+        return contrastRatio(focusMark(palette, QPalette::Active), surface) >= kLeastMarkContrast;
+    });
+}
+
+// The palette with its focus frames and texts raised; nothing when it needs no change.
+std::optional<QPalette> raisedPalette(QPalette palette, const std::vector<TextPair>& pairs,
+                                      QPalette::ColorRole surface) {
+    const QPalette before = palette;
+    for (QPalette::ColorGroup group : kShownGroups) {
+        const QColor highlight = palette.color(group, QPalette::Highlight);
+        palette.setColor(group, QPalette::Highlight,
+                         raisedHighlight(highlight, palette.color(group, surface)));
+        for (const TextPair& pair : pairs)
+            palette.setColor(group, pair.text,
+                             raisedText(palette.color(group, pair.text),
+                                        palette.color(group, pair.background)));
+    }
+    if (palette == before) return std::nullopt;
+    return palette;
+}
+
+void raise(QWidget* control) {
+    if (const auto raised =
+            raisedPalette(control->palette(), textPairs(control), focusSurface(control)))
+        control->setPalette(*raised);
+}
+
+// Raises every control's palette when it is set, and once more before the control is first
+// shown: a control's colours come from its own settings and from its parents'.
+class ContrastRaiser : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::PaletteChange || type == QEvent::Polish) && watched->isWidgetType())
+            raise(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+ContrastRaiser* raiser = nullptr;
+std::optional<QPalette> standardPalette;
+
+}  // namespace
+
+double contrastRatio(const QColor& first, const QColor& second) {
+    const double one = luminance(first) + 0.05, other = luminance(second) + 0.05;
+    return std::max(one, other) / std::min(one, other);
+}
+
+void useHighContrast(bool high) {
+    if (high == highContrast()) return;
+    if (high) {
+        standardPalette = QApplication::palette();
+        QApplication::setPalette(raisedPalette(*standardPalette, textPairs(nullptr),
+                                               QPalette::Window)
+                                     .value_or(*standardPalette));
+        raiser = new ContrastRaiser(qApp);
+        qApp->installEventFilter(raiser);
+        for (QWidget* control : QApplication::allWidgets()) raise(control);
+    } else {
+        delete raiser;
+        raiser = nullptr;
+        QApplication::setPalette(*standardPalette);
+        standardPalette.reset();
+    }
+}
+
+bool highContrast() { return raiser != nullptr; }
+
+QColor readable(const QColor& text, const QColor& background) {
+    return highContrast() ? raisedText(text, background) : text;
+}
+
+std::vector<TextPair> textPairs(const QWidget* control) {
+    const bool flat = isFlatButton(control);
+    return {{QPalette::WindowText, QPalette::Window},
+            {QPalette::Text, QPalette::Base},
+            {QPalette::ButtonText, flat ? QPalette::Window : QPalette::Button},
+            {QPalette::HighlightedText, QPalette::Highlight},
+            {QPalette::ToolTipText, QPalette::ToolTipBase}};
+}
+
+// The style frames focused controls in the selection colour a fifth darker, no lighter than
+// a lightness of 160.
+QColor focusMark(const QPalette& palette, QPalette::ColorGroup group) {
+    QColor mark = palette.color(group, QPalette::Highlight).darker(125);
+    if (mark.value() > 160) mark.setHsl(mark.hue(), mark.saturation(), 160);
+    return mark;
+}
+
+QPalette::ColorRole focusSurface(const QWidget* control) {
+    if (qobject_cast<const QAbstractScrollArea*>(control) ||
+        qobject_cast<const QLineEdit*>(control) || qobject_cast<const QAbstractSpinBox*>(control))
+        return QPalette::Base;
+    if (const auto* combo = qobject_cast<const QComboBox*>(control); combo && combo->isEditable())
+        return QPalette::Base;
+    if (isFlatButton(control)) return QPalette::Window;
+    if (qobject_cast<const QPushButton*>(control) || qobject_cast<const QToolButton*>(control) ||
+        qobject_cast<const QComboBox*>(control))
+        return QPalette::Button;
+    return QPalette::Window;
+}
+
+}  // namespace platform::look

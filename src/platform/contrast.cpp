@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <unordered_map>
 #include <optional>
 
 namespace platform::look {
@@ -75,26 +77,79 @@ QColor raisedHighlight(const QColor& highlight, const QColor& surface) {
     });
 }
 
+// The colours the raising replaced in one palette and what it put in their place: a colour
+// raised against one background is raised again from the one it replaced when the background
+// changes, not from its raised shade.
+struct Replacement {
+    QColor original;
+    QColor raised;
+};
+using Replacements = std::map<std::pair<QPalette::ColorGroup, QPalette::ColorRole>, Replacement>;
+
+// What the raising replaced in the palettes a control inherits from, nearest first.
+using Inherited = std::vector<const Replacements*>;
+
+template <class Raise>
+void raiseColour(QPalette& palette, QPalette::ColorGroup group, QPalette::ColorRole role,
+                 Replacements& replaced, const Inherited& inherited, Raise raise) {
+    QColor current = palette.color(group, role);
+    if (const auto earlier = replaced.find({group, role}); earlier != replaced.end()) {
+        if (earlier->second.raised == current) current = earlier->second.original;
+        replaced.erase(earlier);
+    } else {
+        for (const Replacements* parents : inherited)
+            if (const auto raisedAbove = parents->find({group, role});
+                raisedAbove != parents->end() && raisedAbove->second.raised == current) {
+                current = raisedAbove->second.original;
+                break;
+            }
+    }
+    const QColor raised = raise(current);
+    if (raised != current) replaced[{group, role}] = {current, raised};
+    palette.setColor(group, role, raised);
+}
+
 // The palette with its focus frames and texts raised; nothing when it needs no change.
 std::optional<QPalette> raisedPalette(QPalette palette, const std::vector<TextPair>& pairs,
-                                      QPalette::ColorRole surface) {
+                                      QPalette::ColorRole surface, Replacements& replaced,
+                                      const Inherited& inherited = {}) {
     const QPalette before = palette;
     for (QPalette::ColorGroup group : kShownGroups) {
-        const QColor highlight = palette.color(group, QPalette::Highlight);
-        palette.setColor(group, QPalette::Highlight,
-                         raisedHighlight(highlight, palette.color(group, surface)));
-        for (const TextPair& pair : pairs)
-            palette.setColor(group, pair.text,
-                             raisedText(palette.color(group, pair.text),
-                                        palette.color(group, pair.background)));
+        const QColor under = palette.color(group, surface);
+        raiseColour(palette, group, QPalette::Highlight, replaced, inherited,
+                    [&under](const QColor& highlight) { return raisedHighlight(highlight, under); });
+        for (const TextPair& pair : pairs) {
+            const QColor background = palette.color(group, pair.background);
+            raiseColour(palette, group, pair.text, replaced, inherited, [&background](const QColor& text) {
+                return raisedText(text, background);
+            });
+        }
     }
     if (palette == before) return std::nullopt;
     return palette;
 }
 
+// What the raising replaced, for each control it changed and in the program's palette.
+std::unordered_map<const QObject*, Replacements> replacedColours;
+Replacements replacedInProgram;
+
+Inherited inherited(const QWidget* control) {
+    Inherited found;
+    for (const QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget())
+        if (const auto raised = replacedColours.find(parent); raised != replacedColours.end())
+            found.push_back(&raised->second);
+    found.push_back(&replacedInProgram);
+    return found;
+}
+
 void raise(QWidget* control) {
-    if (const auto raised =
-            raisedPalette(control->palette(), textPairs(control), focusSurface(control)))
+    const bool known = replacedColours.contains(control);
+    Replacements& replaced = replacedColours[control];
+    if (!known)
+        QObject::connect(control, &QObject::destroyed,
+                         [](QObject* gone) { replacedColours.erase(gone); });
+    if (const auto raised = raisedPalette(control->palette(), textPairs(control),
+                                          focusSurface(control), replaced, inherited(control)))
         control->setPalette(*raised);
 }
 
@@ -128,7 +183,7 @@ void useHighContrast(bool high) {
     if (high) {
         standardPalette = QApplication::palette();
         QApplication::setPalette(raisedPalette(*standardPalette, textPairs(nullptr),
-                                               QPalette::Window)
+                                               QPalette::Window, replacedInProgram)
                                      .value_or(*standardPalette));
         raiser = new ContrastRaiser(qApp);
         qApp->installEventFilter(raiser);
@@ -136,6 +191,8 @@ void useHighContrast(bool high) {
     } else {
         delete raiser;
         raiser = nullptr;
+        replacedColours.clear();
+        replacedInProgram.clear();
         QApplication::setPalette(*standardPalette);
         standardPalette.reset();
     }

@@ -93,6 +93,26 @@ QStringList faintPairs() {
     return faint;
 }
 
+// The text colours of every control that already stand out from their backgrounds.
+QMap<QString, QColor> clearTexts() {
+    QMap<QString, QColor> clear;
+    for (QWidget* window : programWindows()) {
+        QList<QWidget*> controls = window->findChildren<QWidget*>();
+        controls.prepend(window);
+        for (qsizetype index = 0; index < controls.size(); ++index) {
+            QWidget* control = controls[index];
+            control->ensurePolished();
+            const QPalette palette = control->palette();
+            for (const look::TextPair& pair : look::textPairs(control))
+                if (ratio(palette.color(pair.text), palette.color(pair.background)) >=
+                    look::kLeastTextContrast)
+                    clear.insert(where(control) + u" #%1 role %2"_s.arg(index).arg(pair.text),
+                                 palette.color(pair.text));
+        }
+    }
+    return clear;
+}
+
 // The text colour the results grid paints its cells in, on the cells' own background.
 std::pair<QColor, QColor> gridCell() {
     auto* grid = Res->findChild<QTableView*>();
@@ -132,9 +152,11 @@ class ContrastTest : public QObject {
 
     void highContrastRaisesEveryPairAndKeepsTheLayout() {
         QRect labelPlace;
+        QMap<QString, QColor> clear;
         {
             World world({});
             labelPlace = Creator->findChild<QLabel*>(u"Label6"_s)->geometry();
+            clear = clearTexts();
         }
         World world("[view]\ncontrast = high\n");
         QVERIFY(look::highContrast());
@@ -149,6 +171,10 @@ class ContrastTest : public QObject {
         QCOMPARE(label->palette().color(QPalette::Window), look::kYellow);
         QCOMPARE(label->palette().color(QPalette::WindowText).hue(), look::kRed.hue());
         QCOMPARE(label->geometry(), labelPlace);
+        // What could be read before keeps its colour.
+        const QMap<QString, QColor> clearNow = clearTexts();
+        for (auto text = clear.cbegin(); text != clear.cend(); ++text)
+            QVERIFY2(clearNow.value(text.key()) == text.value(), qPrintable(text.key()));
     }
 
     // A palette set while the program runs, as a hint's, is raised too.

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -77,52 +78,67 @@ QColor raisedHighlight(const QColor& highlight, const QColor& surface) {
     });
 }
 
-// The colours the raising replaced in one palette and what it put in their place: a colour
-// raised against one background is raised again from the one it replaced when the background
-// changes, not from its raised shade.
+// A colour the raising replaced in a palette, what it put in its place, and whether the
+// colour came from the parent: a colour is raised again from the one it replaced when the
+// background changes, not from its raised shade, and an inherited one follows its parent.
 struct Replacement {
     QColor original;
     QColor raised;
+    bool inherited = false;
 };
-using Replacements = std::map<std::pair<QPalette::ColorGroup, QPalette::ColorRole>, Replacement>;
+using ColourKey = std::pair<QPalette::ColorGroup, QPalette::ColorRole>;
+using Replacements = std::map<ColourKey, Replacement>;
 
-// What the raising replaced in the palettes a control inherits from, nearest first.
-using Inherited = std::vector<const Replacements*>;
+// Where a control's colours come from: its parent's palette (the program's for a window) and
+// what the raising replaced in its ancestors' palettes, nearest first.
+struct Lineage {
+    QPalette parent;
+    std::vector<const Replacements*> ancestors;
+
+    // The colour as the ancestors had it before any raising.
+    QColor unraised(const ColourKey& key, const QColor& colour) const {
+        for (const Replacements* above : ancestors)
+            if (const auto found = above->find(key); found != above->end())
+                return found->second.raised == colour ? found->second.original : colour;
+        return colour;
+    }
+};
 
 template <class Raise>
-void raiseColour(QPalette& palette, QPalette::ColorGroup group, QPalette::ColorRole role,
-                 Replacements& replaced, const Inherited& inherited, Raise raise) {
-    QColor current = palette.color(group, role);
-    if (const auto earlier = replaced.find({group, role}); earlier != replaced.end()) {
-        if (earlier->second.raised == current) current = earlier->second.original;
+void raiseColour(QPalette& palette, const ColourKey& key, Replacements& replaced,
+                 const Lineage& lineage, Raise raise) {
+    const auto [group, role] = key;
+    const QColor fromParent = lineage.parent.color(group, role);
+    QColor natural = palette.color(group, role);
+    bool inherited = natural == fromParent;
+    if (const auto earlier = replaced.find(key); earlier != replaced.end()) {
+        if (earlier->second.raised == natural) {
+            inherited = earlier->second.inherited;
+            natural = inherited ? fromParent : earlier->second.original;
+        }
         replaced.erase(earlier);
-    } else {
-        for (const Replacements* parents : inherited)
-            if (const auto raisedAbove = parents->find({group, role});
-                raisedAbove != parents->end() && raisedAbove->second.raised == current) {
-                current = raisedAbove->second.original;
-                break;
-            }
     }
-    const QColor raised = raise(current);
-    if (raised != current) replaced[{group, role}] = {current, raised};
-    palette.setColor(group, role, raised);
+    if (inherited) natural = lineage.unraised(key, natural);
+    const QColor raised = raise(natural);
+    // Inherited colours stay known, so that they follow the parent when it changes.
+    if (inherited || raised != natural) replaced[key] = {natural, raised, inherited};
+    // A colour set is the control's own from then on: only what changes is set.
+    if (raised != palette.color(group, role)) palette.setColor(group, role, raised);
 }
 
 // The palette with its focus frames and texts raised; nothing when it needs no change.
 std::optional<QPalette> raisedPalette(QPalette palette, const std::vector<TextPair>& pairs,
                                       QPalette::ColorRole surface, Replacements& replaced,
-                                      const Inherited& inherited = {}) {
+                                      const Lineage& lineage) {
     const QPalette before = palette;
     for (QPalette::ColorGroup group : kShownGroups) {
         const QColor under = palette.color(group, surface);
-        raiseColour(palette, group, QPalette::Highlight, replaced, inherited,
+        raiseColour(palette, {group, QPalette::Highlight}, replaced, lineage,
                     [&under](const QColor& highlight) { return raisedHighlight(highlight, under); });
         for (const TextPair& pair : pairs) {
             const QColor background = palette.color(group, pair.background);
-            raiseColour(palette, group, pair.text, replaced, inherited, [&background](const QColor& text) {
-                return raisedText(text, background);
-            });
+            raiseColour(palette, {group, pair.text}, replaced, lineage,
+                        [&background](const QColor& text) { return raisedText(text, background); });
         }
     }
     if (palette == before) return std::nullopt;
@@ -133,28 +149,32 @@ std::optional<QPalette> raisedPalette(QPalette palette, const std::vector<TextPa
 std::unordered_map<const QObject*, Replacements> replacedColours;
 Replacements replacedInProgram;
 
-Inherited inherited(const QWidget* control) {
-    Inherited found;
-    for (const QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget())
+Lineage lineage(const QWidget* control) {
+    const QWidget* parent = control->isWindow() ? nullptr : control->parentWidget();
+    Lineage found{parent ? parent->palette() : QApplication::palette(), {}};
+    for (; parent; parent = parent->isWindow() ? nullptr : parent->parentWidget())
         if (const auto raised = replacedColours.find(parent); raised != replacedColours.end())
-            found.push_back(&raised->second);
-    found.push_back(&replacedInProgram);
+            found.ancestors.push_back(&raised->second);
+    found.ancestors.push_back(&replacedInProgram);
     return found;
 }
 
 void raise(QWidget* control) {
+    if (!paintsFromPalette(control)) return;
     const bool known = replacedColours.contains(control);
     Replacements& replaced = replacedColours[control];
     if (!known)
         QObject::connect(control, &QObject::destroyed,
                          [](QObject* gone) { replacedColours.erase(gone); });
     if (const auto raised = raisedPalette(control->palette(), textPairs(control),
-                                          focusSurface(control), replaced, inherited(control)))
+                                          focusSurface(control), replaced, lineage(control)))
         control->setPalette(*raised);
 }
 
-// Raises every control's palette when it is set, and once more before the control is first
-// shown: a control's colours come from its own settings and from its parents'.
+// Raises a control's palette and its children's, parents first, whenever it is set, and once
+// more before the control is first shown: a control's colours come from its own settings and
+// from its parents', and a colour the raising set on a child no longer follows the parent
+// by itself.
 class ContrastRaiser : public QObject {
   public:
     using QObject::QObject;
@@ -162,10 +182,19 @@ class ContrastRaiser : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::PaletteChange || type == QEvent::Polish) && watched->isWidgetType())
-            raise(static_cast<QWidget*>(watched));
+        if (raising_ || !watched->isWidgetType() ||
+            (type != QEvent::PaletteChange && type != QEvent::Polish))
+            return false;
+        raising_ = true;
+        auto* control = static_cast<QWidget*>(watched);
+        raise(control);
+        for (QWidget* child : control->findChildren<QWidget*>()) raise(child);
+        raising_ = false;
         return false;
     }
+
+  private:
+    bool raising_ = false;
 };
 
 ContrastRaiser* raiser = nullptr;
@@ -183,7 +212,8 @@ void useHighContrast(bool high) {
     if (high) {
         standardPalette = QApplication::palette();
         QApplication::setPalette(raisedPalette(*standardPalette, textPairs(nullptr),
-                                               QPalette::Window, replacedInProgram)
+                                               QPalette::Window, replacedInProgram,
+                                               {*standardPalette, {}})
                                      .value_or(*standardPalette));
         raiser = new ContrastRaiser(qApp);
         qApp->installEventFilter(raiser);
@@ -204,9 +234,17 @@ QColor readable(const QColor& text, const QColor& background) {
     return highContrast() ? raisedText(text, background) : text;
 }
 
+bool paintsFromPalette(const QWidget* control) {
+    for (const QWidget* step = control; step; step = step->isWindow() ? nullptr : step->parentWidget())
+        if (!step->styleSheet().isEmpty()) return false;
+    return true;
+}
+
 std::vector<TextPair> textPairs(const QWidget* control) {
     const bool flat = isFlatButton(control);
-    return {{QPalette::WindowText, QPalette::Window},
+    // Scroll bars draw their arrows in the window's text colour on button faces.
+    const bool scrollBar = qobject_cast<const QScrollBar*>(control);
+    return {{QPalette::WindowText, scrollBar ? QPalette::Button : QPalette::Window},
             {QPalette::Text, QPalette::Base},
             {QPalette::ButtonText, flat ? QPalette::Window : QPalette::Button},
             {QPalette::HighlightedText, QPalette::Highlight},

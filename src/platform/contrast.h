@@ -32,8 +32,12 @@ struct TextPair {
     QPalette::ColorRole background;
 };
 
+// Whether the control's colours are its palette's: a style sheet's colours, on it or on a
+// control it lies in, are its own and stay.
+bool paintsFromPalette(const QWidget* control);
+
 // The pairs a control paints its texts with: flat buttons have their captions on the window's
-// background, not on a button face.
+// background, not on a button face; scroll bars their arrows on button faces.
 std::vector<TextPair> textPairs(const QWidget* control);
 
 // The colour the style frames a focused control in, and the background the frame lies on.

@@ -58,9 +58,14 @@ QList<QWidget*> programWindows() {
             rezult.get(), Res.get(),   FImage.get(), Creator.get()};
 }
 
+// The control's path of names from its window, the unnamed ones by their class.
 QString where(const QWidget* control) {
-    return control->window()->objectName() + u"/"_s + control->objectName() + u" ("_s +
-           QString::fromLatin1(control->metaObject()->className()) + u")"_s;
+    QStringList path;
+    for (const QWidget* step = control; step; step = step->parentWidget())
+        path.prepend(step->objectName().isEmpty()
+                         ? QString::fromLatin1(step->metaObject()->className())
+                         : step->objectName());
+    return path.join(u"/"_s);
 }
 
 // Every text of every control against its background, and every focus frame against what it
@@ -73,6 +78,8 @@ QStringList faintPairs() {
         controls.prepend(window);
         for (QWidget* control : controls) {
             control->ensurePolished();
+            // The grid's titles are painted in their style sheet's aqua on blue (6.9:1).
+            if (!look::paintsFromPalette(control)) continue;
             const QPalette palette = control->palette();
             for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
                 for (const look::TextPair& pair : look::textPairs(control)) {
@@ -99,14 +106,14 @@ QMap<QString, QColor> clearTexts() {
     for (QWidget* window : programWindows()) {
         QList<QWidget*> controls = window->findChildren<QWidget*>();
         controls.prepend(window);
-        for (qsizetype index = 0; index < controls.size(); ++index) {
-            QWidget* control = controls[index];
+        for (QWidget* control : controls) {
             control->ensurePolished();
+            if (!look::paintsFromPalette(control)) continue;
             const QPalette palette = control->palette();
             for (const look::TextPair& pair : look::textPairs(control))
                 if (ratio(palette.color(pair.text), palette.color(pair.background)) >=
                     look::kLeastTextContrast)
-                    clear.insert(where(control) + u" #%1 role %2"_s.arg(index).arg(pair.text),
+                    clear.insert(where(control) + u" role %1"_s.arg(pair.text),
                                  palette.color(pair.text));
         }
     }
@@ -174,7 +181,9 @@ class ContrastTest : public QObject {
         // What could be read before keeps its colour.
         const QMap<QString, QColor> clearNow = clearTexts();
         for (auto text = clear.cbegin(); text != clear.cend(); ++text)
-            QVERIFY2(clearNow.value(text.key()) == text.value(), qPrintable(text.key()));
+            QVERIFY2(clearNow.value(text.key()) == text.value(),
+                     qPrintable(text.key() + u" "_s + text.value().name() + u" "_s +
+                                clearNow.value(text.key()).name()));
     }
 
     // A palette set while the program runs, as a hint's, is raised too.

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 
 namespace platform::look {
 namespace {
@@ -133,8 +133,9 @@ std::optional<QPalette> raisedPalette(QPalette palette, const std::vector<TextPa
     const QPalette before = palette;
     for (QPalette::ColorGroup group : kShownGroups) {
         const QColor under = palette.color(group, surface);
-        raiseColour(palette, {group, QPalette::Highlight}, replaced, lineage,
-                    [&under](const QColor& highlight) { return raisedHighlight(highlight, under); });
+        raiseColour(
+            palette, {group, QPalette::Highlight}, replaced, lineage,
+            [&under](const QColor& highlight) { return raisedHighlight(highlight, under); });
         for (const TextPair& pair : pairs) {
             const QColor background = palette.color(group, pair.background);
             raiseColour(palette, {group, pair.text}, replaced, lineage,
@@ -235,7 +236,8 @@ QColor readable(const QColor& text, const QColor& background) {
 }
 
 bool paintsFromPalette(const QWidget* control) {
-    for (const QWidget* step = control; step; step = step->isWindow() ? nullptr : step->parentWidget())
+    for (const QWidget* step = control; step;
+         step = step->isWindow() ? nullptr : step->parentWidget())
         if (!step->styleSheet().isEmpty()) return false;
     return true;
 }

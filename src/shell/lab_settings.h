@@ -4,7 +4,8 @@
 #include "store/settings.h"
 
 // The settings file at start: where results go, whether the teacher windows ask for a
-// password and which colours the windows show. What cannot be used is reported once, and the program goes on without it.
+// password and which colours the windows show. What cannot be used is reported once, and the
+// program goes on without it.
 namespace shell {
 
 void applySettings();

@@ -86,9 +86,9 @@ QStringList faintPairs() {
                     const QColor text = palette.color(group, pair.text);
                     const QColor background = palette.color(group, pair.background);
                     if (const double r = ratio(text, background); r < look::kLeastTextContrast)
-                        faint << where(control) + u": %1 on %2 %3"_s.arg(
-                                                      text.name(), background.name())
-                                                      .arg(r, 0, 'f', 1);
+                        faint << where(control) +
+                                     u": %1 on %2 %3"_s.arg(text.name(), background.name())
+                                         .arg(r, 0, 'f', 1);
                 }
                 const double mark = ratio(look::focusMark(palette, group),
                                           palette.color(group, look::focusSurface(control)));

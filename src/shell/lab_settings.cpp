@@ -42,6 +42,10 @@ QString startServer(const store::Settings& settings) {
         told << aboutTheFile(identity);
     if (const QString sending = store::server::sendKept(address).problem; !sending.isEmpty())
         told << sending;
+    if (store::server::teacherChecksOnServer() && !settings.teacherPassword.isEmpty())
+        told << aboutTheFile(
+            u"строка teacher_password не используется: пароль учителя проверяет сервер "
+            u"(вход «%1»). Удалите её: этот файл читают все ученики"_s.arg(settings.teacherRole));
     return told.join(u"\n\n"_s);
 }
 

@@ -132,4 +132,9 @@ BENCHMARK(plain)->Name("appends/plain")->Unit(benchmark::kSecond)->UseManualTime
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::run(argc, argv); }
+int main(int argc, char** argv) {
+    bench::describePlain("appends",
+                         "one prepared INSERT per result, each in its own transaction, "
+                         "synchronous=FULL and the rollback journal");
+    return bench::run(argc, argv);
+}

@@ -1,9 +1,13 @@
 // Saving a million results as the results window does (the table layer's rows in name order,
 // with their grades) against a plain program that reads the same rows straight from SQLite and
-// writes the same cells with libxlsxwriter, or the same text with one buffered write. Both save
-// whole or not at all, as the export does: a file written beside the target, put on the disk and
-// renamed over it.
+// writes the same cells with libxlsxwriter in constant memory, or the same text with one
+// buffered write. Both save whole or not at all, as the export does: a file written beside the
+// target, put on the disk and renamed over it. The peak memory of a workbook is measured in a
+// fresh process for each side, started from this program, so that neither inherits the other's
+// peak nor that of the data's making; a CSV export is also timed at three sizes.
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -11,7 +15,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,18 +36,28 @@ struct Band {
 };
 constexpr std::array<Band, 4> kBands{
     {{30, "Неудовлетворительно"}, {60, "Удовлетворительно"}, {85, "Хорошо"}, {100, "Отлично"}}};
+constexpr const char* kChildFlag = "--export-child";
 const char* const kTitles[] = {"Имя тестируемого", "Дата/Время", "Набранные баллы", "Оценка"};
 
-QString folder() { return bench::scratchFolder() + QStringLiteral("/Экзамен"); }
+// The results of a test folder of that many results; the child processes that measure memory
+// are given the folder their parent made.
+QString& dataFolder() {
+    static QString folder;
+    return folder;
+}
+QString folder() { return dataFolder(); }
+QString folderOf(int results) {
+    return bench::scratchFolder() + QStringLiteral("/Экзамен-%1").arg(results);
+}
 QString output(const char* name) {
     return bench::scratchFolder() + QStringLiteral("/") + QLatin1String(name);
 }
 
-void generate() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    bench::fillResults(folder(), kResults, 11);
+void generate(int results = kResults) {
+    dataFolder() = folderOf(results);
+    static std::set<int> done;
+    if (!done.insert(results).second) return;
+    bench::fillResults(folder(), results, 11);
     bench::createTable(folder(), QStringLiteral("Verify.db"));
     bench::Plain plain(folder() + QStringLiteral("/Verify.db"));
     for (const Band& band : kBands) {
@@ -114,7 +130,9 @@ QByteArray besideTarget(const char* file) {
 
 void plainXlsx(const char* file) {
     const QByteArray written = besideTarget(file);
-    lxw_workbook* book = workbook_new(written.constData());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(written.constData(), &options);
     lxw_worksheet* sheet = workbook_add_worksheet(book, "Экзамен");
     lxw_format* bold = workbook_add_format(book);
     format_set_bold(bold);
@@ -215,14 +233,97 @@ void csvPlain(benchmark::State& state) {
     for (auto _ : state) plainCsv("plain.csv");
 }
 
+// The peak resident memory of a fresh process of this program that saves the workbook on one
+// side ("layer" or "plain") from the folder, as the process itself reads it at its end: the
+// peak the kernel reports for a child counts the parent's memory it was started from.
+double exportPeakBytes(const char* side) {
+    const std::string self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe")).toStdString();
+    const std::string data = QFile::encodeName(folder()).toStdString();
+    const std::string file = std::string(side) + "-child.xlsx";
+    std::string flag = kChildFlag;
+    std::vector<char*> argv = {const_cast<char*>(self.c_str()), flag.data(),
+                               const_cast<char*>(side),         const_cast<char*>(data.c_str()),
+                               const_cast<char*>(file.c_str()), nullptr};
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    ::close(report[1]);
+    posix_spawn_file_actions_destroy(&actions);
+    char text[64] = {};
+    const ssize_t got = ::read(report[0], text, sizeof text - 1);
+    ::close(report[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        got <= 0) {
+        std::fprintf(stderr, "the %s export ended in failure\n", side);
+        std::abort();
+    }
+    return std::atof(text);
+}
+
+// The process's own peak resident memory so far.
+double ownPeakBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() * 1024;
+    return 0;
+}
+
+void memory(benchmark::State& state, const char* side) {
+    generate();
+    double peak = 0;
+    for (auto _ : state) peak += exportPeakBytes(side);
+    state.counters["memory"] = benchmark::Counter(peak, benchmark::Counter::kAvgIterations);
+}
+
+void memoryLayer(benchmark::State& state) { memory(state, "layer"); }
+void memoryPlain(benchmark::State& state) { memory(state, "plain"); }
+
+// The export at range(0) results, for its growth.
+void csvAtSize(benchmark::State& state) {
+    generate(int(state.range(0)));
+    for (auto _ : state) layerExport("growth.csv");
+}
+
+// Saves one side's workbook in this process: "--export-child layer|plain FOLDER FILE".
+int exportChild(char** argv) {
+    dataFolder() = QFile::decodeName(argv[3]);
+    if (std::strcmp(argv[2], "layer") == 0)
+        layerExport(argv[4]);
+    else
+        plainXlsx(argv[4]);
+    std::printf("%.0f\n", ownPeakBytes());
+    return 0;
+}
+
 // Runs of each side, taking turns: a workbook of a million results takes about ten seconds.
 constexpr int kWorkbookRuns = 3;
 constexpr int kCsvRuns = 9;
+constexpr int kGrowthSize = 10000;
+constexpr int kGrowthRuns = 5;
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], kChildFlag) == 0) return exportChild(argv);
     bench::registerAlternating("export_xlsx", xlsxLayer, xlsxPlain, kWorkbookRuns);
+    bench::describePlain("export_xlsx",
+                         "SQLite rows in the same order into libxlsxwriter in constant memory, "
+                         "the same cells and formats, written beside the target and renamed");
+    bench::registerAlternating("export_xlsx_memory", memoryLayer, memoryPlain, kWorkbookRuns);
+    bench::describePlain("export_xlsx_memory",
+                         "peak resident memory of a fresh process writing that workbook with "
+                         "SQLite and libxlsxwriter in constant memory");
     bench::registerAlternating("export_csv", csvLayer, csvPlain, kCsvRuns);
+    bench::describePlain("export_csv",
+                         "SQLite rows in the same order as the same UTF-8 text in 64 KB writes, "
+                         "written beside the target and renamed");
+    bench::registerGrowth("export_csv", csvAtSize, kGrowthSize, kGrowthRuns);
     return bench::run(argc, argv);
 }

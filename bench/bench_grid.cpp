@@ -30,8 +30,7 @@ QString folder() {
 // The program with the results window shown on the kept results.
 struct Window {
     shell::Program program;
-    explicit Window(bool show = true) {
-        const QString test = folder();
+    explicit Window(bool show = true, const QString& test = folder()) {
         QDir::setCurrent(QFileInfo(test).path());
         TestName = QFileInfo(test).fileName();
         if (show) Res->Show();
@@ -103,6 +102,20 @@ void openLayer(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 
+// The opening on range(0) kept results, for its growth with the table.
+void openAtSize(benchmark::State& state) {
+    Window window(false, bench::keptResults(int(state.range(0))));
+    qint64 sum = 0;
+    for (auto _ : state) {
+        Res->Show();
+        sum += bench::readShownRows();
+        state.PauseTiming();
+        Res->Hide();
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
 // The file is opened anew each time, as the window opens its table.
 void openPlain(benchmark::State& state) {
     qint64 sum = 0;
@@ -166,6 +179,10 @@ PAIR(openLayer, openPlain, "results_open_5m");
 PAIR(endLayer, endPlain, "grid_end_5m");
 PAIR(dragLayer, dragPlain, "grid_drag_5m");
 
+// 50,000, 500,000 and 5,000,000 results.
+constexpr int kGrowthSize = 50000;
+constexpr int kGrowthRuns = 5;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,5 +190,12 @@ int main(int argc, char** argv) {
     platform::chooseEventLoop();  // as the program does
     QApplication application(argc, argv);
     bench::refuseDialogs();
+    bench::registerGrowth("results_open", openAtSize, kGrowthSize, kGrowthRuns);
+    bench::describePlain("results_open_5m",
+                         "a fresh connection reading count(*) and the first screen by key");
+    bench::describePlain("grid_end_5m",
+                         "the last screen read backwards by key and the first screen");
+    bench::describePlain("grid_drag_5m",
+                         "each screen of the drag read by key from its first record");
     return bench::run(argc, argv);
 }

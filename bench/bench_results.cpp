@@ -150,5 +150,8 @@ constexpr int kRuns = 11;
 
 int main(int argc, char** argv) {
     bench::registerAlternating("results", layer, plain, kRuns);
+    bench::describePlain("results",
+                         "count(*) and the first 40 rows by SQL in each order and filter, "
+                         "with no current record to place");
     return bench::run(argc, argv);
 }

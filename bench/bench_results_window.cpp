@@ -239,5 +239,13 @@ int main(int argc, char** argv) {
     bench::registerAlternating("results_window_keystroke", keystrokeLayer, keystrokePlain, kRuns);
     bench::registerAlternating("results_window_sort", sortLayer, sortPlain, kRuns);
     bench::registerAlternating("results_window_scroll", scrollLayer, scrollPlain, kRuns);
+    bench::describePlain("results_window_keystroke",
+                         "the counts without and with the filter and the first filtered screen, "
+                         "by SQL, for each keystroke");
+    bench::describePlain("results_window_sort",
+                         "for each order the current record's rank and the screen ending at it, "
+                         "by the order's index, and the count");
+    bench::describePlain("results_window_scroll",
+                         "the last screen read backwards and the first screen, by SQL");
     return bench::run(argc, argv);
 }

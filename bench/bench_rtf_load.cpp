@@ -76,5 +76,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::chooseEventLoop();  // as the program does
     QApplication application(argc, argv);
+    bench::describePlain("rtf_load",
+                         "the same words as plain text loaded into the same box, laid out and "
+                         "painted");
     return bench::run(argc, argv);
 }

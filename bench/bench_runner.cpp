@@ -153,10 +153,14 @@ void plain(benchmark::State& state, int questions) {
 constexpr int kRuns = 11;
 constexpr int kThousand = 1000;
 constexpr int kMillion = 1000000;
+// 10,000, 100,000 and a million questions.
+constexpr int kGrowthSize = 10000;
+constexpr int kGrowthRuns = 5;
 
 void layer1k(benchmark::State& state) { layer(state, kThousand); }
 void plain1k(benchmark::State& state) { plain(state, kThousand); }
 void layer1m(benchmark::State& state) { layer(state, kMillion); }
+void layerAtSize(benchmark::State& state) { layer(state, int(state.range(0))); }
 void plain1m(benchmark::State& state) { plain(state, kMillion); }
 
 // The screenless platform warns at every raise of a window, which no display does.
@@ -176,5 +180,10 @@ int main(int argc, char** argv) {
     bench::refuseDialogs();
     bench::registerAlternating("runner_open_1k", layer1k, plain1k, kRuns);
     bench::registerAlternating("runner_open_1m", layer1m, plain1m, kRuns);
+    bench::registerGrowth("runner_start", layerAtSize, kGrowthSize, kGrowthRuns);
+    for (const char* pair : {"runner_open_1k", "runner_open_1m"})
+        bench::describePlain(pair,
+                             "fresh connections reading the largest number by its index, the "
+                             "questions numbered 1 and the drawn one's answers");
     return bench::run(argc, argv);
 }

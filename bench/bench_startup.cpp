@@ -131,4 +131,10 @@ LAUNCHES(memoryPlain, "startup_memory/plain");
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::run(argc, argv); }
+int main(int argc, char** argv) {
+    bench::describePlain("startup_time",
+                         "a bare Qt Widgets program showing the same picture, launched to its "
+                         "first paint");
+    bench::describePlain("startup_memory", "peak resident memory of that bare program by then");
+    return bench::run(argc, argv);
+}

@@ -149,5 +149,8 @@ int main(int argc, char** argv) {
     platform::chooseEventLoop();  // as the program does
     QApplication application(argc, argv);
     bench::refuseDialogs();
+    bench::describePlain("theory_released_memory",
+                         "the program's own private memory at its main menu, before the theory "
+                         "page");
     return bench::run(argc, argv);
 }

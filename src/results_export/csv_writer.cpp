@@ -1,6 +1,7 @@
 #include "results_export/csv_writer.h"
 
 #include <QIODevice>
+#include <iterator>
 
 #include "results_export/shown_results.h"
 
@@ -53,11 +54,11 @@ class CsvOutput {
         addCell(line.name);
         text_ += kSeparator;
         if (line.moment)
-            text_ += store::displayDateTime(*line.moment);
+            addMoment(*line.moment);
         else
             addCell(line.momentText);
         text_ += kSeparator;
-        if (line.ball) text_ += QString::number(*line.ball);
+        if (line.ball) addNumber(*line.ball);
         text_ += kSeparator;
         addCell(line.grade);
         endLine();
@@ -75,6 +76,29 @@ class CsvOutput {
             text_ += csvText(text);
         else
             text_ += text;
+    }
+
+    // Written in place, as the number and the date of a million lines make no string of their own.
+    void addMoment(const store::DateTimeValue& moment) {
+        if (!moment.date.isValid()) return;
+        const qsizetype at = text_.size();
+        text_.resize(at + store::kDisplayDateTimeLength);
+        store::writeDisplayDateTime(moment, reinterpret_cast<char16_t*>(text_.data() + at));
+    }
+
+    void addNumber(qint64 number) {
+        char16_t digits[24];
+        char16_t* end = digits + std::size(digits);
+        char16_t* first = end;
+        const bool negative = number < 0;
+        // In unsigned arithmetic, so that the smallest number has its opposite.
+        quint64 rest = negative ? 0 - quint64(number) : quint64(number);
+        do {
+            *--first = char16_t(u'0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        if (negative) *--first = u'-';
+        text_.append(reinterpret_cast<const QChar*>(first), end - first);
     }
 
     void endLine() {

@@ -15,7 +15,7 @@ Libxlsxwriter load() {
     library.resolve(functions.workbookAddFormat, "workbook_add_format");
     library.resolve(functions.workbookAddWorksheet, "workbook_add_worksheet");
     library.resolve(functions.workbookClose, "workbook_close");
-    library.resolve(functions.workbookNew, "workbook_new");
+    library.resolve(functions.workbookNewOpt, "workbook_new_opt");
     library.resolve(functions.worksheetFreezePanes, "worksheet_freeze_panes");
     library.resolve(functions.worksheetSetColumn, "worksheet_set_column");
     library.resolve(functions.worksheetWriteNumber, "worksheet_write_number");

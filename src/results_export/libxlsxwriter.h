@@ -12,7 +12,7 @@ struct Libxlsxwriter {
     decltype(&::workbook_add_format) workbookAddFormat;
     decltype(&::workbook_add_worksheet) workbookAddWorksheet;
     decltype(&::workbook_close) workbookClose;
-    decltype(&::workbook_new) workbookNew;
+    decltype(&::workbook_new_opt) workbookNewOpt;
     decltype(&::worksheet_freeze_panes) worksheetFreezePanes;
     decltype(&::worksheet_set_column) worksheetSetColumn;
     decltype(&::worksheet_write_number) worksheetWriteNumber;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -9,11 +10,18 @@
 namespace results {
 
 // A workbook that is closed, and so written and freed, on every way out. It is written into
-// `file`; failures name `target`, the file the user asked for.
+// `file`; failures name `target`, the file the user asked for. It is written in constant
+// memory: a sheet holds only its last row and hands it to a temporary file of its own once a
+// later row is begun, so the rows of each sheet must come top to bottom (two sheets may take
+// turns); widths and panes are kept until the close.
 class Workbook {
   public:
     Workbook(const QString& file, const QString& target) : target_(target) {
-        workbook_ = libxlsxwriter().workbookNew(QFile::encodeName(file).constData());
+        const QByteArray temporaryFolder = QFile::encodeName(QDir::tempPath());
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = const_cast<char*>(temporaryFolder.constData());
+        workbook_ = libxlsxwriter().workbookNewOpt(QFile::encodeName(file).constData(), &options);
         if (!workbook_) cannotWrite();
     }
     ~Workbook() {

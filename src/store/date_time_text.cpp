@@ -22,17 +22,13 @@ int digitsAt(QStringView text, qsizetype from, int count) {
 
 }  // namespace
 
-QString displayDateTime(const DateTimeValue& moment) {
-    if (!moment.date.isValid()) return QString();
+void writeDisplayDateTime(const DateTimeValue& moment, char16_t* place) {
     // The parts at once: each of day(), month() and year() works out the calendar date anew.
     int year = 0;
     int month = 0;
     int day = 0;
     moment.date.getDate(&year, &month, &day);
-    // Written into one buffer: a grid shows a date in every row it paints.
-    constexpr int kLength = 19;  // dd.MM.yyyy hh:mm:ss
-    char16_t text[kLength];
-    char16_t* place = writePadded(text, day, 2);
+    place = writePadded(place, day, 2);
     *place++ = u'.';
     place = writePadded(place, month, 2);
     *place++ = u'.';
@@ -43,7 +39,14 @@ QString displayDateTime(const DateTimeValue& moment) {
     place = writePadded(place, moment.time.minute(), 2);
     *place++ = u':';
     writePadded(place, moment.time.second(), 2);
-    return QString(reinterpret_cast<const QChar*>(text), kLength);
+}
+
+QString displayDateTime(const DateTimeValue& moment) {
+    if (!moment.date.isValid()) return QString();
+    // Written into one buffer: a grid shows a date in every row it paints.
+    char16_t text[kDisplayDateTimeLength];
+    writeDisplayDateTime(moment, text);
+    return QString(reinterpret_cast<const QChar*>(text), kDisplayDateTimeLength);
 }
 
 QString displayDateTime(const QDateTime& moment) {

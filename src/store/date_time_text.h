@@ -17,6 +17,9 @@ struct DateTimeValue {
 };
 
 QString displayDateTime(const DateTimeValue& moment);
+// The same characters of a valid moment written at the place, for a writer of many lines.
+inline constexpr int kDisplayDateTimeLength = 19;  // dd.MM.yyyy hh:mm:ss
+void writeDisplayDateTime(const DateTimeValue& moment, char16_t* place);
 QString displayDateTime(const QDateTime& moment);
 
 // A date-time field's value as Table::valueAt hands it out, in kStoredDateTimeFormat; nothing

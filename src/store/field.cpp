@@ -117,10 +117,10 @@ QDateTime parseDateTime(const QString& text) {
 
 }  // namespace
 
-QString Field::name() const { return table_->d->fieldDef(index_).name; }
-FieldType Field::type() const { return table_->d->fieldDef(index_).type; }
-int Field::size() const { return table_->d->fieldDef(index_).size; }
-bool Field::required() const { return table_->d->fieldDef(index_).required; }
+QString Field::name() const { return table_->d->file.fieldDef(index_).name; }
+FieldType Field::type() const { return table_->d->file.fieldDef(index_).type; }
+int Field::size() const { return table_->d->file.fieldDef(index_).size; }
+bool Field::required() const { return table_->d->file.fieldDef(index_).required; }
 
 bool Field::isNull() const { return table_->d->currentValue(index_).isNull(); }
 
@@ -128,7 +128,7 @@ qint32 Field::asInteger() const {
     if (const std::optional<qint64>* number = table_->d->currentWholeNumber(index_))
         return nearest32(number->value_or(0));
     const QVariant& stored = table_->d->currentValue(index_);
-    const FieldDef& field = table_->d->fieldDef(index_);
+    const FieldDef& field = table_->d->file.fieldDef(index_);
     // The stored form of an integer field, read without a conversion.
     if (isInteger(field.type) && stored.typeId() == QMetaType::LongLong)
         return nearest32(*static_cast<const qlonglong*>(stored.constData()));
@@ -147,7 +147,7 @@ QString Field::asString() const {
 
 QDateTime Field::asDateTime() const {
     const QVariant& stored = table_->d->currentValue(index_);
-    const FieldDef& field = table_->d->fieldDef(index_);
+    const FieldDef& field = table_->d->file.fieldDef(index_);
     if (stored.isNull()) return QDateTime();
     if (field.type != FieldType::DateTime && field.type != FieldType::String)
         cannotRead(field, QStringLiteral("дату и время"));
@@ -180,7 +180,7 @@ QVariant Field::value() const {
 }
 
 void Field::setAsInteger(qint32 value) {
-    const FieldDef& field = table_->d->fieldDef(index_);
+    const FieldDef& field = table_->d->file.fieldDef(index_);
     if (isInteger(field.type))
         table_->d->setValue(index_, QVariant(qlonglong(value)));
     else if (isText(field.type))
@@ -190,7 +190,7 @@ void Field::setAsInteger(qint32 value) {
 }
 
 void Field::setAsString(const QString& value) {
-    const FieldDef& field = table_->d->fieldDef(index_);
+    const FieldDef& field = table_->d->file.fieldDef(index_);
     if (value.isEmpty()) return clear();
     switch (field.type) {
         case FieldType::Integer:
@@ -213,7 +213,7 @@ void Field::setAsString(const QString& value) {
 }
 
 void Field::setAsDateTime(const QDateTime& value) {
-    const FieldDef& field = table_->d->fieldDef(index_);
+    const FieldDef& field = table_->d->file.fieldDef(index_);
     if (!value.isValid()) return clear();
     if (field.type == FieldType::DateTime)
         table_->d->setValue(index_, storedDateTime(value));
@@ -224,7 +224,7 @@ void Field::setAsDateTime(const QDateTime& value) {
 }
 
 void Field::setAsBytes(const QByteArray& value) {
-    const FieldDef& field = table_->d->fieldDef(index_);
+    const FieldDef& field = table_->d->file.fieldDef(index_);
     if (value.isEmpty()) return clear();
     if (field.type == FieldType::Graphic)
         table_->d->setValue(index_, QVariant(value));

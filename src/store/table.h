@@ -226,6 +226,9 @@ class Table : public QObject {
   private:
     friend class Field;
     friend class Transaction;
+    // A detail reads its master's current values; a master tells its details.
+    friend class VisibleSet;
+    friend class ControlNotifier;
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -21,6 +21,7 @@
 #include "store/table.h"
 #include "test_folder.h"
 #include "test_main.h"
+#include "traced_program.h"
 
 using testsupport::OldTest;
 
@@ -120,6 +121,7 @@ struct CommandRun {
 
 CommandRun runProgram(const QStringList& arguments, const QString& program = EKZ_PROGRAM) {
     QProcess process;
+    process.setProcessEnvironment(testsupport::tracedEnvironment());
     process.start(program, arguments);
     process.waitForFinished(60000);
     return {process.exitStatus() == QProcess::CrashExit ? -1 : process.exitCode(),
@@ -324,7 +326,7 @@ class ConversionTest : public QObject {
             }
             QVERIFY2(next.out.contains(fixture.folder + ": завершено прерванное") ||
                          next.out.contains(fixture.folder + ": преобразован"),
-                     qPrintable(next.out));
+                     qPrintable(next.out + killed.err));
         }
     }
 

@@ -19,6 +19,7 @@
 #include "store/sqlite_file.h"
 #include "test_folder.h"
 #include "test_main.h"
+#include "traced_program.h"
 
 using namespace Qt::StringLiterals;
 using results::GradeBands;
@@ -66,22 +67,19 @@ QByteArray unzipped(const QString& book, const QString& part) {
     return unzip.readAllStandardOutput();
 }
 
-// The cells of a sheet as "A2 t=s s=0 v=4", one per cell.
+// The cells of a sheet as "A2 t=inlineStr s=0 v=Иванов Иван", one per cell: the workbook is
+// written in constant memory, which keeps each text in its cell.
 QStringList cells(const QByteArray& sheet) {
     static const QRegularExpression cell(
-        u"<c r=\"([A-Z]+\\d+)\"(?: s=\"(\\d+)\")?(?: t=\"(\\w+)\")?><v>([^<]*)</v></c>"_s);
+        u"<c r=\"([A-Z]+\\d+)\"(?: s=\"(\\d+)\")?(?: t=\"(\\w+)\")?>"
+        u"(?:<v>([^<]*)</v>|<is><t[^>]*>([^<]*)</t></is>)</c>"_s);
     QStringList found;
-    for (const QRegularExpressionMatch& match : cell.globalMatch(QString::fromUtf8(sheet)))
-        found << u"%1 t=%2 s=%3 v=%4"_s.arg(match.captured(1), match.captured(3), match.captured(2),
-                                            match.captured(4));
-    return found;
-}
-
-QStringList sharedStrings(const QByteArray& strings) {
-    static const QRegularExpression text(u"<t[^>]*>([^<]*)</t>"_s);
-    QStringList found;
-    for (const QRegularExpressionMatch& match : text.globalMatch(QString::fromUtf8(strings)))
-        found << match.captured(1).replace(u"&quot;"_s, u"\""_s).replace(u"&amp;"_s, u"&"_s);
+    for (const QRegularExpressionMatch& match : cell.globalMatch(QString::fromUtf8(sheet))) {
+        const QString value = match.captured(4) + match.captured(5);
+        found << u"%1 t=%2 s=%3 v=%4"_s.arg(
+            match.captured(1), match.captured(3), match.captured(2),
+            QString(value).replace(u"&quot;"_s, u"\""_s).replace(u"&amp;"_s, u"&"_s));
+    }
     return found;
 }
 
@@ -182,24 +180,19 @@ class ExportTest : public QObject {
         OpenResults open(u"Bal"_s, u"Ball >=-3"_s);
         const QString book = fixture.root.file(u"results.xlsx"_s);
         results::exportResults(open.shown(), book);
-        const QStringList strings = sharedStrings(unzipped(book, u"xl/sharedStrings.xml"_s));
         const QByteArray sheet = unzipped(book, u"xl/worksheets/sheet1.xml"_s);
-        auto text = [&](int index) { return strings.value(index); };
         const QStringList found = cells(sheet);
-        // Header: shared strings in the bold style; then =1+1 (-3), Иванов (8), Петров (15).
+        // Header: texts in the bold style; then =1+1 (-3), Иванов (8), Петров (15).
         QCOMPARE(found.size(), 4 + 4 + 4 + 3);
-        for (int column = 0; column < 4; ++column) {
-            QVERIFY(found[column].startsWith(QChar(u'A' + column) + u"1 t=s s=1 "_s));
-            QCOMPARE(text(found[column].section(u"v="_s, 1).toInt()),
-                     results::resultColumnTitles()[column]);
-        }
-        QCOMPARE(text(found[4].section(u"v="_s, 1).toInt()), u"=1+1"_s);
-        QVERIFY(found[4].startsWith(u"A2 t=s "_s));
+        for (int column = 0; column < 4; ++column)
+            QCOMPARE(found[column], QChar(u'A' + column) + u"1 t=inlineStr s=1 v="_s +
+                                        results::resultColumnTitles()[column]);
+        QCOMPARE(found[4], u"A2 t=inlineStr s= v==1+1"_s);
         // 01.12.2026 10:05 is day 46357 of the sheet's calendar and 10:05 of 24 hours.
         QVERIFY(found[5].startsWith(u"B2 t= s=2 v=46357.4201388"_s));
         QCOMPARE(found[6], u"C2 t= s= v=-3"_s);
-        QCOMPARE(text(found[7].section(u"v="_s, 1).toInt()), u"Плохо"_s);
-        QCOMPARE(text(found[12].section(u"v="_s, 1).toInt()), u"Петров; \"Пётр\""_s);
+        QCOMPARE(found[7], u"D2 t=inlineStr s= v=Плохо"_s);
+        QCOMPARE(found[12], u"A4 t=inlineStr s= v=Петров; \"Пётр\""_s);
         QCOMPARE(found[14], u"C4 t= s= v=15"_s);  // no band fits 15 with a text: no grade cell
         QVERIFY(sheet.contains(
             "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"));
@@ -277,13 +270,11 @@ class ExportTest : public QObject {
 
         const QString book = root.file(u"results.xlsx"_s);
         results::exportResults(open.shown(), book);
-        const QStringList strings = sharedStrings(unzipped(book, u"xl/sharedStrings.xml"_s));
         const QStringList found = cells(unzipped(book, u"xl/worksheets/sheet1.xml"_s));
         const QStringList parts = line.split(u';');
-        QCOMPARE(strings.value(found[4].section(u"v="_s, 1).toInt()), parts[0]);
+        QCOMPARE(found[4], u"A2 t=inlineStr s= v="_s + parts[0]);
         if (sheetMoment == u"text"_s) {
-            QVERIFY2(found[5].startsWith(u"B2 t=s "_s), qPrintable(found[5]));
-            QCOMPARE(strings.value(found[5].section(u"v="_s, 1).toInt()), parts[1]);
+            QCOMPARE(found[5], u"B2 t=inlineStr s= v="_s + parts[1]);
         } else {
             QCOMPARE(found[5], u"B2 t= s=2 v=%1"_s.arg(sheetMoment));
         }
@@ -339,7 +330,7 @@ class ExportTest : public QObject {
         fixture.root.makeFolder(u"tmp"_s);
         for (const QString& file : {u"итоги.xlsx"_s, u"итоги.csv"_s}) {
             QProcess program;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            QProcessEnvironment environment = testsupport::tracedEnvironment();
             environment.insert(u"TMPDIR"_s, fixture.root.file(u"tmp"_s));
             program.setProcessEnvironment(environment);
             program.start(strace, {u"-f"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s,

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include "control.h"
 #include "data_controls/data_controls.h"
@@ -254,6 +255,24 @@ class ResultsTest : public QObject {
             QVERIFY2(!box.text.contains(u"Ball"_s), qPrintable(box.text));
         }
         QCOMPARE(shownNames(), names);
+    }
+
+    // The scroll bar runs over the records shown: under a filter its end is the last of them.
+    void scrollRangeFollowsTheFilter() {
+        std::vector<Result> many;
+        for (int i = 0; i < 200; ++i)
+            many.push_back({u"Ученик %1"_s.arg(i), u"2024-03-02 10:00:00"_s, i % 10});
+        Fixture fixture(many);
+        fixture.show();
+        QScrollBar* bar = resultGrid()->verticalScrollBar();
+        const int shownRows = bar->pageStep();
+        QCOMPARE(bar->maximum(), 200 - shownRows);
+        typeFilter(u"5"_s);
+        QCOMPARE(Res->Table1->recordCount(), 100);
+        QCoreApplication::processEvents();  // the view lays out its rows anew after an event
+        QCOMPARE(bar->maximum(), 100 - shownRows);
+        QTest::keyClick(resultGrid(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(bar->value(), bar->maximum());
     }
 
     void orderAndFilterStayForTheNextShowing() {

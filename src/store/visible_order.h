@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "store/column_values.h"
+#include "store/record_cursor.h"
+
+namespace store {
+
+class ColumnCache;
+class TableFile;
+
+// Which records of a table are visible, as SQL conditions with their parameters.
+struct Selection {
+    QStringList conditions;
+    std::vector<QVariant> parameters;
+
+    // " WHERE ..." of the conditions, or nothing.
+    QString where() const;
+};
+
+// The order of a table's visible records and the reads of their keys in it, a page at a time:
+// what a record cursor asks of its table. The visible records come as a selection, so this part
+// knows nothing of filters or links. A read goes on from where the last one ended by a condition
+// that the order's index can seek (after the last key read, before the first key of the
+// cursor's window); a far position is found by its key when keys and positions go together,
+// else by counting from the nearer end; the position of a record is counted inside the engine.
+class VisibleOrder {
+  public:
+    explicit VisibleOrder(const TableFile& file) : file_(file) {}
+    VisibleOrder(const VisibleOrder&) = delete;
+    VisibleOrder& operator=(const VisibleOrder&) = delete;
+
+    // The columns that order the records by a secondary index (empty: the primary key), then
+    // those of the primary key; an index the table lacks fails with EDatabaseError.
+    QStringList columnsFor(const QString& index) const;
+    void setColumns(QStringList columns) { columns_ = std::move(columns); }
+    // The ORDER BY terms: the order's columns, then the key, which orders equal values.
+    QString orderByText(const QString& direction) const;
+
+    // The visible set is read anew: where the reads ended is forgotten.
+    void restart();
+    // The table is closed.
+    void clear();
+
+    struct Page {
+        std::vector<qint64> keys;
+        // The values of the carried columns, one list for each, in the order of the keys.
+        std::vector<ColumnValues> values;
+    };
+    // Up to `limit` keys of the visible records from position `from` on, with the values of the
+    // cache's columns `carried` (the cache says what is selected for each); `count` is the
+    // number of visible records when it is known.
+    Page read(Selection selection, int from, int limit, RecordCursor::Purpose purpose,
+              std::optional<int> count, const std::vector<int>& carried, const ColumnCache& cache);
+    int count(const Selection& visible);
+    // The position of the visible record with this key, or nothing when it is not visible.
+    std::optional<int> positionOf(const Selection& visible, qint64 key);
+
+  private:
+    // How a read of keys goes on from the keys read before.
+    enum class Continue : char {
+        FromFirst,
+        ByOffset,
+        FromEnd,  // by counting back from the last record, in the reverse order
+        AtKey,    // by the key that the position has when the keys have no gaps
+        AfterKey,
+        AfterEmptyValue,
+        AfterValue,
+        BeforeKey,  // backwards from the first record of the window
+        BeforeEmptyValue,
+        BeforeValue
+    };
+    static bool descending(Continue how) {
+        return how == Continue::FromEnd || how == Continue::BeforeKey ||
+               how == Continue::BeforeEmptyValue || how == Continue::BeforeValue;
+    }
+    struct Continuation {
+        int position;  // of the record after the key
+        qint64 key;
+        QVariant orderValue;
+    };
+
+    QString term(qsizetype column) const;
+    bool orderedByKey() const;
+    Continue continueAfter(Selection& selection, int from, std::optional<int> count);
+    std::optional<Continue> continueBefore(Selection& selection, int from, int end);
+    Continue seekFar(Selection& selection, int from, std::optional<int> count);
+    std::optional<qint64> gaplessFirstKey(const Selection& selection, int count);
+    int emptyOrderValues(const Selection& visible);
+    ColumnValues valuesOf(int column) const;
+    std::optional<std::vector<QVariant>> orderValuesOf(Selection visible, qint64 key);
+    std::vector<Selection> precedingBranches(Selection equal, const std::vector<QVariant>& values,
+                                             qint64 key) const;
+    void useConditions(const Selection& visible);
+    template <class Make>
+    const QString& statementText(const QByteArray& shape, Make make);
+
+    const TableFile& file_;
+    QStringList columns_;
+    std::optional<Continuation> continuation_;  // where the last read of keys ended
+    // The first record of the cursor's window, from which the records before it are read
+    // backwards: a grid shows the rows above a record kept current at a new order.
+    std::optional<Continuation> windowStart_;
+    std::optional<std::pair<qint64, qint64>> keyRange_;  // the least and the greatest key
+    // The visible records without a value in the order's first column: they come first.
+    std::optional<int> emptyOrderCount_;
+    // Texts of the statements that read the visible records, made once for the conditions and
+    // order in force: a runner that filters by one number after another runs the same
+    // statements with other parameters.
+    struct StatementTexts {
+        QStringList conditions;
+        QStringList order;
+        QHash<QByteArray, QString> texts;
+    } statementTexts_;
+};
+
+}  // namespace store

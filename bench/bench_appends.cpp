@@ -134,7 +134,7 @@ BENCHMARK(plain)->Name("appends/plain")->Unit(benchmark::kSecond)->UseManualTime
 
 int main(int argc, char** argv) {
     bench::describePlain("appends",
-                         "one prepared INSERT per result, each in its own transaction, "
-                         "synchronous=FULL and the rollback journal");
+                         "a prepared INSERT of the result and 20 of its answers, each result "
+                         "in its own transaction, synchronous=FULL and the rollback journal");
     return bench::run(argc, argv);
 }

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "platform/contrast.h"
 #include "platform/dialogs.h"
 #include "platform_core/error.h"
 #include "result_server/result_delivery.h"
@@ -66,6 +67,7 @@ void applySettings() {
     if (!reading.error.isEmpty()) told << reading.error;
     const store::Settings& settings = reading.settings;
     setTeacherPasswordHash(settings.teacherPassword);
+    platform::look::useHighContrast(settings.highContrast);
     if (!settings.resultServer.isEmpty())
         if (const QString server = startServer(settings); !server.isEmpty()) told << server;
     // Everything the start found, in one message.

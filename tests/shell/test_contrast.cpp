@@ -120,16 +120,19 @@ QMap<QString, QColor> clearTexts() {
     return clear;
 }
 
+// The delegate's protected member reached through a pointer formed in a class of its own; called
+// on the grid's delegate, it runs that delegate's override.
+struct OpenDelegate : QStyledItemDelegate {
+    static constexpr auto initStyle = &OpenDelegate::initStyleOption;
+};
+
 // The text colour the results grid paints its cells in, on the cells' own background.
 std::pair<QColor, QColor> gridCell() {
     auto* grid = Res->findChild<QTableView*>();
     QStyleOptionViewItem option;
     option.initFrom(grid);
     auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegate());
-    struct Open : QStyledItemDelegate {
-        using QStyledItemDelegate::initStyleOption;
-    };
-    static_cast<Open*>(delegate)->initStyleOption(&option, QModelIndex());
+    (delegate->*OpenDelegate::initStyle)(&option, QModelIndex());
     return {option.palette.color(QPalette::Text), option.backgroundBrush.color()};
 }
 

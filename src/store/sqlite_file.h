@@ -53,6 +53,7 @@ class Connection : public store::Connection {
     bool acceptsChanges() const override;
     qint64 lastInsertRowid() const override;
     int changes() const override;
+    std::optional<ChangeStamp> changeStamp() override;
     store::Query query(const QString& sql) override;
     void expectManyPages() override;
     void releaseFreeSpace(bool rowidsAreKeys) override;

@@ -1,5 +1,6 @@
 #include "store/name_order.h"
 
+#include <QHash>
 #include <algorithm>
 #include <limits>
 
@@ -13,28 +14,41 @@ namespace {
 
 using sqlite::quoted;
 
-constexpr std::uint32_t kNoName = std::numeric_limits<std::uint32_t>::max();
+// The distinct names of a table, and their ranks in the alphabet: a learner's results bear one
+// name, so there are far fewer names to sort than records. Names that compare equal (in letter
+// case only) share a rank; the records without a name come before every rank.
+class NameRanks {
+  public:
+    static constexpr std::uint32_t kNoName = 0;
 
-// The names of a whole table lie in one block while they are sorted: a text object for each of
-// millions of names would cost more than the sort.
-struct NameBlock {
-    std::vector<char16_t> characters;
-    struct Entry {
-        std::uint32_t offset;
-        std::uint32_t length;  // kNoName for a record without a name
-        qint64 key;
-    };
-    std::vector<Entry> entries;
+    std::uint32_t idOf(const QString& name) {
+        const auto found = ids_.constFind(name);
+        if (found != ids_.constEnd()) return *found;
+        const auto id = std::uint32_t(names_.size());
+        ids_.insert(name, id);
+        names_.push_back(name);
+        return id;
+    }
+    // The rank of each id, from 1 on.
+    std::vector<std::uint32_t> ranks() const {
+        std::vector<std::uint32_t> byAlphabet(names_.size());
+        for (std::uint32_t id = 0; id < byAlphabet.size(); ++id) byAlphabet[id] = id;
+        std::sort(byAlphabet.begin(), byAlphabet.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return platform::compareNames(names_[a], names_[b]) < 0;
+        });
+        std::vector<std::uint32_t> ranks(names_.size());
+        std::uint32_t rank = 0;
+        for (size_t i = 0; i < byAlphabet.size(); ++i) {
+            if (i == 0 || platform::compareNames(names_[byAlphabet[i - 1]], names_[byAlphabet[i]]))
+                ++rank;
+            ranks[byAlphabet[i]] = rank;
+        }
+        return ranks;
+    }
 
-    QStringView name(const Entry& entry) const {
-        return QStringView(characters.data() + entry.offset, qsizetype(entry.length));
-    }
-    bool precedes(const Entry& a, const Entry& b) const {
-        if ((a.length == kNoName) != (b.length == kNoName)) return a.length == kNoName;
-        if (a.length != kNoName)
-            if (const int order = platform::compareNames(name(a), name(b))) return order < 0;
-        return a.key < b.key;
-    }
+  private:
+    QHash<QString, std::uint32_t> ids_;
+    std::vector<QString> names_;
 };
 
 // The keys lie close enough together for a position by the distance from the least key.
@@ -60,25 +74,27 @@ void NameOrder::build(Connection& db, const QString& table, const QString& colum
     clear();
     table_ = table;
     column_ = column;
-    NameBlock block;
+    struct Ranked {
+        std::uint32_t rank;  // the name's id until the names are ranked
+        qint64 key;
+    };
+    std::vector<Ranked> records;
+    NameRanks names;
     db.expectManyPages();
-    auto query = db.query(QStringLiteral("SELECT rowid, %1 IS NULL, %1 FROM %2")
-                              .arg(quoted(column), quoted(table)));
-    while (query.next()) {
-        const qint64 key = query.integer(0);
-        if (query.integer(1) != 0) {
-            block.entries.push_back({0, kNoName, key});
-            continue;
-        }
-        const QString name = query.text(2);
-        const auto offset = std::uint32_t(block.characters.size());
-        block.characters.insert(block.characters.end(), name.utf16(), name.utf16() + name.size());
-        block.entries.push_back({offset, std::uint32_t(name.size()), key});
-    }
-    std::sort(block.entries.begin(), block.entries.end(),
-              [&block](const auto& a, const auto& b) { return block.precedes(a, b); });
-    keys_.reserve(block.entries.size());
-    for (const NameBlock::Entry& entry : block.entries) keys_.push_back(entry.key);
+    auto query = db.query(
+        QStringLiteral("SELECT rowid, %1 IS NULL, %1 FROM %2").arg(quoted(column), quoted(table)));
+    constexpr std::uint32_t kUnnamed = std::numeric_limits<std::uint32_t>::max();
+    while (query.next())
+        records.push_back(
+            {query.integer(1) != 0 ? kUnnamed : names.idOf(query.text(2)), query.integer(0)});
+    const std::vector<std::uint32_t> ranks = names.ranks();
+    for (Ranked& record : records)
+        record.rank = record.rank == kUnnamed ? NameRanks::kNoName : ranks[record.rank];
+    std::sort(records.begin(), records.end(), [](const Ranked& a, const Ranked& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.key < b.key;
+    });
+    keys_.reserve(records.size());
+    for (const Ranked& record : records) keys_.push_back(record.key);
     built_ = true;
 }
 
@@ -102,7 +118,8 @@ void NameOrder::select(Connection& db, const Selection& visible) {
         return;
     Visible selected{visible.conditions, visible.parameters, {}};
     db.expectManyPages();
-    auto query = db.query(QStringLiteral("SELECT rowid FROM %1%2").arg(quoted(table_), visible.where()));
+    auto query =
+        db.query(QStringLiteral("SELECT rowid FROM %1%2").arg(quoted(table_), visible.where()));
     query.bindAll(visible.parameters);
     while (query.next())
         if (const std::optional<int> position = wholePositionOf(query.integer(0)))

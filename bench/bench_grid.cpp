@@ -8,6 +8,7 @@
 // and sorts them in memory, then reads each screen's records by key.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScrollBar>
 
@@ -181,11 +182,20 @@ constexpr char kLeastBall[] = "50";
 // The window opened in the order of the names, optionally under "Ball >=50".
 struct NameOrderWindow {
     Window window{false};
+    // How long the filter's keystrokes took, with the screens they drew, in milliseconds.
+    qint64 keystrokes = 0;
     explicit NameOrderWindow(bool filtered) {
         Res->Table1->SetIndexName(IndexNames.at(0));
         Res->Show();
-        if (filtered) Res->Edit1->setText(QString::fromLatin1(kLeastBall));
         bench::readShownRows();
+        if (!filtered) return;
+        QElapsedTimer timer;
+        timer.start();
+        for (const QChar typed : QString::fromLatin1(kLeastBall)) {
+            Res->Edit1->setText(Res->Edit1->text() + typed);
+            bench::readShownRows();
+        }
+        keystrokes = timer.elapsed();
     }
     ~NameOrderWindow() {
         Res->Edit1->clear();
@@ -239,23 +249,38 @@ struct PlainNames {
     qint64 last() const { return screen(qint64(keys.size()) - rows); }
 };
 
-// The drag of the thumb from the top to the end.
-qint64 dragToTheEnd() {
+// The drag of the thumb from the top to the end; the slowest move, in milliseconds.
+qint64 dragToTheEnd(qint64& sum) {
     QScrollBar* bar = Res->DBGrid1->verticalScrollBar();
-    qint64 sum = 0;
+    qint64 slowest = 0;
     for (int move = 1; move <= kDragMoves; ++move) {
+        QElapsedTimer timer;
+        timer.start();
         bar->setValue(int(qint64(bar->maximum()) * move / kDragMoves));
         sum += bench::readShownRows();
+        slowest = std::max(slowest, timer.elapsed());
     }
-    return sum;
+    return slowest;
 }
 
+// Also the slowest move once the window is open, the filter's two keystrokes, and what the open
+// window holds in memory beyond what it held before it opened, a record.
 void nameDragLayer(benchmark::State& state, bool filtered) {
     qint64 sum = 0;
+    qint64 slowest = 0;
+    qint64 growth = 0;
+    qint64 keystrokes = 0;
     for (auto _ : state) {
+        const qint64 before = anonymousBytes();
         const NameOrderWindow window(filtered);
-        sum += dragToTheEnd();
+        keystrokes = std::max(keystrokes, window.keystrokes);
+        slowest = std::max(slowest, dragToTheEnd(sum));
+        growth += anonymousBytes() - before;
     }
+    state.counters["slowest_move_ms"] = double(slowest);
+    if (filtered) state.counters["keystrokes_ms"] = double(keystrokes);
+    state.counters["bytes_a_record"] =
+        benchmark::Counter(double(growth) / kResults, benchmark::Counter::kAvgIterations);
     benchmark::DoNotOptimize(sum);
 }
 

@@ -116,15 +116,29 @@ void NameOrder::select(Connection& db, const Selection& visible) {
     if (visible_ && visible_->conditions == visible.conditions &&
         visible_->parameters == visible.parameters)
         return;
-    Visible selected{visible.conditions, visible.parameters, {}};
     db.expectManyPages();
     auto query =
         db.query(QStringLiteral("SELECT rowid FROM %1%2").arg(quoted(table_), visible.where()));
     query.bindAll(visible.parameters);
-    while (query.next())
-        if (const std::optional<int> position = wholePositionOf(query.integer(0)))
-            selected.positions.push_back(*position);
-    std::sort(selected.positions.begin(), selected.positions.end());
+    Visible selected{visible.conditions, visible.parameters, {}};
+    if (!positionsCurrent_) indexPositions();
+    if (positionByKey_.empty() && !positionOfSparseKey_.empty()) {
+        while (query.next())
+            if (const std::optional<int> position = wholePositionOf(query.integer(0)))
+                selected.positions.push_back(*position);
+        std::sort(selected.positions.begin(), selected.positions.end());
+    } else {
+        // Marked by key, then taken in the order's walk: a small map of bits, read in place,
+        // and no sort of the selected records.
+        std::vector<bool> selectedKey(positionByKey_.size());
+        while (query.next()) {
+            const qint64 at = query.integer(0) - leastKey_;
+            if (at >= 0 && at < qint64(selectedKey.size())) selectedKey[size_t(at)] = true;
+        }
+        for (size_t position = 0; position < keys_.size(); ++position)
+            if (selectedKey[size_t(keys_[position] - leastKey_)])
+                selected.positions.push_back(std::int32_t(position));
+    }
     visible_ = std::move(selected);
 }
 

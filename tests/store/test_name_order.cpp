@@ -18,8 +18,8 @@ const QString kId = QStringLiteral("ID");
 
 // Names that the alphabet, letter case and Ё tell apart, equal ones, digits, Latin letters,
 // and characters that only the collator knows.
-const char* const kNames[] = {"Яков",  "анна",     "Анна",  "ёлка",  "Елка",    "Ежов", "Ёж",
-                              "Борис", "борис",    "Б",     "Боб 2", "Боб 10",  "Zoe",  "adam",
+const char* const kNames[] = {"Яков",  "анна",      "Анна", "ёлка",  "Елка",   "Ежов", "Ёж",
+                              "Борис", "борис",     "Б",    "Боб 2", "Боб 10", "Zoe",  "adam",
                               "Анна",  "«Кавычки»", "Щ-ов", "Щов",   "Öhlund", " ",    "Анна"};
 
 }  // namespace
@@ -36,8 +36,8 @@ class NameOrderTest : public QObject {
     // The keys of the visible records in the engine's own order by the name collation.
     QStringList expected(const QString& where = QString()) const {
         return fixture::rawQuery(
-            path(), QStringLiteral("SELECT ID FROM user%1 ORDER BY Name COLLATE ru_RU, rowid")
-                        .arg(where));
+            path(),
+            QStringLiteral("SELECT ID FROM user%1 ORDER BY Name COLLATE ru_RU, rowid").arg(where));
     }
 
     // Every visible record in order, and each found again by its key at its position.
@@ -70,7 +70,8 @@ class NameOrderTest : public QObject {
         results_.SetFiltered(false);
         fixture::openTable(results_, folder_, kResults);
         int ball = 0;
-        for (const char* name : kNames) fixture::addResult(results_, QString::fromUtf8(name), ball++);
+        for (const char* name : kNames)
+            fixture::addResult(results_, QString::fromUtf8(name), ball++);
         // An empty name, written by another tool: it comes first.
         QVERIFY(fixture::rawExec(path(),
                                  QStringLiteral("INSERT INTO user (Name, Ball) VALUES ('', 3)")));
@@ -110,10 +111,11 @@ class NameOrderTest : public QObject {
     // another table object of this program makes.
     void changesByAnotherProgramAreSeen() {
         verifyOrder();
-        QVERIFY(fixture::rawExec(path(), QStringLiteral("INSERT INTO user (Name, Ball) VALUES "
-                                                        "('Аа', 1), ('ЯЯЯ', 2);"
-                                                        "DELETE FROM user WHERE ID = 2;"
-                                                        "UPDATE user SET Name = 'Ёё' WHERE ID = 1")));
+        QVERIFY(
+            fixture::rawExec(path(), QStringLiteral("INSERT INTO user (Name, Ball) VALUES "
+                                                    "('Аа', 1), ('ЯЯЯ', 2);"
+                                                    "DELETE FROM user WHERE ID = 2;"
+                                                    "UPDATE user SET Name = 'Ёё' WHERE ID = 1")));
         results_.refresh();
         verifyOrder();
         Table other;

@@ -1,16 +1,19 @@
-// Appending results one post at a time, as each finished run does. The cost is the disk's
-// flushes, which vary with the machine's load: the two sides take turns in blocks of appends,
-// so that both meet the same disk.
+// Appending results one at a time with their 20 answers, as each finished run records them. The
+// cost is the disk's flushes, which vary with the machine's load: the two sides take turns in
+// blocks of appends, so that both meet the same disk.
 #include <QDir>
 #include <chrono>
 
 #include "bench_support.h"
+#include "store/attempts.h"
+#include "store/schema.h"
 #include "store/table.h"
 
 namespace {
 
 constexpr int kAppends = 10000;
 constexpr int kBlock = 500;
+constexpr int kAnswers = 20;
 const char* const kWhen = "2024-05-01 10:00:00";
 
 using Clock = std::chrono::steady_clock;
@@ -24,26 +27,46 @@ QString freshTable(const QString& name) {
     return folder;
 }
 
-void appendThroughLayer(store::Table& results, int first) {
-    for (int i = first; i < first + kBlock; ++i) {
-        results.insert();
-        results.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("Аноним"));
-        results.fieldByName(QStringLiteral("DT")).setAsString(QString::fromLatin1(kWhen));
-        results.fieldByName(QStringLiteral("Ball")).setAsInteger(i % 101);
-        results.post();
-    }
+// The run's questions 1..20, the answer of question q being Aid q, worth 1 point in 10 s.
+std::vector<store::AttemptRow> answersOfRun() {
+    std::vector<store::AttemptRow> answers;
+    for (int q = 1; q <= kAnswers; ++q) answers.push_back({q, q, q, 1, 10});
+    return answers;
 }
 
-// The same durability: synchronous=FULL, the default rollback journal, one transaction a post.
-void appendPlain(const bench::Plain& plain, sqlite3_stmt* insert, int first) {
+void appendThroughLayer(store::Table& results, int first) {
+    static const std::vector<store::AttemptRow> answers = answersOfRun();
+    static const QDateTime when =
+        QDateTime::fromString(QString::fromLatin1(kWhen), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (int i = first; i < first + kBlock; ++i)
+        store::recordResult(results, QStringLiteral("Аноним"), when, i % 101, answers);
+}
+
+struct PlainStatements {
+    sqlite3_stmt* result;
+    sqlite3_stmt* answer;
+};
+
+// The same durability: synchronous=FULL, the default rollback journal, one transaction for a
+// result and its answers.
+void appendPlain(const bench::Plain& plain, const PlainStatements& insert, int first) {
     static const QByteArray name = QStringLiteral("Аноним").toUtf8();
     for (int i = first; i < first + kBlock; ++i) {
         plain.exec("BEGIN IMMEDIATE");
-        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_STATIC);
-        sqlite3_bind_text(insert, 2, kWhen, -1, SQLITE_STATIC);
-        sqlite3_bind_int(insert, 3, i % 101);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+        sqlite3_bind_text(insert.result, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert.result, 2, kWhen, -1, SQLITE_STATIC);
+        sqlite3_bind_int(insert.result, 3, i % 101);
+        sqlite3_step(insert.result);
+        sqlite3_reset(insert.result);
+        const sqlite3_int64 id = sqlite3_last_insert_rowid(plain.db());
+        for (int q = 1; q <= kAnswers; ++q) {
+            const int values[] = {q, q, q, q, 1, 10};
+            sqlite3_bind_int64(insert.answer, 1, id);
+            for (int column = 0; column < 6; ++column)
+                sqlite3_bind_int(insert.answer, column + 2, values[column]);
+            sqlite3_step(insert.answer);
+            sqlite3_reset(insert.answer);
+        }
         plain.exec("COMMIT");
     }
 }
@@ -64,7 +87,11 @@ const Seconds& takingTurns() {
                            QStringLiteral("/user.db"));
         plain.exec("PRAGMA synchronous=FULL");
         sqlite3_busy_timeout(plain.db(), 10000);
-        sqlite3_stmt* insert = plain.prepare("INSERT INTO user (Name, DT, Ball) VALUES (?, ?, ?)");
+        for (const QString& statement : store::attemptTableStatements())
+            plain.exec(statement.toUtf8().constData());
+        const PlainStatements insert{
+            plain.prepare("INSERT INTO user (Name, DT, Ball) VALUES (?, ?, ?)"),
+            plain.prepare("INSERT INTO Attempt VALUES (?, ?, ?, ?, ?, ?, ?)")};
         const auto timed = [](auto work) {
             const auto start = Clock::now();
             work();
@@ -85,7 +112,8 @@ const Seconds& takingTurns() {
                 layerBlock();
             }
         }
-        sqlite3_finalize(insert);
+        sqlite3_finalize(insert.result);
+        sqlite3_finalize(insert.answer);
         return total;
     }();
     return seconds;
@@ -106,7 +134,7 @@ BENCHMARK(plain)->Name("appends/plain")->Unit(benchmark::kSecond)->UseManualTime
 
 int main(int argc, char** argv) {
     bench::describePlain("appends",
-                         "one prepared INSERT per result, each in its own transaction, "
-                         "synchronous=FULL and the rollback journal");
+                         "a prepared INSERT of the result and 20 of its answers, each result "
+                         "in its own transaction, synchronous=FULL and the rollback journal");
     return bench::run(argc, argv);
 }

@@ -1,6 +1,8 @@
 // The analysis of the questions over 100,000 results of 20 questions (2,000,000 answers),
-// against a plain program that reads the same answers with one statement and sums each
-// question's points, their squares and each run's total in one pass.
+// against a plain program that reads the same answers with one statement and makes the sums
+// the figures come from in one pass: each run's total, each question's and each number's
+// points and squares, each variant's choices. Most of either side is SQLite handing over the
+// five columns of two million rows.
 #include <QDir>
 #include <random>
 
@@ -83,31 +85,50 @@ void layer(benchmark::State& state) {
     }
 }
 
+// The keys are dense and known here: plain arrays stand for every lookup.
 void plain(benchmark::State& state) {
     generate();
     for (auto _ : state) {
         bench::Plain db(folder() + QStringLiteral("/user.db"));
-        sqlite3_stmt* rows = db.prepare("SELECT ID, Qid, Ball FROM Attempt");
+        sqlite3_stmt* rows = db.prepare("SELECT ID, Number, Qid, Aid, Ball FROM Attempt");
         std::vector<double> totals(kResults + 1, 0);
         std::vector<double> sums(kQuestions + 1, 0);
         std::vector<double> squares(kQuestions + 1, 0);
+        std::vector<double> numberSums(kQuestions + 1, 0);
+        std::vector<double> numberSquares(kQuestions + 1, 0);
+        std::vector<int> choices((kQuestions + 1) * kVariants + 1, 0);
+        int timeOuts = 0;
         while (sqlite3_step(rows) == SQLITE_ROW) {
-            const int id = sqlite3_column_int(rows, 0);
-            const int qid = sqlite3_column_int(rows, 1);
-            const double ball = sqlite3_column_int(rows, 2);
-            totals[std::size_t(id)] += ball;
-            sums[std::size_t(qid)] += ball;
-            squares[std::size_t(qid)] += ball * ball;
+            const auto id = std::size_t(sqlite3_column_int64(rows, 0));
+            const auto number = std::size_t(sqlite3_column_int64(rows, 1));
+            const auto qid = std::size_t(sqlite3_column_int64(rows, 2));
+            sqlite3_value* aid = sqlite3_column_value(rows, 3);
+            const double ball = double(sqlite3_column_int64(rows, 4));
+            totals[id] += ball;
+            sums[qid] += ball;
+            squares[qid] += ball * ball;
+            numberSums[number] += ball;
+            numberSquares[number] += ball * ball;
+            if (sqlite3_value_type(aid) == SQLITE_NULL)
+                ++timeOuts;
+            else
+                ++choices[std::size_t(sqlite3_value_int64(aid))];
         }
         sqlite3_finalize(rows);
         benchmark::DoNotOptimize(totals.data());
         benchmark::DoNotOptimize(squares.data());
+        benchmark::DoNotOptimize(numberSquares.data());
+        benchmark::DoNotOptimize(choices.data());
+        benchmark::DoNotOptimize(timeOuts);
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::describePlain("item_analysis",
+                         "one SELECT of the five columns the figures need over all 2,000,000 "
+                         "answers, summed into arrays indexed by key in one pass");
     bench::registerAlternating("item_analysis", layer, plain, kRuns);
     return bench::run(argc, argv);
 }

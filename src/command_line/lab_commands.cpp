@@ -3,11 +3,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QScopeGuard>
 #include <QTextStream>
 #include <cstdio>
 #include <optional>
 
 #include "platform_core/error.h"
+#include "platform_core/password_key.h"
 #include "result_server/result_server.h"
 #include "result_server/server_schema.h"
 #include "result_server/server_setup.h"
@@ -20,8 +22,6 @@ using namespace Qt::StringLiterals;
 namespace shell {
 namespace {
 
-// A password shorter than this is refused.
-constexpr int kLeastPasswordLength = 6;
 // An administrator's statements may take longer than a learner's grading waits.
 constexpr int kAdministratorTimeout = 120;
 
@@ -164,8 +164,15 @@ int setTeacherPasswordCommand(const QStringList& arguments, CommandOutput& outpu
                       u"Параметр --set-teacher-password не принимает аргументов; пароль "
                       u"читается со стандартного ввода"_s,
                       kBadArguments);
-    const std::optional<QString> password = newPassword(output);
+    const store::SettingsReading reading = store::readSettings();
+    if (!reading.settings.resultServer.isEmpty() && !reading.settings.teacherRole.isEmpty())
+        return failed(output,
+                      u"Пароль учителя не задан: с сервером результатов это пароль входа «%1» "
+                      u"на сервере, его меняет администратор сервера (в psql: \\password %1)"_s.arg(
+                          reading.settings.teacherRole));
+    std::optional<QString> password = newPassword(output);
     if (!password) return failed(output, u"Пароль не задан"_s);
+    const auto wipe = qScopeGuard([&password] { platform::wipeSecret(*password); });
     if (password->trimmed().size() < kLeastPasswordLength)
         return failed(output, u"Пароль не задан: в нём должно быть не меньше %1 знаков"_s.arg(
                                   kLeastPasswordLength));

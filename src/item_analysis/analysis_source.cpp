@@ -13,10 +13,9 @@ ItemAnalysis analyseShown(const store::Table& results) {
                            [&collector](const std::vector<QVariant>& values) {
                                collector.addResult(values[0].toLongLong());
                            });
-    store::forEachAttemptRow(results.connection(),
-                             [&collector](qint64 resultId, const store::AttemptRow& row) {
-                                 collector.addAnswer(resultId, row);
-                             });
+    store::forEachAttemptScore(
+        results.connection(),
+        [&collector](const store::AttemptScore& answer) { collector.addAnswer(answer); });
     return collector.analyse();
 }
 

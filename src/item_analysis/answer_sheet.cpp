@@ -43,8 +43,9 @@ const QStringList& answerColumnTitles() {
 AnswerSheet readAnswerSheet(store::Table& table) {
     AnswerSheet sheet;
     sheet.name = table.fieldByName(QStringLiteral("Name")).asString();
-    const store::Field moment = table.fieldByName(QStringLiteral("DT"));
-    if (const auto value = store::storedDateTime(moment.value()))
+    // The text as stored, which storedDateTime reads; the typed value is a QDateTime.
+    const QString moment = table.fieldByName(QStringLiteral("DT")).asString();
+    if (const auto value = store::storedDateTime(moment))
         sheet.moment = store::displayDateTime(*value);
     const store::Field ball = table.fieldByName(QStringLiteral("Ball"));
     if (!ball.isNull()) sheet.ball = ball.asInteger();

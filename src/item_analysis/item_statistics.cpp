@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numeric>
 
 namespace analysis {
@@ -122,93 +121,136 @@ bool QuestionFigures::doubtful() const {
            (facility && (*facility > kEasiest || *facility < kHardest));
 }
 
-void AnswerCollector::addResult(qint64 resultId) { runs_.emplace(resultId, int(runs_.size())); }
-
-int AnswerCollector::questionIndex(qint64 qid, qint32 number) {
-    const auto [found, added] = questions_.emplace(qid, int(qids_.size()));
-    if (added) {
-        qids_.push_back(qid);
-        numbers_.push_back(number);
+std::pair<int, bool> KeyNumbering::number(qint64 key) {
+    constexpr qint64 kSmallKeys = 1 << 16;
+    int* slot = nullptr;
+    if (key >= 0 && key < kSmallKeys) {
+        if (std::size_t(key) >= small_.size()) small_.resize(std::size_t(key) + 1, -1);
+        slot = &small_[std::size_t(key)];
+    } else {
+        slot = &large_.try_emplace(key, -1).first->second;
     }
-    return found->second;
+    const bool added = *slot < 0;
+    if (added) *slot = count_++;
+    return {*slot, added};
 }
 
-void AnswerCollector::addAnswer(qint64 resultId, const store::AttemptRow& row) {
-    const auto run = runs_.find(resultId);
-    if (run == runs_.end()) return;
-    int variant = -1;
-    if (row.aid) {
-        const auto text = texts_.find(row.qid);
-        const std::vector<Variant> none;
-        const std::vector<Variant>& variants = text == texts_.end() ? none : text->second.variants;
-        const auto at = std::find_if(variants.begin(), variants.end(),
-                                     [&row](const Variant& v) { return v.aid == *row.aid; });
-        variant = int(at - variants.begin());
+void AnswerCollector::addResult(qint64 resultId) { runs_.emplace(resultId, int(runs_.size())); }
+
+int AnswerCollector::runIndex(qint64 resultId) {
+    if (resultId != lastResult_) {
+        const auto run = runs_.find(resultId);
+        lastResult_ = resultId;
+        lastRun_ = run == runs_.end() ? -1 : run->second;
     }
-    answers_.push_back(
-        {run->second, questionIndex(row.qid, row.number), variant, row.ball, row.number});
+    return lastRun_;
+}
+
+int AnswerCollector::questionIndex(qint64 qid, qint32 number) {
+    const auto [index, added] = questionKeys_.number(qid);
+    if (added) {
+        Question question;
+        question.qid = qid;
+        question.number = number;
+        const auto text = texts_.find(qid);
+        if (text != texts_.end()) {
+            question.text = &text->second;
+            question.chosen.assign(text->second.variants.size(), 0);
+        }
+        questions_.push_back(std::move(question));
+    }
+    return index;
+}
+
+void AnswerCollector::countChoice(Question& question, const std::optional<qint64>& aid) {
+    if (!aid) {
+        ++question.unanswered;
+        return;
+    }
+    if (!question.text) return;
+    const std::vector<Variant>& variants = question.text->variants;
+    for (std::size_t v = 0; v < variants.size(); ++v)
+        if (variants[v].aid == *aid) {
+            ++question.chosen[v];
+            return;
+        }
+}
+
+void AnswerCollector::addToNumber(qint32 number, qint32 ball) {
+    const auto [index, added] = numberKeys_.number(number);
+    if (added) numberSums_.emplace_back(0, 0);
+    auto& [sum, squares] = numberSums_[std::size_t(index)];
+    sum += ball;
+    squares += double(ball) * ball;
+}
+
+void AnswerCollector::addAnswer(const store::AttemptScore& answer) {
+    const int run = runIndex(answer.resultId);
+    if (run < 0) return;
+    const int question = questionIndex(answer.qid, answer.number);
+    countChoice(questions_[std::size_t(question)], answer.aid);
+    addToNumber(answer.number, answer.ball);
+    answers_.push_back({run, question, answer.ball});
+}
+
+ItemAnalysis AnswerCollector::figuresOfQuestions() const {
+    ItemAnalysis analysis;
+    analysis.questions.reserve(questions_.size());
+    for (const Question& question : questions_) {
+        QuestionFigures figures;
+        figures.qid = question.qid;
+        figures.number = question.number;
+        if (question.text) figures.text = question.text->text;
+        figures.chosen = question.chosen;
+        figures.unanswered = question.unanswered;
+        analysis.mostVariants = std::max(analysis.mostVariants, int(figures.chosen.size()));
+        analysis.questions.push_back(std::move(figures));
+    }
+    return analysis;
+}
+
+// A run that did not draw a number counts 0 for it, as its total does.
+double AnswerCollector::itemVariances(double runs) const {
+    double variances = 0;
+    if (runs > 1)
+        for (const auto& [sum, squares] : numberSums_)
+            variances += (squares - sum * sum / runs) / (runs - 1);
+    return variances;
 }
 
 ItemAnalysis AnswerCollector::analyse() const {
-    ItemAnalysis analysis;
+    ItemAnalysis analysis = figuresOfQuestions();
     std::vector<double> totals(runs_.size(), 0);
     std::vector<char> answered(runs_.size(), 0);
+    std::vector<std::size_t> shown(questions_.size(), 0);
     for (const Answer& answer : answers_) {
         totals[std::size_t(answer.run)] += answer.ball;
         answered[std::size_t(answer.run)] = 1;
+        ++shown[std::size_t(answer.question)];
     }
-    std::vector<Column> columns(qids_.size());
-    std::vector<std::size_t> shown(qids_.size(), 0);
-    for (const Answer& answer : answers_) ++shown[std::size_t(answer.question)];
-    for (std::size_t q = 0; q < qids_.size(); ++q) {
+    std::vector<Column> columns(questions_.size());
+    for (std::size_t q = 0; q < questions_.size(); ++q) {
         columns[q].points.reserve(shown[q]);
         columns[q].rest.reserve(shown[q]);
-    }
-    // Sums of each question number's points over the runs, for the item variances.
-    std::map<qint32, std::pair<double, double>> byNumber;
-    analysis.questions.resize(qids_.size());
-    for (std::size_t q = 0; q < qids_.size(); ++q) {
-        QuestionFigures& figures = analysis.questions[q];
-        figures.qid = qids_[q];
-        figures.number = numbers_[q];
-        const auto text = texts_.find(qids_[q]);
-        if (text != texts_.end()) {
-            figures.text = text->second.text;
-            figures.chosen.assign(text->second.variants.size(), 0);
-        }
     }
     for (const Answer& answer : answers_) {
         Column& column = columns[std::size_t(answer.question)];
         column.points.push_back(answer.ball);
         column.rest.push_back(totals[std::size_t(answer.run)] - answer.ball);
-        QuestionFigures& figures = analysis.questions[std::size_t(answer.question)];
-        if (answer.variant < 0)
-            ++figures.unanswered;
-        else if (answer.variant < int(figures.chosen.size()))
-            ++figures.chosen[std::size_t(answer.variant)];
-        auto& sums = byNumber[answer.number];
-        sums.first += answer.ball;
-        sums.second += double(answer.ball) * answer.ball;
+    }
+    for (std::size_t q = 0; q < questions_.size(); ++q) {
+        QuestionFigures& figures = analysis.questions[q];
+        figures.shown = int(shown[q]);
+        setFacility(columns[q], questions_[q].text, figures);
+        setDiscrimination(std::move(columns[q]), figures);
     }
     std::vector<double> analysed;
+    analysed.reserve(totals.size());
     for (std::size_t run = 0; run < totals.size(); ++run)
         if (answered[run]) analysed.push_back(totals[run]);
     analysis.withoutAnswers = int(totals.size() - analysed.size());
-    for (std::size_t q = 0; q < qids_.size(); ++q) {
-        QuestionFigures& figures = analysis.questions[q];
-        figures.shown = int(columns[q].points.size());
-        const auto text = texts_.find(qids_[q]);
-        setFacility(columns[q], text == texts_.end() ? nullptr : &text->second, figures);
-        setDiscrimination(std::move(columns[q]), figures);
-        analysis.mostVariants = std::max(analysis.mostVariants, int(figures.chosen.size()));
-    }
-    // A run that did not draw a number counts 0 for it, as its total does.
-    double itemVariances = 0;
-    const double n = double(analysed.size());
-    if (n > 1)
-        for (const auto& [number, sums] : byNumber)
-            itemVariances += (sums.second - sums.first * sums.first / n) / (n - 1);
-    analysis.test = testFigures(analysed, itemVariances, int(byNumber.size()));
+    analysis.test =
+        testFigures(analysed, itemVariances(double(analysed.size())), numberKeys_.size());
     std::sort(analysis.questions.begin(), analysis.questions.end(),
               [](const QuestionFigures& a, const QuestionFigures& b) {
                   return std::pair(a.number, a.qid) < std::pair(b.number, b.qid);

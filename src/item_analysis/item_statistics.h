@@ -50,7 +50,22 @@ struct ItemAnalysis {
     int mostVariants = 0;
 };
 
-// Gathers the answers of the results to analyse, then computes.
+// Numbers the keys 0, 1, ... in the order they first come: small ones by place, the others by
+// hash.
+class KeyNumbering {
+  public:
+    // The key's number, and whether it is new.
+    std::pair<int, bool> number(qint64 key);
+    int size() const { return count_; }
+
+  private:
+    std::vector<int> small_;  // -1 where none yet
+    std::unordered_map<qint64, int> large_;
+    int count_ = 0;
+};
+
+// Gathers the answers of the results to analyse, then computes. An answer costs no lookup by
+// hash: the answers of a result come one after another, and question keys are mostly small.
 class AnswerCollector {
   public:
     explicit AnswerCollector(const QuestionTexts& texts) : texts_(texts) {}
@@ -58,24 +73,41 @@ class AnswerCollector {
     // A result to analyse, before its answers.
     void addResult(qint64 resultId);
     // An answer of some result; one of a result not added is passed over.
-    void addAnswer(qint64 resultId, const store::AttemptRow& row);
+    void addAnswer(const store::AttemptScore& answer);
     ItemAnalysis analyse() const;
 
   private:
     struct Answer {
         int run;
         int question;
-        int variant;  // -1: no answer; beyond the variants: one that is gone
         qint32 ball;
-        qint32 number;
     };
+    // What the answers tell of one question before the runs' totals are known.
+    struct Question {
+        qint64 qid = 0;
+        qint32 number = 0;
+        const QuestionText* text = nullptr;  // none for a question deleted since
+        std::vector<int> chosen;             // per variant of the text
+        int unanswered = 0;
+        double sum = 0;
+        double squares = 0;
+    };
+    int runIndex(qint64 resultId);
     int questionIndex(qint64 qid, qint32 number);
+    static void countChoice(Question& question, const std::optional<qint64>& aid);
+    void addToNumber(qint32 number, qint32 ball);
+    ItemAnalysis figuresOfQuestions() const;
+    double itemVariances(double runs) const;
 
     const QuestionTexts& texts_;
     std::unordered_map<qint64, int> runs_;
-    std::unordered_map<qint64, int> questions_;
-    std::vector<qint64> qids_;
-    std::vector<qint32> numbers_;
+    std::optional<qint64> lastResult_;
+    int lastRun_ = -1;
+    KeyNumbering questionKeys_;
+    std::vector<Question> questions_;
+    // Each question number's points and their squares over the runs, for the item variances.
+    KeyNumbering numberKeys_;
+    std::vector<std::pair<double, double>> numberSums_;
     std::vector<Answer> answers_;
 };
 

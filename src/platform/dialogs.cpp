@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -11,6 +12,7 @@
 
 #include "platform/application.h"
 #include "platform/file_dialog.h"
+#include "platform_core/password_key.h"
 
 namespace platform {
 namespace {
@@ -93,11 +95,21 @@ std::optional<QString> QtDialogs::input(const QString& title, const QString& pro
 }
 
 std::optional<QString> QtDialogs::password(const QString& prompt) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(owner(), applicationTitle(), prompt,
-                                               QLineEdit::Password, QString(), &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    QInputDialog box(owner());
+    box.setWindowTitle(applicationTitle());
+    box.setLabelText(prompt);
+    box.setTextEchoMode(QLineEdit::Password);
+    const bool typed = box.exec() == QDialog::Accepted;
+    QString boxText = box.textValue();
+    // The caller's copy is its own: the box's text is wiped before the box goes.
+    std::optional<QString> password;
+    if (typed) password = QString(boxText.constData(), boxText.size());
+    wipeSecret(boxText);
+    if (auto* edit = box.findChild<QLineEdit*>()) {
+        QString editText = edit->text();
+        wipeSecret(editText);
+    }
+    return password;
 }
 
 std::optional<QString> QtDialogs::openFile(const QString& filter) {

@@ -4,23 +4,32 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/contrast.h"
 #include "platform/keys.h"
 
 namespace platform {
 namespace {
 
-// A frame two pixels wide, inverting what lies beneath, so that it shows on any picture.
+// A frame two pixels wide, inverting what lies beneath, so that it shows on any picture; in
+// high contrast a white frame around a black one, one of which stands out from any colour.
 void paintFocusMark(QWidget* control) {
     QPainter painter(control);
-    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    const QRect frame = control->rect();
     constexpr int kWidth = 2;
-    painter.fillRect(frame.left(), frame.top(), frame.width(), kWidth, Qt::white);
-    painter.fillRect(frame.left(), frame.bottom() - kWidth + 1, frame.width(), kWidth, Qt::white);
-    painter.fillRect(frame.left(), frame.top() + kWidth, kWidth, frame.height() - 2 * kWidth,
-                     Qt::white);
-    painter.fillRect(frame.right() - kWidth + 1, frame.top() + kWidth, kWidth,
-                     frame.height() - 2 * kWidth, Qt::white);
+    const auto frame = [&painter](const QRect& outer, const QColor& colour) {
+        painter.fillRect(outer.left(), outer.top(), outer.width(), kWidth, colour);
+        painter.fillRect(outer.left(), outer.bottom() - kWidth + 1, outer.width(), kWidth, colour);
+        painter.fillRect(outer.left(), outer.top() + kWidth, kWidth, outer.height() - 2 * kWidth,
+                         colour);
+        painter.fillRect(outer.right() - kWidth + 1, outer.top() + kWidth, kWidth,
+                         outer.height() - 2 * kWidth, colour);
+    };
+    if (look::highContrast()) {
+        frame(control->rect(), Qt::white);
+        frame(control->rect().adjusted(kWidth, kWidth, -kWidth, -kWidth), Qt::black);
+        return;
+    }
+    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    frame(control->rect(), Qt::white);
 }
 
 }  // namespace

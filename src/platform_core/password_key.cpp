@@ -1,5 +1,7 @@
 #include "platform_core/password_key.h"
 
+#include <openssl/evp.h>
+
 #include <QMessageAuthenticationCode>
 #include <QtEndian>
 
@@ -25,6 +27,14 @@ QByteArray keyBlock(QMessageAuthenticationCode& hmac, const QByteArray& salt, in
     return block;
 }
 
+// The writes go through a volatile pointer, so that the compiler cannot drop them as stores to
+// memory that is about to be freed. The buffer is written as it is, shared or not: every copy
+// sharing it holds the same secret. Text the program holds as constant data is no secret.
+void overwrite(void* data, size_t bytes) {
+    volatile unsigned char* at = static_cast<volatile unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) at[i] = 0;
+}
+
 }  // namespace
 
 QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
@@ -35,6 +45,32 @@ QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int 
         key += keyBlock(hmac, salt, iterations, index);
     key.truncate(keyBytes);
     return key;
+}
+
+std::optional<QByteArray> scryptKey(const QByteArray& password, const QByteArray& salt,
+                                    const ScryptCost& cost, int keyBytes) {
+    // The memory the cost needs, and a little more for the work area around it.
+    const quint64 memory = 128 * cost.blockSize * (cost.cpuCost + cost.parallelism + 2);
+    QByteArray key(keyBytes, Qt::Uninitialized);
+    const int done =
+        EVP_PBE_scrypt(password.constData(), size_t(password.size()),
+                       reinterpret_cast<const unsigned char*>(salt.constData()),
+                       size_t(salt.size()), cost.cpuCost, cost.blockSize, cost.parallelism, memory,
+                       reinterpret_cast<unsigned char*>(key.data()), size_t(key.size()));
+    if (done != 1) return std::nullopt;
+    return key;
+}
+
+void wipeSecret(QString& secret) {
+    if (secret.data_ptr().isMutable())
+        overwrite(const_cast<QChar*>(secret.constData()), size_t(secret.size()) * sizeof(QChar));
+    secret.clear();
+}
+
+void wipeSecret(QByteArray& secret) {
+    if (secret.data_ptr().isMutable())
+        overwrite(const_cast<char*>(secret.constData()), size_t(secret.size()));
+    secret.clear();
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@ Libpq load() {
     library.resolve(functions.cmdTuples, "PQcmdTuples");
     library.resolve(functions.connectdbParams, "PQconnectdbParams");
     library.resolve(functions.connectionNeedsPassword, "PQconnectionNeedsPassword");
+    library.resolve(functions.connectionUsedPassword, "PQconnectionUsedPassword");
     library.resolve(functions.consumeInput, "PQconsumeInput");
     library.resolve(functions.conninfoFree, "PQconninfoFree");
     library.resolve(functions.conninfoParse, "PQconninfoParse");

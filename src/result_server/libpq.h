@@ -11,6 +11,7 @@ struct Libpq {
     decltype(&::PQcmdTuples) cmdTuples;
     decltype(&::PQconnectdbParams) connectdbParams;
     decltype(&::PQconnectionNeedsPassword) connectionNeedsPassword;
+    decltype(&::PQconnectionUsedPassword) connectionUsedPassword;
     decltype(&::PQconsumeInput) consumeInput;
     decltype(&::PQconninfoFree) conninfoFree;
     decltype(&::PQconninfoParse) conninfoParse;

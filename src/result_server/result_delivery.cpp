@@ -2,18 +2,22 @@
 
 #include <unistd.h>
 
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "platform_core/error.h"
 #include "result_server/libpq.h"
 #include "result_server/sending_problem.h"
+#include "result_server/server_clock.h"
 #include "result_server/server_schema.h"
+#include "result_server/waiting_pcs.h"
 #include "store/sqlite_file.h"
 #include "store/table.h"
 
@@ -158,9 +162,17 @@ void setRefusedAside(sqlite::Connection& db, const Result& result, const QString
     });
 }
 
-QByteArray insertion() {
-    return "INSERT INTO " + kResultsTable.toUtf8() + " (uid, test, host, " +
-           sentResultColumns().toUtf8() + ") ";
+// The values of a result as the server takes them: its moment on the server's clock, and the
+// PC's own reading after the others where the server keeps it.
+QStringList sentValues(const Result& result, const ServerClock& clock) {
+    QStringList values{idText(result.id),
+                       result.test,
+                       result.host,
+                       result.name,
+                       onServerClock(result.moment, clock).toString(kStoredDateTimeFormat),
+                       QString::number(result.ball)};
+    if (clock.keepsPcTime) values << result.moment.toString(kStoredDateTimeFormat);
+    return values;
 }
 
 // An array of texts as the server reads it: every element quoted, NULL where there is none.
@@ -178,6 +190,59 @@ QByteArray arrayLiteral(const QStringList& elements) {
     }
     return literal + '}';
 }
+
+constexpr const char* kTypes[] = {"uuid",      "text",    "text",     "text",
+                                  "timestamp", "integer", "timestamp"};
+
+// The statement that adds results: one result's values as they are, as grading sends them,
+// several results' as arrays.
+QByteArray insertion(const ServerClock& clock, bool single) {
+    QByteArray names = "uid, test, host, " + sentResultColumns().toUtf8();
+    if (clock.keepsPcTime) names += ", " + kPcTimeColumn.toUtf8();
+    QByteArrayList values;
+    for (int i = 0; i < (clock.keepsPcTime ? 7 : 6); ++i)
+        values << "$" + QByteArray::number(i + 1) + "::" + kTypes[i] + (single ? "" : "[]");
+    const QByteArray source =
+        (single ? QByteArray("VALUES (") : QByteArray("SELECT * FROM unnest(")) +
+        values.join(", ") + ")";
+    return "INSERT INTO " + kResultsTable.toUtf8() + " (" + names + ") " + source +
+           " ON CONFLICT DO NOTHING";
+}
+
+std::vector<Parameter> insertionParameters(const std::vector<Result>& results,
+                                           const ServerClock& clock) {
+    std::vector<QStringList> columns;
+    for (const Result& result : results) {
+        const QStringList values = sentValues(result, clock);
+        columns.resize(size_t(values.size()));
+        for (size_t i = 0; i < columns.size(); ++i) columns[i] << values[qsizetype(i)];
+    }
+    std::vector<Parameter> parameters;
+    for (const QStringList& column : columns)
+        parameters.push_back(results.size() == 1 ? column.front().toUtf8() : arrayLiteral(column));
+    return parameters;
+}
+
+constexpr const char* kAddResult = "add_result";
+
+// A connection that delivers results, with the server's clock as it was at the opening and
+// the statement that adds one result prepared.
+struct DeliveryLink {
+    explicit DeliveryLink(const ServerAddress& address)
+        : link(address), clock(readServerClock(link)) {
+        link.prepare(kAddResult, insertion(clock, true), clock.keepsPcTime ? 7 : 6);
+    }
+    void addResults(const std::vector<Result>& results) {
+        const std::vector<Parameter> parameters = insertionParameters(results, clock);
+        if (results.size() == 1)
+            libpq().clear(link.execPrepared(kAddResult, parameters));
+        else
+            link.run(insertion(clock, false), parameters);
+    }
+
+    ServerLink link;
+    ServerClock clock;
+};
 
 // The answers of the results as one statement of arrays; those the server holds already stay.
 void sendAnswers(ServerLink& link, const std::vector<Result>& results) {
@@ -213,23 +278,21 @@ void rollBack(ServerLink& link) noexcept {
     }
 }
 
-// Results in one statement and their answers in another, in one transaction. A result the
-// server has already (sent before, its answer lost) is left as it is, and so are the answers
-// that came with it: the learner's login may add rows, never read them.
-void sendBatch(ServerLink& link, const std::vector<Result>& results) {
-    std::vector<QStringList> columns(6);
-    for (const Result& result : results) {
-        const std::vector<QVariant> values = valuesOf(result);
-        for (size_t i = 0; i < columns.size(); ++i) columns[i] << values[i].toString();
+// Results in one statement and their answers in another, in one transaction; results without
+// answers in their statement alone, which is all or nothing by itself. A result the server has
+// already (sent before, its answer lost) is left as it is, and so are the answers that came
+// with it: the learner's login may add rows, never read them.
+void sendBatch(DeliveryLink& delivery, const std::vector<Result>& results) {
+    const bool answered = std::any_of(results.begin(), results.end(),
+                                      [](const Result& result) { return !result.answers.empty(); });
+    if (!answered) {
+        delivery.addResults(results);
+        return;
     }
-    std::vector<Parameter> parameters;
-    for (const QStringList& column : columns) parameters.push_back(arrayLiteral(column));
+    ServerLink& link = delivery.link;
     link.run("BEGIN");
     try {
-        link.run(insertion() +
-                     "SELECT * FROM unnest($1::uuid[], $2::text[], $3::text[], $4::text[], "
-                     "$5::timestamp[], $6::integer[]) ON CONFLICT DO NOTHING",
-                 parameters);
+        delivery.addResults(results);
         sendAnswers(link, results);
         link.run("COMMIT");
     } catch (const EServerTimeout&) {
@@ -240,22 +303,22 @@ void sendBatch(ServerLink& link, const std::vector<Result>& results) {
     }
 }
 
-void send(ServerLink& link, const Result& result) { sendBatch(link, {result}); }
+void send(DeliveryLink& link, const Result& result) { sendBatch(link, {result}); }
 
 // The connection of the last delivery, kept for the next: a lab PC grades one result after
 // another, and a connection costs the server a process.
-std::unique_ptr<ServerLink>& lastLink(const ServerAddress& address) {
+std::unique_ptr<DeliveryLink>& lastLink(const ServerAddress& address) {
     static ServerAddress linked;
-    static std::unique_ptr<ServerLink> link;
+    static std::unique_ptr<DeliveryLink> link;
     const bool sameServer = linked.connection == address.connection && linked.role == address.role;
-    if (!sameServer || (link && link->broken())) link.reset();
+    if (!sameServer || (link && link->link.broken())) link.reset();
     linked = address;
     return link;
 }
 
-ServerLink& connected(const ServerAddress& address) {
-    std::unique_ptr<ServerLink>& link = lastLink(address);
-    if (!link) link = std::make_unique<ServerLink>(address);
+DeliveryLink& connected(const ServerAddress& address) {
+    std::unique_ptr<DeliveryLink>& link = lastLink(address);
+    if (!link) link = std::make_unique<DeliveryLink>(address);
     return *link;
 }
 
@@ -281,7 +344,7 @@ void sendNow(const ServerAddress& address, const Result& result) {
 
 // The results of one batch the server refused for their contents go aside one by one, so
 // that the others still reach it.
-int sendOneByOne(sqlite::Connection& db, ServerLink& link, const std::vector<Result>& results,
+int sendOneByOne(sqlite::Connection& db, DeliveryLink& link, const std::vector<Result>& results,
                  QStringList& refusals) {
     std::vector<Result> sent;
     for (const Result& result : results) {
@@ -297,13 +360,48 @@ int sendOneByOne(sqlite::Connection& db, ServerLink& link, const std::vector<Res
     return int(sent.size());
 }
 
+// The server hears what still waits on this computer, for the teacher; a report that does not
+// go through changes nothing here.
+void tellServer(DeliveryLink& link, sqlite::Connection& db, int waiting, const QString& reason) {
+    try {
+        auto query = db.query(u"SELECT count(*) FROM refused"_s);
+        const int refused = query.next() ? int(query.integer(0)) : 0;
+        reportWaiting(link.link, QSysInfo::machineHostName(), waiting, refused, reason);
+    } catch (const platform::Error&) {
+    }
+}
+
+// Sends kept results in batches, those of a refused batch one by one; a failure that is not a
+// refusal ends the sending and is named in failure.
+int sendInBatches(sqlite::Connection& db, DeliveryLink& link, const std::vector<Result>& results,
+                  QStringList& refusals, QString& failure) {
+    int sent = 0;
+    try {
+        for (size_t start = 0; start < results.size(); start += kBatch) {
+            const std::vector<Result> batch(
+                results.begin() + qsizetype(start),
+                results.begin() + qsizetype(std::min(results.size(), start + kBatch)));
+            try {
+                sendBatch(link, batch);
+                forget(db, batch);
+                sent += int(batch.size());
+            } catch (const EServerRefusal&) {
+                sent += sendOneByOne(db, link, batch, refusals);
+            }
+        }
+    } catch (const platform::EDatabaseError& error) {
+        failure = error.text();
+    }
+    return sent;
+}
+
 int sendAll(sqlite::Connection& db, const ServerAddress& address, QString* problem) {
     const std::vector<Result> results = keptResults(db);
     if (results.empty()) {
         mayHoldKept() = false;
         return 0;
     }
-    ServerLink* link = nullptr;
+    DeliveryLink* link = nullptr;
     try {
         link = &connected(address);
     } catch (const platform::EDatabaseError& error) {
@@ -313,28 +411,17 @@ int sendAll(sqlite::Connection& db, const ServerAddress& address, QString* probl
             *problem = sendingProblem(address, int(results.size()), error.text(), passwordMissing);
         return 0;
     }
-    if (const QString encoding = encodingProblem(link->serverSetting("server_encoding"));
+    if (const QString encoding = encodingProblem(link->link.serverSetting("server_encoding"));
         problem && !encoding.isEmpty())
         *problem = u"Сервер результатов: %1."_s.arg(encoding);
-    int sent = 0;
     QStringList refusals;
-    try {
-        for (size_t start = 0; start < results.size(); start += kBatch) {
-            const std::vector<Result> batch(
-                results.begin() + qsizetype(start),
-                results.begin() + qsizetype(std::min(results.size(), start + kBatch)));
-            try {
-                sendBatch(*link, batch);
-                forget(db, batch);
-                sent += int(batch.size());
-            } catch (const EServerRefusal&) {
-                sent += sendOneByOne(db, *link, batch, refusals);
-            }
-        }
-    } catch (const platform::EDatabaseError&) {
-        lastLink(address).reset();  // broke on the way: the rest waits for the next time
-    }
-    if (sent + refusals.size() == qsizetype(results.size())) mayHoldKept() = false;
+    QString failure;
+    const int sent = sendInBatches(db, *link, results, refusals, failure);
+    const int waiting = int(results.size()) - sent - int(refusals.size());
+    if (!link->link.broken())
+        tellServer(*link, db, waiting, failure.isEmpty() ? refusals.join(u"\n"_s) : failure);
+    if (!failure.isEmpty()) lastLink(address).reset();  // the rest waits for the next time
+    if (waiting == 0) mayHoldKept() = false;
     if (problem && !refusals.isEmpty())
         *problem +=
             (problem->isEmpty() ? QString() : u"\n\n"_s) + refusedProblem(refusals, keepingPath());

@@ -17,8 +17,20 @@ void useResultServer(const ServerAddress& address, const QString& teacherRole);
 void stopUsingResultServer();
 // The address grading delivers to, or nothing when results stay in user.db.
 std::optional<ServerAddress> resultServer();
+// The address the results window reads as, with the teacher's role, or nothing when results
+// stay in user.db.
+std::optional<ServerAddress> teacherServer();
 // The teacher password typed in this session, offered to the server for the teacher's role
-// when its password file has none. Kept in memory only.
+// when its password file has none. Kept in memory only, until it is forgotten.
 void setTeacherPassword(const QString& password);
+// Overwrites the teacher password in memory.
+void forgetTeacherPassword();
+
+// Whether the teacher's own login on the server checks the teacher password: a server is in
+// use and names the teacher's role.
+bool teacherChecksOnServer();
+// Whether the server lets the teacher's role in with this password (never one from the
+// password file); fails with EDatabaseError when the server cannot be asked.
+bool teacherPasswordAccepted(const QString& password);
 
 }  // namespace store::server

@@ -127,6 +127,20 @@ QString identityProblem(const QString& connection) {
            u"sslrootcert=<корневой сертификат школы> (или channel_binding=require)"_s;
 }
 
+bool loginAccepted(const ServerAddress& address) {
+    // Without a password of its own libpq would look one up in the password file.
+    if (address.password.isEmpty()) return false;
+    if (const QString problem = connectionProblem(address.connection); !problem.isEmpty())
+        throw platform::EDatabaseError(problem);
+    PGconn* connection = connectWith(address, address.password.toUtf8());
+    const auto finish = qScopeGuard([connection] { libpq().finish(connection); });
+    if (libpq().status(connection) == CONNECTION_OK) return true;
+    // The server asked for the password and refused it.
+    if (libpq().connectionUsedPassword(connection)) return false;
+    throw platform::EDatabaseError(u"Сервер результатов недоступен: %1"_s.arg(
+        serverMessage(libpq().errorMessage(connection))));
+}
+
 ServerLink::ServerLink(const ServerAddress& address) : statementTimeout_(address.statementTimeout) {
     if (const QString problem = connectionProblem(address.connection); !problem.isEmpty())
         throw platform::EDatabaseError(problem);

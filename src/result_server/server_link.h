@@ -38,6 +38,12 @@ std::map<QByteArray, QByteArray> connectionOptions(const QString& connection, QS
 // checked, or an empty text when it would not.
 QString identityProblem(const QString& connection);
 
+// Whether the server lets the address's user in with exactly the address's password, never one
+// from the password file; a server that admits the user without asking for a password (a
+// certificate, the system's own user) admits it too. Fails with EDatabaseError when the
+// server cannot be reached or refuses for another reason.
+bool loginAccepted(const ServerAddress& address);
+
 // The server did not answer in time; the connection was given up.
 class EServerTimeout : public platform::EDatabaseError {
     using EDatabaseError::EDatabaseError;

@@ -16,6 +16,15 @@ inline const QString kAttemptsTable = QStringLiteral("ekzamenator.attempts");
 inline const QString kLearnerRole = QStringLiteral("ekzamenator_learner");
 inline const QString kTeacherRole = QStringLiteral("ekzamenator_teacher");
 
+// Beside each result's time on the server's clock, the time as its PC measured it and the time
+// the server received it.
+inline const QString kPcTimeColumn = QStringLiteral("pc_time");
+inline const QString kReceivedColumn = QStringLiteral("received");
+
+// What each lab PC last told of the results it keeps, and the only way a learner may tell it.
+inline const QString kWaitingTable = QStringLiteral("ekzamenator.waiting");
+inline const QString kReportWaiting = QStringLiteral("ekzamenator.report_waiting");
+
 // A column of the results, named as in user.db and quoted for the server.
 inline QString resultColumn(const QString& field) { return sqlite::quoted(field); }
 

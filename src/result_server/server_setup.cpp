@@ -68,6 +68,45 @@ GRANT INSERT ON ekzamenator.attempts TO ekzamenator_learner;
 GRANT SELECT ON ekzamenator.attempts TO ekzamenator_teacher;
 )";
 
+// The PCs' clocks and zones differ: each result keeps its PC's own reading of the time beside
+// the one on the server's clock, and when the server received it, which no learner sets.
+// Added to a server set up before as well.
+const char* const kClockColumns = R"(
+ALTER TABLE ekzamenator.results ADD COLUMN IF NOT EXISTS %1 timestamptz NOT NULL DEFAULT now();
+ALTER TABLE ekzamenator.results ADD COLUMN IF NOT EXISTS %2 timestamp(0);
+GRANT INSERT (%2) ON ekzamenator.results TO ekzamenator_learner;
+)";
+
+QByteArray clockColumnsScript() {
+    return QString::fromUtf8(kClockColumns).arg(kReceivedColumn, kPcTimeColumn).toUtf8();
+}
+
+// A learner's login may only tell of its PC's results through the function, which owns the
+// table: a host name and counts, cut to size, and the login they came with.
+const char* const kWaitingScript = R"(
+CREATE TABLE IF NOT EXISTS ekzamenator.waiting (
+    host text PRIMARY KEY,
+    login name NOT NULL,
+    waiting integer NOT NULL,
+    refused integer NOT NULL,
+    reason text NOT NULL,
+    reported timestamptz NOT NULL DEFAULT now());
+CREATE OR REPLACE FUNCTION ekzamenator.report_waiting(
+    pc_host text, waiting_count integer, refused_count integer, why text)
+RETURNS void LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+    INSERT INTO ekzamenator.waiting (host, login, waiting, refused, reason)
+    VALUES (left(pc_host, 255), session_user, greatest(waiting_count, 0),
+            greatest(refused_count, 0), left(coalesce(why, ''), 2000))
+    ON CONFLICT (host) DO UPDATE SET login = excluded.login, waiting = excluded.waiting,
+        refused = excluded.refused, reason = excluded.reason, reported = now();
+$$;
+REVOKE ALL ON ekzamenator.waiting FROM PUBLIC;
+GRANT SELECT ON ekzamenator.waiting TO ekzamenator_teacher;
+REVOKE ALL ON FUNCTION ekzamenator.report_waiting(text, integer, integer, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION ekzamenator.report_waiting(text, integer, integer, text)
+    TO ekzamenator_learner;
+)";
+
 QByteArray setupScript() {
     using R = ResultSchema;
     return QString::fromUtf8(kSetup)
@@ -155,7 +194,8 @@ void initServer(const ServerAddress& administrator) {
             u"Сервер не подготовлен: %1. Создайте базу в UTF8 (от имени пользователя "
             u"postgres): createdb -E UTF8 -T template0 -O <владелец> <имя базы>"_s.arg(problem));
     // Several statements in one text run as one transaction.
-    link.runScript(QByteArray("BEGIN;") + setupScript() + "COMMIT;");
+    link.runScript(QByteArray("BEGIN;") + setupScript() + clockColumnsScript() + kWaitingScript +
+                   "COMMIT;");
 }
 
 }  // namespace store::server

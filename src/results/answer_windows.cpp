@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -11,12 +12,34 @@ namespace results {
 namespace {
 
 constexpr int kScatterHeight = 260;
-constexpr int kMargin = 36;
+constexpr int kMargin = 44;
+constexpr int kLeftMargin = 68;  // the axis' title and its figures
 constexpr int kDot = 4;
 constexpr double kFull = 100;
 const QColor kSound(0x2E, 0x6F, 0xB7);
 const QColor kDoubtful(0xD0, 0x20, 0x20);
-const QColor kGrid(0xDD, 0xDD, 0xDD);
+const QColor kGrid(0xB0, 0xB0, 0xB0);
+
+// The figures along both axes, at the lines that matter: 5 % and 95 % facility, no
+// discrimination.
+template <class Place>
+void drawScale(QPainter& painter, const Place& at) {
+    const QFontMetricsF metrics(painter.font());
+    for (const double facility : {0.0, 5.0, 50.0, 95.0, 100.0}) {
+        const QString label = QString::number(facility);
+        const QPointF below = at(facility, -kFull);
+        painter.drawText(QPointF(below.x() - metrics.horizontalAdvance(label) / 2,
+                                 below.y() + metrics.ascent() + 2),
+                         label);
+    }
+    for (const double discrimination : {-100.0, -50.0, 0.0, 50.0, 100.0}) {
+        const QString label = QString::number(discrimination);
+        const QPointF left = at(0, discrimination);
+        painter.drawText(QPointF(left.x() - metrics.horizontalAdvance(label) - 3,
+                                 left.y() + metrics.ascent() / 2 - 1),
+                         label);
+    }
+}
 
 }  // namespace
 
@@ -47,7 +70,8 @@ void ItemScatter::setQuestions(std::vector<analysis::QuestionFigures> questions)
 void ItemScatter::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF plot = QRectF(rect()).adjusted(kMargin, kMargin / 2.0, -kMargin / 2.0, -kMargin);
+    const QRectF plot =
+        QRectF(rect()).adjusted(kLeftMargin, kMargin / 2.0, -kMargin / 2.0, -kMargin);
     const auto at = [&plot](double facility, double discrimination) {
         return QPointF(plot.left() + plot.width() * facility / kFull,
                        plot.center().y() - plot.height() / 2 * discrimination / kFull);
@@ -58,8 +82,10 @@ void ItemScatter::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::black);
     painter.drawRect(plot);
     painter.drawLine(at(0, 0), at(kFull, 0));
-    painter.drawText(QRectF(plot.left(), plot.bottom(), plot.width(), kMargin), Qt::AlignCenter,
-                     QStringLiteral("Лёгкость, %"));
+    drawScale(painter, at);
+    painter.drawText(
+        QRectF(plot.left(), plot.bottom() + kMargin / 2.0, plot.width(), kMargin / 2.0),
+        Qt::AlignCenter, QStringLiteral("Лёгкость, %"));
     painter.save();
     painter.translate(kMargin / 3.0, plot.center().y());
     painter.rotate(-90);
@@ -80,7 +106,8 @@ void ItemScatter::paintEvent(QPaintEvent*) {
 
 AnalysisWindow::AnalysisWindow(QWidget* parent)
     : GridWindow(QStringLiteral("Анализ вопросов"), parent), scatter_(new ItemScatter(this)) {
-    resize(900, 720);
+    constexpr int kTallest = 900;
+    resize(width(), std::min(kTallest, screen()->availableGeometry().height()));
     layout()->insertWidget(2, scatter_);
 }
 

@@ -6,9 +6,12 @@
 #include <QLocale>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
@@ -19,6 +22,9 @@ namespace results {
 namespace {
 
 constexpr int kShownDecimals = 2;
+// A column of long texts (the questions) wraps at this width rather than push the figures out
+// of sight.
+constexpr int kWidestColumn = 340;
 
 QString headingText(const std::vector<CellRow>& heading) {
     QStringList lines;
@@ -71,7 +77,6 @@ GridWindow::GridWindow(const QString& caption, QWidget* parent)
     resize(760, 480);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
-    table_->setWordWrap(false);
     layout_->addWidget(heading_);
     layout_->addWidget(table_, 1);
     auto* buttons = new QHBoxLayout;
@@ -98,7 +103,21 @@ void GridWindow::showGrid(CellGrid grid) {
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(row, column, item);
         }
+    fitToColumns();
+}
+
+void GridWindow::fitToColumns() {
     table_->resizeColumnsToContents();
+    int width = table_->frameWidth() * 2 + table_->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < table_->columnCount(); ++column) {
+        table_->setColumnWidth(column, std::min(table_->columnWidth(column), kWidestColumn));
+        width += table_->columnWidth(column);
+    }
+    table_->resizeRowsToContents();
+    const QMargins margins = layout_->contentsMargins();
+    width += margins.left() + margins.right();
+    const QRect room = screen()->availableGeometry();
+    resize(std::min(std::max(width, this->width()), room.width()), height());
 }
 
 void GridWindow::print() {

@@ -34,6 +34,9 @@ class GridWindow : public QWidget {
     QVBoxLayout* layout() const { return layout_; }
 
   private:
+    // Columns as wide as their contents up to a width at which long texts wrap; the window as
+    // wide as the columns, within the screen.
+    void fitToColumns();
     void print();
     void save();
 

@@ -10,6 +10,8 @@
 #include "item_analysis/answer_sheet.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
+#include "result_server/result_server.h"
+#include "result_server/waiting_pcs.h"
 #include "results/answer_windows.h"
 #include "results/results_print.h"
 #include "results/score_diagram.h"
@@ -49,6 +51,8 @@ ResultsMenu::ResultsMenu(QWidget* grid, store::Table* table)
         connect(view, &QAbstractItemView::doubleClicked, answers_, &QAction::trigger);
     analysis_ = addAction(QStringLiteral("Анализ вопросов..."), QKeySequence(Qt::CTRL | Qt::Key_A),
                           &ResultsMenu::showAnalysis);
+    waiting_ = addAction(QStringLiteral("Неотправленные результаты классов..."), QKeySequence(),
+                         &ResultsMenu::showWaitingPcs);
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -92,6 +96,19 @@ void ResultsMenu::showAnalysis() {
     if (!analysisWindow_) analysisWindow_ = new AnalysisWindow(grid_->window());
     const WaitCursor waiting;
     analysisWindow_->showAnalysis(analysis::analyseShown(*table_), TestName);
+}
+
+void ResultsMenu::showWaitingPcs() {
+    platform::Dialogs& dialogs = platform::Dialogs::current();
+    const std::optional<store::server::ServerAddress> teacher = store::server::teacherServer();
+    if (!teacher) {
+        dialogs.message(
+            QStringLiteral("Сервер результатов не используется: результаты "
+                           "сохраняются в папках тестов."));
+        return;
+    }
+    const WaitCursor waiting;
+    dialogs.message(store::server::waitingText(store::server::waitingPcs(*teacher)));
 }
 
 void ResultsMenu::print() {

@@ -20,7 +20,8 @@ class ShownResults;
 // The results grid's context menu (right button or the menu key): "Сохранить в файл..." (Ctrl+S),
 // "Печать..." (Ctrl+P) and "Диаграмма баллов..." (Ctrl+D), each over the rows the grid shows;
 // "Ответы ученика..." (Enter, or a double click on a row) of the current result, and
-// "Анализ вопросов..." (Ctrl+A) over the rows shown.
+// "Анализ вопросов..." (Ctrl+A) over the rows shown; "Неотправленные результаты классов..." (the
+// lab PCs that told the results server of results waiting on them).
 class ResultsMenu : public QObject {
     Q_OBJECT
 
@@ -32,6 +33,7 @@ class ResultsMenu : public QObject {
     QAction* diagramAction() const { return diagram_; }
     QAction* answersAction() const { return answers_; }
     QAction* analysisAction() const { return analysis_; }
+    QAction* waitingAction() const { return waiting_; }
     DiagramWindow* diagram() const;
     AnswersWindow* answers() const;
     AnalysisWindow* analysis() const;
@@ -46,6 +48,7 @@ class ResultsMenu : public QObject {
     void showDiagram();
     void showAnswers();
     void showAnalysis();
+    void showWaitingPcs();
 
     QWidget* grid_;
     store::Table* table_;
@@ -54,6 +57,7 @@ class ResultsMenu : public QObject {
     QAction* diagram_;
     QAction* answers_;
     QAction* analysis_;
+    QAction* waiting_;
     QPointer<DiagramWindow> diagramWindow_;
     QPointer<AnswersWindow> answersWindow_;
     QPointer<AnalysisWindow> analysisWindow_;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "data_controls/data_controls.h"
+#include "platform/contrast.h"
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "platform_core/error.h"
@@ -69,7 +70,7 @@ class ColumnLook : public QStyledItemDelegate {
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         option->backgroundBrush = kGreen;
-        option->palette.setColor(QPalette::Text, kLime);
+        option->palette.setColor(QPalette::Text, look::readable(kLime, kGreen));
     }
 };
 

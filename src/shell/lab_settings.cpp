@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "platform/contrast.h"
 #include "platform/dialogs.h"
 #include "platform_core/error.h"
 #include "result_server/result_delivery.h"
@@ -41,6 +42,10 @@ QString startServer(const store::Settings& settings) {
         told << aboutTheFile(identity);
     if (const QString sending = store::server::sendKept(address).problem; !sending.isEmpty())
         told << sending;
+    if (store::server::teacherChecksOnServer() && !settings.teacherPassword.isEmpty())
+        told << aboutTheFile(
+            u"строка teacher_password не используется: пароль учителя проверяет сервер "
+            u"(вход «%1»). Удалите её: этот файл читают все ученики"_s.arg(settings.teacherRole));
     return told.join(u"\n\n"_s);
 }
 
@@ -62,6 +67,7 @@ void applySettings() {
     if (!reading.error.isEmpty()) told << reading.error;
     const store::Settings& settings = reading.settings;
     setTeacherPasswordHash(settings.teacherPassword);
+    platform::look::useHighContrast(settings.highContrast);
     if (!settings.resultServer.isEmpty())
         if (const QString server = startServer(settings); !server.isEmpty()) told << server;
     // Everything the start found, in one message.

@@ -218,10 +218,13 @@ void TForm1::setSingleBorder() {
 }
 
 void TForm1::setVisible(bool visible) {
-    if (reframing_)
+    if (reframing_) {
         QWidget::setVisible(visible);
-    else
-        Form::setVisible(visible);
+        return;
+    }
+    // The menu is back: the teacher's windows are closed and their password goes.
+    if (visible) shell::forgetTeacherPassword();
+    Form::setVisible(visible);
 }
 
 void TForm1::ExitMouseDown() { Exit->setPenMode(Shape::PenMode::Not); }

@@ -92,14 +92,22 @@ std::optional<std::vector<AttemptRow>> attemptOf(Connection& db, qint64 resultId
     return rows;
 }
 
-void forEachAttemptRow(Connection& db,
-                       const std::function<void(qint64 resultId, const AttemptRow&)>& visit) {
+void forEachAttemptScore(Connection& db, const std::function<void(const AttemptScore&)>& visit) {
     if (!holdsAttempts(db)) return;
     db.expectManyPages();
     auto query =
-        db.query(QStringLiteral("SELECT %1, %2 FROM %3")
-                     .arg(quoted(kAttemptResult), attemptColumns(), quoted(kAttemptTable)));
-    while (query.next()) visit(query.integer(0), rowAt(query, 1));
+        db.query(QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6")
+                     .arg(quoted(kAttemptResult), quoted(kAttemptNumber), quoted(kAttemptQuestion),
+                          quoted(kAttemptAnswer), quoted(kAttemptBall), quoted(kAttemptTable)));
+    AttemptScore score;
+    while (query.next()) {
+        score.resultId = query.integer(0);
+        score.number = qint32(query.integer(1));
+        score.qid = query.integer(2);
+        query.wholeNumber(3, score.aid);
+        score.ball = qint32(query.integer(4));
+        visit(score);
+    }
 }
 
 }  // namespace store

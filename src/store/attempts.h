@@ -40,8 +40,17 @@ bool holdsAttempts(Connection& db);
 // The answers of one result in the order they were shown; nothing when none were recorded.
 std::optional<std::vector<AttemptRow>> attemptOf(Connection& db, qint64 resultId);
 
-// Visits every answer of every result, in no particular order, with one statement.
-void forEachAttemptRow(Connection& db,
-                       const std::function<void(qint64 resultId, const AttemptRow&)>& visit);
+// What the analysis of the questions reads of one answer: all but the seconds.
+struct AttemptScore {
+    qint64 resultId = 0;
+    qint32 number = 0;
+    qint64 qid = 0;
+    std::optional<qint64> aid;
+    qint32 ball = 0;
+};
+
+// Visits every answer of every result, in no particular order, with one statement. The one
+// score is reused from row to row: a scan of millions makes nothing per row.
+void forEachAttemptScore(Connection& db, const std::function<void(const AttemptScore&)>& visit);
 
 }  // namespace store

@@ -74,6 +74,12 @@ const std::vector<KnownSetting>& knownSettings() {
              s.teacherPassword = value;
              return QString();
          }},
+        {u"view"_s, u"contrast"_s,
+         [](const QString& value, Settings& s) {
+             if (value != u"high"_s && value != u"normal"_s) return u"нужно high или normal"_s;
+             s.highContrast = value == u"high"_s;
+             return QString();
+         }},
     };
     return settings;
 }

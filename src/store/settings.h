@@ -25,6 +25,9 @@ struct Settings {
     int pcConnections = 2;
     // [access] teacher_password: the stored hash of the teacher password; empty for none.
     QString teacherPassword;
+    // [view] contrast: "high" for colours that stand out from their backgrounds, "normal" for
+    // the windows' own.
+    bool highContrast = false;
 };
 
 struct SettingsReading {

@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include <QProcess>
+#include <QScopeGuard>
 
 #include "data_root.h"
+#include "lab_fixture.h"
 #include "program_world.h"
 #include "result_server/result_delivery.h"
 #include "result_server/result_server.h"
@@ -26,6 +28,9 @@ using Kind = testsupport::ScriptedDialogs::Kind;
 namespace {
 
 const QString kPrompt = u"Введите пароль учителя:"_s;
+// "учитель" in the stored form this program wrote before it used scrypt.
+const QString kOldForm =
+    u"pbkdf2-sha256$100000$AAECAwQFBgcICQoLDA0ODw==$GRIvyxq0tCSNZRA0HLAg1taR9ZaFIfMfLgRKmf92i4c="_s;
 
 int runCommand(const QStringList& arguments, const QByteArray& input = {}) {
     QProcess command;
@@ -139,16 +144,24 @@ class LabProgramTest : public QObject {
         QVERIFY(test.results().empty());
     }
 
+    // Settings files written before keep working until the password is set again.
     void aStoredPasswordIsSaltedAndMatchesOnlyItself() {
         const QString first = shell::hashPassword(u"учитель"_s);
         const QString second = shell::hashPassword(u"учитель"_s);
         QVERIFY(first != second);
-        QVERIFY(first.startsWith(u"pbkdf2-sha256$100000$"_s));
+        QVERIFY(first.startsWith(u"scrypt$65536$8$1$"_s));
         QVERIFY(!first.contains(u"учитель"_s));
         QVERIFY(shell::passwordMatches(u"учитель"_s, first));
         QVERIFY(shell::passwordMatches(u"учитель"_s, second));
         QVERIFY(!shell::passwordMatches(u"Учитель"_s, first));
         QVERIFY(!shell::passwordMatches(u"учитель"_s, u"garbage"_s));
+        QVERIFY(!shell::passwordMatches(u"учитель"_s, QString()));
+        QVERIFY(shell::passwordMatches(u"учитель"_s, kOldForm));
+        QVERIFY(!shell::passwordMatches(u"ученик"_s, kOldForm));
+        // A cheaper cost written into the file is not taken.
+        QString cheaper = first;
+        cheaper.replace(u"scrypt$65536$"_s, u"scrypt$1024$"_s);
+        QVERIFY(!shell::passwordMatches(u"учитель"_s, cheaper));
     }
 
     // The editor and the results zones ask; a wrong password or Cancel leaves the menu as it
@@ -183,6 +196,46 @@ class LabProgramTest : public QObject {
         QCOMPARE(Form1->isVisible(), !opened);
     }
 
+    // With the teacher's login on the server, the password typed is checked by logging in
+    // with it: not by a stored form, not by a line of the password file. The session's copy
+    // is overwritten once the menu is back.
+    void theServerChecksTheTeacherPassword() {
+        LabServer lab;
+        testsupport::ProgramWorld world;
+        world.root.writeFile(u"pgpass"_s, "*:*:*:guarded:учитель\n");
+        QFile::setPermissions(world.root.file(u"pgpass"_s), QFile::ReadOwner | QFile::WriteOwner);
+        qputenv("PGPASSFILE", QFile::encodeName(world.root.file(u"pgpass"_s)));
+        const auto unsetPasswordFile = qScopeGuard([] { qunsetenv("PGPASSFILE"); });
+        store::server::ServerAddress learner = lab.learner();
+        learner.connectTimeout = 2;
+        store::server::useResultServer(learner, u"guarded"_s);
+        Form1->Show();
+
+        world.dialogs.willTypePassword(u"ученик"_s);
+        Form1->reMouseUp();
+        QCOMPARE(world.dialogs.takeTexts(), (QStringList{kPrompt, u"Неверный пароль"_s}));
+        QVERIFY(!promt->isVisible());
+
+        const QString typed(u"учитель"_s.constData(), 7);
+        world.dialogs.willTypePassword(typed);
+        Form1->reMouseUp();
+        QCOMPARE(world.dialogs.takeTexts(), QStringList{kPrompt});
+        QVERIFY(promt->isVisible());
+        promt->Close();
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(typed, QString(7, QChar(0)));
+
+        lab.cluster().pause();
+        world.dialogs.willTypePassword(u"учитель"_s);
+        Form1->reMouseUp();
+        lab.cluster().resume();
+        const auto boxes = world.dialogs.takeBoxes();
+        QCOMPARE(boxes.size(), size_t(2));
+        QCOMPARE(boxes.back().kind, Kind::Error);
+        QVERIFY2(boxes.back().text.contains(u"недоступен"_s), qPrintable(boxes.back().text));
+        QVERIFY(!promt->isVisible());
+    }
+
     // Only the password's line changes: comments, the other lines, the owner, the group and
     // the mode stay as the administrator left them.
     void theCommandChangesOnlyThePasswordLine_data() {
@@ -191,17 +244,19 @@ class LabProgramTest : public QObject {
         QTest::addColumn<QByteArray>("expectedEnd");
         const QByteArray head = "; lab 12\r\n[results]\r\nserver = host=db user=pc;x\r\n";
         QTest::newRow("a line to change")
-            << head + "[access]\r\n# set by the command\r\nteacher_password = old\r\n"
-            << head + "[access]\r\n# set by the command\r\nteacher_password = pbkdf2"
+            << head +
+                   "[access]\r\n# set by the command\r\nteacher_password = " + kOldForm.toLatin1() +
+                   "\r\n"
+            << head + "[access]\r\n# set by the command\r\nteacher_password = scrypt$"
             << QByteArray("\r\n");
         QTest::newRow("a section to add to")
             << QByteArray("[access]\n; teacher\n\n[results]\nserver = host=db\n")
-            << QByteArray("[access]\n; teacher\nteacher_password = pbkdf2")
+            << QByteArray("[access]\n; teacher\nteacher_password = scrypt$")
             << QByteArray("\n\n[results]\nserver = host=db\n");
         QTest::newRow("a section to make") << QByteArray("[results]\nserver = host=db")
                                            << QByteArray(
                                                   "[results]\nserver = host=db\n\n"
-                                                  "[access]\nteacher_password = pbkdf2")
+                                                  "[access]\nteacher_password = scrypt$")
                                            << QByteArray("\n");
     }
     void theCommandChangesOnlyThePasswordLine() {
@@ -255,6 +310,10 @@ class LabProgramTest : public QObject {
                                         << QByteArray("       \n") << 1;
         QTest::newRow("malformed settings") << QStringList{u"--set-teacher-password"_s}
                                             << QByteArray("garbage\n") << QByteArray("x\n") << 1;
+        QTest::newRow("the server checks the teacher's password")
+            << QStringList{u"--set-teacher-password"_s}
+            << QByteArray("[results]\nserver=host=db user=pc\nteacher=teacher\n")
+            << QByteArray("учитель\n") << 1;
         QTest::newRow("password in the string")
             << QStringList{u"--init-server"_s, u"host=db password=x"_s} << QByteArray()
             << QByteArray() << 2;

@@ -1,7 +1,9 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <utility>
@@ -10,7 +12,9 @@
 #include "lab_fixture.h"
 #include "platform_core/error.h"
 #include "result_server/result_delivery.h"
+#include "result_server/server_clock.h"
 #include "result_server/server_setup.h"
+#include "result_server/waiting_pcs.h"
 #include "store/attempts.h"
 #include "store/layout.h"
 #include "store/schema.h"
@@ -352,6 +356,134 @@ class ResultServerTest : public QObject {
                                                                 QDateTime::currentDateTime(), 5))
                      .delivery,
                  Delivery::Sent);
+    }
+
+    void aRunsMomentGoesOntoTheServersClockAndZone_data() {
+        QTest::addColumn<qint64>("aheadMs");
+        QTest::addColumn<QString>("serverZone");
+        QTest::addColumn<QString>("expected");
+        constexpr qint64 kDay = 24 * 3600 * 1000;
+        QTest::newRow("right clock, same zone")
+            << qint64(0) << u"Europe/Moscow"_s << u"2026-05-01 23:01:00"_s;
+        QTest::newRow("two days behind")
+            << -2 * kDay << u"Europe/Moscow"_s << u"2026-05-03 23:01:00"_s;
+        QTest::newRow("a minute ahead, over midnight")
+            << qint64(60000) << u"Asia/Yekaterinburg"_s << u"2026-05-02 01:00:00"_s;
+    }
+    // The PC's zone is Moscow's; the server's may be another.
+    void aRunsMomentGoesOntoTheServersClockAndZone() {
+        QFETCH(qint64, aheadMs);
+        QFETCH(QString, serverZone);
+        QFETCH(QString, expected);
+        const QDateTime moment(QDate(2026, 5, 1), QTime(23, 1),
+                               QTimeZone(QByteArrayLiteral("Europe/Moscow")));
+        store::server::ServerClock clock;
+        clock.aheadMs = aheadMs;
+        clock.zone = QTimeZone(serverZone.toLatin1());
+        QCOMPARE(store::server::onServerClock(moment, clock).toString(store::kStoredDateTimeFormat),
+                 expected);
+    }
+
+    // A PC in another zone than the server's: the result's time is the server's, its own
+    // reading is kept beside it, and the server notes when it received it, which no learner
+    // can set.
+    void aResultKeepsTheServersTimeBesideThePcsOwn() {
+        store::server::ServerLink admin = lab.admin();
+        admin.runScript(
+            "CREATE ROLE pc_east LOGIN IN ROLE ekzamenator_learner;"
+            "ALTER ROLE pc_east SET TimeZone = 'Asia/Vladivostok'");
+        const auto dropRole = qScopeGuard([&admin] { admin.run("DROP ROLE pc_east"); });
+        const QDateTime moment = QDateTime::currentDateTime().addSecs(-90);
+        QCOMPARE(
+            store::server::deliver(lab.address(u"pc_east"_s),
+                                   store::server::gradedResult(u"Физика"_s, u"Ира"_s, moment, 5))
+                .delivery,
+            Delivery::Sent);
+        PGresult* row = admin.exec(
+            "SELECT \"DT\", pc_time, now() - received < interval '1 minute' FROM "
+            "ekzamenator.results");
+        const auto value = [row](int column) {
+            return QString::fromUtf8(store::server::libpq().getvalue(row, 0, column));
+        };
+        const QDateTime east = moment.toTimeZone(QTimeZone(QByteArrayLiteral("Asia/Vladivostok")));
+        const QDateTime stored = QDateTime::fromString(value(0), store::kStoredDateTimeFormat);
+        QVERIFY2(qAbs(stored.secsTo(QDateTime(east.date(), east.time()))) <= 1,
+                 qPrintable(value(0)));
+        QCOMPARE(value(1), moment.toString(store::kStoredDateTimeFormat));
+        QCOMPARE(value(2), u"t"_s);
+        store::server::libpq().clear(row);
+
+        store::server::ServerLink learner(lab.learner());
+        QVERIFY_THROWS_EXCEPTION(
+            platform::EDatabaseError,
+            learner.run("INSERT INTO ekzamenator.results (uid, test, host, \"Name\", \"DT\", "
+                        "\"Ball\", received) VALUES (gen_random_uuid(), 't', 'h', 'n', now(), "
+                        "1, now() - interval '1 day')"));
+    }
+
+    // A server set up by an earlier version takes results as before; --init-server adds the
+    // columns, with a time of receipt for the results it holds.
+    void aServerSetUpBeforeGainsTheClockColumns() {
+        lab.admin().run(
+            "ALTER TABLE ekzamenator.results DROP COLUMN received, DROP COLUMN "
+            "pc_time");
+        const auto graded = [] {
+            return store::server::gradedResult(u"Физика"_s, u"Ира"_s, QDateTime::currentDateTime(),
+                                               5);
+        };
+        store::server::ServerAddress before = lab.learner();
+        before.role = u"pc"_s;  // a link of its own, opened while the columns are away
+        QCOMPARE(store::server::deliver(before, graded()).delivery, Delivery::Sent);
+        store::server::initServer(lab.address(testsupport::TestCluster::administrator()));
+        QCOMPARE(store::server::deliver(lab.learner(), graded()).delivery, Delivery::Sent);
+        store::server::ServerLink admin = lab.admin();
+        QCOMPARE(LabServer::count(admin,
+                                  "SELECT count(*) FROM ekzamenator.results WHERE "
+                                  "received IS NOT NULL"),
+                 2);
+        QCOMPARE(LabServer::count(admin,
+                                  "SELECT count(*) FROM ekzamenator.results WHERE "
+                                  "pc_time IS NOT NULL"),
+                 1);
+    }
+
+    // A PC whose kept results the server does not take tells the teacher how many wait there
+    // and why, and that none do once they are sent; a learner may not write the list itself.
+    void aPcTellsTheTeacherOfResultsWaitingOnIt() {
+        const std::vector<store::AttemptRow> answers{{1, 11, 101, 2, 5}};
+        lab.cluster().kill();
+        for (const QString& name : {u"Ира"_s, u"Оля"_s})
+            QCOMPARE(
+                store::server::deliver(
+                    lab.learner(), store::server::gradedResult(
+                                       u"Физика"_s, name, QDateTime::currentDateTime(), 1, answers))
+                    .delivery,
+                Delivery::Kept);
+        lab.cluster().start();
+        store::server::ServerAddress teacher = lab.address(u"teacher"_s);
+        lab.admin().run("REVOKE INSERT ON ekzamenator.attempts FROM ekzamenator_learner");
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 0);
+        lab.admin().run("GRANT INSERT ON ekzamenator.attempts TO ekzamenator_learner");
+        const std::vector<store::server::WaitingPc> waiting = store::server::waitingPcs(teacher);
+        QCOMPARE(waiting.size(), size_t(1));
+        QCOMPARE(waiting.front().host, QSysInfo::machineHostName());
+        QCOMPARE(waiting.front().login, u"pc"_s);
+        QCOMPARE(waiting.front().waiting, 2);
+        QVERIFY2(waiting.front().reason.contains(u"attempts"_s),
+                 qPrintable(waiting.front().reason));
+        const QString told = store::server::waitingText(waiting);
+        QVERIFY2(
+            told.contains(u"«%1» (вход pc): ждут отправки 2"_s.arg(QSysInfo::machineHostName())),
+            qPrintable(told));
+
+        QCOMPARE(store::server::sendKept(lab.learner()).sent, 2);
+        for (const store::server::WaitingPc& pc : store::server::waitingPcs(teacher))
+            QCOMPARE(pc.waiting, 0);
+        store::server::ServerLink learner(lab.learner());
+        QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError,
+                                 learner.run("UPDATE ekzamenator.waiting SET waiting = 0"));
+        QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError,
+                                 store::server::waitingPcs(lab.learner()));
     }
 
     // A keeping file that cannot serve is set aside with one message, and results are kept in

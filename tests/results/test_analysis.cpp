@@ -220,6 +220,8 @@ class AnalysisTest : public QObject {
         results.SetDatabaseName(store::testFolder(kTest));
         results.open();
         const analysis::AnswerSheet sheet = analysis::readAnswerSheet(results);
+        QCOMPARE(QStringList({sheet.name, sheet.moment}),
+                 QStringList({u"Ученик"_s, u"01.05.2026 10:00:00"_s}));
         QVERIFY(sheet.lines);
         QCOMPARE(sheet.lines->size(), std::size_t{2});
         const analysis::AnswerLine& line = sheet.lines->at(0);

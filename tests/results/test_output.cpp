@@ -94,7 +94,8 @@ class OutputTest : public QObject {
         QCOMPARE(offered,
                  (QStringList{u"Сохранить в файл... Ctrl+S"_s, u"Печать... Ctrl+P"_s,
                               u"Диаграмма баллов... Ctrl+D"_s, u"Ответы ученика... Return"_s,
-                              u"Анализ вопросов... Ctrl+A"_s}));
+                              u"Анализ вопросов... Ctrl+A"_s,
+                              u"Неотправленные результаты классов... "_s}));
     }
 
     // Enter on the grid and a double click show the current result's answers, which results
@@ -143,7 +144,8 @@ class OutputTest : public QObject {
         QApplication::sendEvent(target, &event);
         QCOMPARE(opened,
                  (QStringList{u"Сохранить в файл..."_s, u"Печать..."_s, u"Диаграмма баллов..."_s,
-                              u"Ответы ученика..."_s, u"Анализ вопросов..."_s}));
+                              u"Ответы ученика..."_s, u"Анализ вопросов..."_s,
+                              u"Неотправленные результаты классов..."_s}));
     }
 
     void savedFileHoldsTheRowsShownInTheirOrder() {

@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include "scripted_dialogs.h"
 #include "selection/sele.h"
 #include "shell/main.h"
+#include "store/attempts.h"
 #include "store/layout.h"
 #include "store/schema.h"
 #include "store/sqlite_file.h"
@@ -110,6 +113,32 @@ void typeFilter(const QString& keys) {
             QTest::keyClicks(control<QLineEdit>(Res, "Edit1"), QString(key));
     }
 }
+
+// Counts the rows that statements naming the table of answers hand over, on every connection
+// opened while it lives.
+class AnswerReads {
+  public:
+    AnswerReads() {
+        rows_ = 0;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watch));
+    }
+    ~AnswerReads() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&watch)); }
+    AnswerReads(const AnswerReads&) = delete;
+    AnswerReads& operator=(const AnswerReads&) = delete;
+    int rows() const { return rows_; }
+
+  private:
+    static int watch(sqlite3* db, char**, const sqlite3_api_routines*) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_ROW, &countRow, nullptr);
+        return SQLITE_OK;
+    }
+    static int countRow(unsigned, void*, void* statement, void*) {
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (QByteArray(sql).contains(store::kAttemptTable.toUtf8())) ++rows_;
+        return 0;
+    }
+    static inline int rows_ = 0;
+};
 
 std::vector<Kind> kinds(const std::vector<ScriptedDialogs::Box>& boxes) {
     std::vector<Kind> result;
@@ -310,6 +339,29 @@ class ResultsTest : public QObject {
         QCOMPARE(cell(1, 0), QString(40, u'Щ'));
         Res->Table1->setRecordNumber(2);
         QCOMPARE(Res->Table1->fieldByName(u"Name"_s).asString(), QString(40, u'Щ'));
+    }
+
+    // A file of many results opens as fast as one without answers: the grid never reads them.
+    void openingReadsNoAnswers() {
+        Fixture fixture(std::vector<Result>{});
+        {
+            ResultTable table(u"Физика"_s);
+            table.open();
+            const std::vector<store::AttemptRow> answers = {{1, 1, 1, 2, 5}, {2, 2, {}, 0, 60}};
+            for (const Result& result : kResults)
+                store::recordResult(table, result.name, storedTime(result.time), result.ball,
+                                    answers);
+        }
+        AnswerReads reads;
+        fixture.show();
+        pick(2);
+        typeFilter(u"5"_s);
+        QCOMPARE(shownNames().size(), 3);
+        QCOMPARE(reads.rows(), 0);
+        // The watch sees the window's own connection.
+        const qint64 id = Res->Table1->fieldByName(u"ID"_s).value().toLongLong();
+        QCOMPARE(store::attemptOf(Res->Table1->connection(), id)->size(), 2u);
+        QCOMPARE(reads.rows(), 2);
     }
 
     void missingResultTableShowsAnEmptyGrid() {

@@ -68,7 +68,11 @@ class Lab {
         ServerLink(address(testsupport::TestCluster::administrator()))
             .runScript(
                 "CREATE ROLE pc LOGIN IN ROLE ekzamenator_learner;"
-                "CREATE ROLE teacher LOGIN IN ROLE ekzamenator_teacher;");
+                "CREATE ROLE teacher LOGIN IN ROLE ekzamenator_teacher;"
+                // Results graded on a PC are inserted by the PC's login itself, with the
+                // rights the learner role had before published tests.
+                "GRANT INSERT (uid, test, host, \"Name\", \"DT\", \"Ball\", pc_time) ON "
+                "ekzamenator.results TO pc; GRANT INSERT ON ekzamenator.attempts TO pc;");
     }
     store::server::ServerAddress address(const QString& user) const {
         return {cluster_.connection(user), QString(), QString()};

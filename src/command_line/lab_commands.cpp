@@ -3,6 +3,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTextStream>
 #include <cstdio>
@@ -13,8 +15,10 @@
 #include "result_server/result_server.h"
 #include "result_server/server_schema.h"
 #include "result_server/server_setup.h"
+#include "result_server/test_publication.h"
 #include "shell/lab_settings.h"
 #include "shell/teacher_access.h"
+#include "store/layout.h"
 #include "store/settings.h"
 
 using namespace Qt::StringLiterals;
@@ -95,7 +99,87 @@ std::optional<QString> newPassword(CommandOutput& output) {
     return password;
 }
 
+// The teacher's address at the server the data root's settings name; empty, with the reason in
+// problem, when they name none or one that cannot be used.
+std::optional<store::server::ServerAddress> teacherAddress(const QString& dataRoot,
+                                                           QString* problem) {
+    *problem = serveResultsFromSettings(dataRoot);
+    if (!problem->isEmpty()) return std::nullopt;
+    const auto teacher = store::server::teacherServer();
+    if (!teacher)
+        *problem =
+            u"в файле настроек «%1» не указан сервер результатов ([results] server = "
+            u"...)"_s.arg(store::settingsPath(dataRoot));
+    return teacher;
+}
+
+// The teacher's password is asked once on a terminal when the password file has none.
+template <typename Work>
+auto asTeacher(store::server::ServerAddress teacher, CommandOutput& output, Work&& work) {
+    try {
+        return work(teacher);
+    } catch (const store::server::EPasswordMissing&) {
+        if (!fromTerminal()) throw;
+        const std::optional<QString> password = readSecret(u"Пароль роли учителя: "_s, output);
+        if (!password || password->isEmpty()) throw;
+        teacher.password = *password;
+        return work(teacher);
+    }
+}
+
 }  // namespace
+
+int publishCommand(const QStringList& folders, CommandOutput& output) {
+    if (folders.isEmpty())
+        return failed(output, u"Укажите папки тестов: ekzamenator --publish ПАПКА..."_s,
+                      kBadArguments);
+    int code = 0;
+    for (const QString& folder : folders) {
+        const QString root = QFileInfo(QDir(folder).absolutePath()).path();
+        QString problem;
+        try {
+            if (const auto teacher = teacherAddress(root, &problem)) {
+                const qint64 version =
+                    asTeacher(*teacher, output, [&](const store::server::ServerAddress& a) {
+                        return store::server::publishFolder(a, folder);
+                    });
+                output.out << u"Тест «%1» опубликован на сервере (версия %2)"_s
+                                  .arg(QDir(QDir(folder).absolutePath()).dirName())
+                                  .arg(version)
+                           << Qt::endl;
+                continue;
+            }
+        } catch (const platform::Error& error) {
+            problem = error.text();
+        }
+        output.err << u"Тест «%1» не опубликован: %2"_s.arg(folder, problem) << Qt::endl;
+        code = kCommandFailed;
+    }
+    return code;
+}
+
+int unpublishCommand(const QStringList& arguments, CommandOutput& output) {
+    if (arguments.size() != 1)
+        return failed(output, u"Укажите имя одного теста: ekzamenator --unpublish ИМЯ"_s,
+                      kBadArguments);
+    const QString& name = arguments.front();
+    try {
+        QString problem;
+        const auto teacher = teacherAddress(store::dataRoot(), &problem);
+        if (!teacher) return failed(output, u"Тест «%1» не снят: %2"_s.arg(name, problem));
+        const int withdrawn =
+            asTeacher(*teacher, output, [&](const store::server::ServerAddress& a) {
+                return store::server::unpublishTest(a, name);
+            });
+        if (withdrawn == 0)
+            return failed(output, u"Тест «%1» не опубликован на сервере"_s.arg(name));
+    } catch (const platform::Error& error) {
+        return failed(output, u"Тест «%1» не снят: %2"_s.arg(name, error.text()));
+    }
+    output.out << u"Тест «%1» снят с сервера; начатые прохождения будут закончены"_s.arg(name)
+               << Qt::endl;
+    return 0;
+}
 
 int initServerCommand(const QStringList& arguments, CommandOutput& output) {
     int code = 0;
@@ -115,8 +199,9 @@ int initServerCommand(const QStringList& arguments, CommandOutput& output) {
         return failed(output, error.text());
     }
     output.out << u"Сервер результатов готов: таблица "_s << store::server::kResultsTable
-               << u", роли "_s << store::server::kLearnerRole << u" (только добавление) и "_s
-               << store::server::kTeacherRole << u" (чтение и удаление)."_s << Qt::endl
+               << u", роли "_s << store::server::kLearnerRole
+               << u" (только прохождение опубликованных тестов) и "_s << store::server::kTeacherRole
+               << u" (чтение и удаление результатов, публикация тестов)."_s << Qt::endl
                << u"Вход для каждого компьютера класса: ekzamenator --add-lab-pc "
                   u"\"СТРОКА_ПОДКЛЮЧЕНИЯ\" ИМЯ. В строке подключения компьютеров укажите "
                   u"sslmode=verify-full sslrootcert=<корневой сертификат школы>, чтобы пароль "

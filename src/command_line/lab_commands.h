@@ -12,6 +12,10 @@ int addLabPcCommand(const QStringList& arguments, CommandOutput& output);
 // The results of a data root whose settings name a server are read there, as the teacher's
 // role; why they cannot be, or an empty text.
 QString serveResultsFromSettings(const QString& dataRoot);
+// --publish FOLDER...: each test as a new version on the server the settings name, as the
+// teacher's role; --unpublish NAME withdraws one.
+int publishCommand(const QStringList& folders, CommandOutput& output);
+int unpublishCommand(const QStringList& arguments, CommandOutput& output);
 // --set-teacher-password: stores the hash of a password read from the terminal (or one line of
 // the standard input) in the settings file of the data root.
 int setTeacherPasswordCommand(const QStringList& arguments, CommandOutput& output);

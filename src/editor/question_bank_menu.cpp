@@ -6,7 +6,10 @@
 #include "editor/Options.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
+#include "platform_core/error.h"
 #include "question_bank/bank_tables.h"
+#include "result_server/result_server.h"
+#include "result_server/test_publication.h"
 #include "selection/sele.h"
 #include "store/layout.h"
 #include "store/table.h"
@@ -65,20 +68,25 @@ QuestionBankMenu::QuestionBankMenu(TOption& editor)
     : QObject(&editor),
       editor_(editor),
       import_(new QAction(QStringLiteral("Импорт вопросов..."), this)),
-      export_(new QAction(QStringLiteral("Экспорт вопросов..."), this)) {
+      export_(new QAction(QStringLiteral("Экспорт вопросов..."), this)),
+      publish_(new QAction(QStringLiteral("Опубликовать на сервере"), this)) {
     QWidget* page = editor_.TabSheet1;
     page->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(page, &QWidget::customContextMenuRequested, this, &QuestionBankMenu::showMenu);
     connect(import_, &QAction::triggered, this, platform::guarded([this] { importQuestions(); }));
     connect(export_, &QAction::triggered, this, platform::guarded([this] { exportQuestions(); }));
+    connect(publish_, &QAction::triggered, this, platform::guarded([this] { publishTest(); }));
 }
 
 void QuestionBankMenu::showMenu(const QPoint& position) {
     import_->setEnabled(editor_.Table1->canModify());
     export_->setEnabled(editor_.Table1->isActive());
+    publish_->setEnabled(editor_.Table1->isActive());
     QMenu menu;
     menu.addAction(import_);
     menu.addAction(export_);
+    menu.addSeparator();
+    menu.addAction(publish_);
     menu.exec(editor_.TabSheet1->mapToGlobal(position));
 }
 
@@ -123,4 +131,26 @@ void QuestionBankMenu::exportQuestions() {
     }
     const bank::ExportResult result = bank::exportTest(store::testFolder(TestName), *path, *format);
     platform::Dialogs::current().message(bank::exportSummary(result));
+}
+
+// The test as it is saved goes to the server as a new version; learners who started on the one
+// before finish on it.
+void QuestionBankMenu::publishTest() {
+    if (!settled()) return;
+    const std::optional<store::server::ServerAddress> teacher = store::server::teacherServer();
+    if (!teacher) {
+        platform::Dialogs::current().message(
+            QStringLiteral("Тест не опубликован: в файле настроек не указан сервер результатов "
+                           "([results] server = ...)"));
+        return;
+    }
+    try {
+        const qint64 version = store::server::publishFolder(*teacher, store::testFolder(TestName));
+        platform::Dialogs::current().message(
+            QStringLiteral("Тест «%1» опубликован на сервере (версия %2)")
+                .arg(TestName)
+                .arg(version));
+    } catch (const platform::Error& error) {
+        platform::Dialogs::current().error(QStringLiteral("Тест не опубликован: ") + error.text());
+    }
 }

@@ -14,6 +14,7 @@
 
 #include "platform_core/error.h"
 #include "result_server/libpq.h"
+#include "result_server/published_tests.h"
 #include "result_server/sending_problem.h"
 #include "result_server/server_clock.h"
 #include "result_server/server_schema.h"
@@ -54,6 +55,10 @@ std::unique_ptr<sqlite::Connection> openKeeping() {
             u"sec INTEGER NOT NULL, PRIMARY KEY (id, seq))"_s);
         db->run(
             u"CREATE TABLE IF NOT EXISTS refused (%1, reason TEXT NOT NULL)"_s.arg(kColumnTypes));
+        // Runs of the server, their choices in "kept_answers".
+        db->run(
+            u"CREATE TABLE IF NOT EXISTS kept_runs (id TEXT PRIMARY KEY, test TEXT NOT NULL, "
+            u"name TEXT NOT NULL, acknowledged INTEGER NOT NULL)"_s);
     });
     return db;
 }
@@ -76,6 +81,18 @@ std::vector<QVariant> valuesOf(const Result& result) {
             qlonglong(result.ball)};
 }
 
+void insertAnswers(sqlite::Connection& db, const QString& id,
+                   const std::vector<AttemptRow>& answers) {
+    qint64 seq = 0;
+    for (const AttemptRow& row : answers)
+        db.query(
+              u"INSERT INTO kept_answers (id, seq, number, qid, aid, ball, sec) VALUES "
+              u"(?, ?, ?, ?, ?, ?, ?)"_s)
+            .bindAll({id, ++seq, row.number, row.qid, row.aid ? QVariant(*row.aid) : QVariant(),
+                      row.ball, row.sec})
+            .run();
+}
+
 // The result and its answers are kept together or not at all.
 void keep(sqlite::Connection& db, const Result& result) {
     mayHoldKept() = true;
@@ -83,14 +100,7 @@ void keep(sqlite::Connection& db, const Result& result) {
         db.query(u"INSERT INTO kept (%1) VALUES (?, ?, ?, ?, ?, ?)"_s.arg(kColumns))
             .bindAll(valuesOf(result))
             .run();
-        qint64 seq = 0;
-        for (const AttemptRow& row : result.answers)
-            db.query(
-                  u"INSERT INTO kept_answers (id, seq, number, qid, aid, ball, sec) VALUES "
-                  u"(?, ?, ?, ?, ?, ?, ?)"_s)
-                .bindAll({idText(result.id), ++seq, row.number, row.qid,
-                          row.aid ? QVariant(*row.aid) : QVariant(), row.ball, row.sec})
-                .run();
+        insertAnswers(db, idText(result.id), result.answers);
     });
 }
 
@@ -428,6 +438,58 @@ int sendAll(sqlite::Connection& db, const ServerAddress& address, QString* probl
     return sent;
 }
 
+std::vector<KeptRun> keptRuns(sqlite::Connection& db) {
+    std::vector<KeptRun> runs;
+    {
+        auto query =
+            db.query(u"SELECT id, test, name, acknowledged FROM kept_runs ORDER BY rowid"_s);
+        while (query.next())
+            runs.push_back(
+                {query.text(0).toUtf8(), query.text(1), query.text(2), int(query.integer(3)), {}});
+    }
+    for (KeptRun& run : runs) run.choices = keptAnswers(db, QString::fromUtf8(run.id));
+    return runs;
+}
+
+void forgetRun(sqlite::Connection& db, const KeptRun& run) {
+    db.writeTransaction([&] {
+        for (const char* table : {"kept_runs", "kept_answers"})
+            db.query(u"DELETE FROM %1 WHERE id = ?"_s.arg(QLatin1String(table)))
+                .bind(1, QVariant(QString::fromUtf8(run.id)))
+                .run();
+    });
+}
+
+// Each choice the server did not confirm goes again. One it refuses was recorded before (its
+// confirmation lost on the way) or cannot be: either way the server's record stands, and
+// finish_run grades the run once however often it is called.
+void sendRun(ServerLink& link, const KeptRun& run) {
+    for (int seq = run.acknowledged + 1; seq <= int(run.choices.size()); ++seq) {
+        const AttemptRow& choice = run.choices[size_t(seq - 1)];
+        try {
+            answerRun(link, run.id, seq, choice.aid, choice.sec);
+        } catch (const EServerRefusal&) {
+        }
+    }
+    finishRun(link, run.id, run.name);
+}
+
+// A run is forgotten only once the server has graded it; a server away keeps the rest.
+int sendRuns(sqlite::Connection& db, const ServerAddress& address) {
+    const std::vector<KeptRun> runs = keptRuns(db);
+    int sent = 0;
+    try {
+        for (const KeptRun& run : runs) {
+            sendRun(connected(address).link, run);
+            forgetRun(db, run);
+            ++sent;
+        }
+    } catch (const platform::EDatabaseError&) {
+        lastLink(address).reset();
+    }
+    return sent;
+}
+
 // A keeping file that cannot serve: unreadable as a database, damaged, or not writable.
 QString keepingFault(const QString& path) {
     if (!QFileInfo::exists(path)) return QString();
@@ -509,7 +571,8 @@ Resending sendKept(const ServerAddress& address) {
     try {
         if (QFile::exists(keepingPath())) {
             QString problem;
-            resending.sent = sendAll(*openKeeping(), address, &problem);
+            const std::unique_ptr<sqlite::Connection> db = openKeeping();
+            resending.sent = sendAll(*db, address, &problem) + sendRuns(*db, address);
             if (!problem.isEmpty()) problems << problem;
         }
     } catch (const platform::Error& error) {
@@ -517,6 +580,21 @@ Resending sendKept(const ServerAddress& address) {
     }
     resending.problem = problems.join(u"\n\n"_s);
     return resending;
+}
+
+void keepRun(const KeptRun& run) {
+    const std::unique_ptr<sqlite::Connection> db = openKeeping();
+    db->writeTransaction([&] {
+        db->query(
+              u"INSERT OR REPLACE INTO kept_runs (id, test, name, acknowledged) VALUES (?, ?, "
+              u"?, ?)"_s)
+            .bindAll({QString::fromUtf8(run.id), run.test, run.name, run.acknowledged})
+            .run();
+        db->query(u"DELETE FROM kept_answers WHERE id = ?"_s)
+            .bind(1, QVariant(QString::fromUtf8(run.id)))
+            .run();
+        insertAnswers(*db, QString::fromUtf8(run.id), run.choices);
+    });
 }
 
 int keptCount() {

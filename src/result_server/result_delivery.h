@@ -44,6 +44,20 @@ struct DeliveryOutcome {
 // the server nor this computer holds the result.
 DeliveryOutcome deliver(const ServerAddress& address, const Result& result);
 
+// A run on the server whose choices did not all reach it, or that was not finished there: its
+// choices wait on this computer and go again through the run's functions, so that the server
+// grades it, once.
+struct KeptRun {
+    QByteArray id;  // the run's uuid as the server gave it
+    QString test;
+    QString name;
+    int acknowledged = 0;                    // choices the server confirmed
+    std::vector<store::AttemptRow> choices;  // every question of the run, in its order
+};
+
+// Keeps the run on this computer; fails with EDatabaseError when it cannot.
+void keepRun(const KeptRun& run);
+
 // What sending the kept results found.
 struct Resending {
     int sent = 0;  // how many the server now has
@@ -53,8 +67,8 @@ struct Resending {
 };
 
 // Checks the keeping file (one that is damaged or cannot be written is set aside under a new
-// name) and sends the results kept on this computer. A server that cannot be reached leaves
-// them kept for the next time. Never fails.
+// name) and sends the results and runs kept on this computer. A server that cannot be reached
+// leaves them kept for the next time. Never fails.
 Resending sendKept(const ServerAddress& address);
 
 // The results kept on this computer and not yet sent.

@@ -12,7 +12,8 @@ namespace store::server {
 inline const QString kResultsTable = QStringLiteral("ekzamenator.results");
 // The answers of each result, keyed by its unique id and removed with it.
 inline const QString kAttemptsTable = QStringLiteral("ekzamenator.attempts");
-// Learners may only add results; teachers read and delete them.
+// Learners may only run published tests through the server's functions; teachers read and
+// delete results and publish and withdraw tests.
 inline const QString kLearnerRole = QStringLiteral("ekzamenator_learner");
 inline const QString kTeacherRole = QStringLiteral("ekzamenator_teacher");
 

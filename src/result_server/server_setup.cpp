@@ -5,6 +5,7 @@
 
 #include "platform_core/error.h"
 #include "result_server/libpq.h"
+#include "result_server/published_tests.h"
 #include "result_server/sending_problem.h"
 #include "result_server/server_schema.h"
 
@@ -13,8 +14,8 @@ using namespace Qt::StringLiterals;
 namespace store::server {
 namespace {
 
-// Made from user.db's definition: %1 to %5 are its columns and the size of a name, %6 the
-// columns a learner's computer sends. Names are kept and indexed as bytes; the queries order
+// Made from user.db's definition: %1 to %5 are its columns and the size of a name. Names are
+// kept and indexed as bytes; the queries order
 // them by the collation "names", the Russian alphabet letter case aside, exactly as user.db's
 // queries do. Ties go by the key, which grows in the order results arrive.
 const char* const kSetup = R"(
@@ -59,12 +60,7 @@ END
 $$;
 REVOKE ALL ON SCHEMA ekzamenator FROM PUBLIC;
 GRANT USAGE ON SCHEMA ekzamenator TO ekzamenator_learner, ekzamenator_teacher;
-REVOKE ALL ON ekzamenator.results FROM PUBLIC;
-GRANT INSERT (uid, test, host, %6) ON ekzamenator.results
-    TO ekzamenator_learner;
 GRANT SELECT, DELETE ON ekzamenator.results TO ekzamenator_teacher;
-REVOKE ALL ON ekzamenator.attempts FROM PUBLIC;
-GRANT INSERT ON ekzamenator.attempts TO ekzamenator_learner;
 GRANT SELECT ON ekzamenator.attempts TO ekzamenator_teacher;
 )";
 
@@ -111,7 +107,7 @@ QByteArray setupScript() {
     using R = ResultSchema;
     return QString::fromUtf8(kSetup)
         .arg(resultColumn(R::kId), resultColumn(R::kName), QString::number(R::kNameSize),
-             resultColumn(R::kDateTime), resultColumn(R::kBall), sentResultColumns())
+             resultColumn(R::kDateTime), resultColumn(R::kBall))
         .toUtf8();
 }
 
@@ -195,7 +191,8 @@ void initServer(const ServerAddress& administrator) {
             u"postgres): createdb -E UTF8 -T template0 -O <владелец> <имя базы>"_s.arg(problem));
     // Several statements in one text run as one transaction.
     link.runScript(QByteArray("BEGIN;") + setupScript() + clockColumnsScript() + kWaitingScript +
-                   "COMMIT;");
+                   // ---- published tests and the learner's functions ----
+                   publishedTestsSetup() + "COMMIT;");
 }
 
 }  // namespace store::server

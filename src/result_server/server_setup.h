@@ -4,9 +4,11 @@
 
 namespace store::server {
 
-// Makes the results table, an index for each order of the results window and the two roles
-// with their rights: learners may only add results, teachers may read and delete them. Safe to
-// run again on a server set up before. Needs the rights of the database's owner.
+// Makes the results table, an index for each order of the results window, the published tests
+// and the two roles with their rights: learners may only run published tests through the
+// server's functions, teachers read and delete results and publish and withdraw tests. Safe to
+// run again on a server set up before, and brings one of an earlier version up to date. Needs
+// the rights of the database's owner.
 void initServer(const ServerAddress& administrator);
 
 // Makes (or renews) the login of one lab PC: a member of the learner role with its own

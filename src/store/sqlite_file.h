@@ -54,6 +54,10 @@ class Connection : public store::Connection {
     qint64 lastInsertRowid() const override;
     int changes() const override;
     std::optional<ChangeStamp> changeStamp() override;
+    // The file's identity and last change time and its header's change counter: every commit of
+    // any program changes them. Nothing when changes go to a write-ahead log, which the header
+    // does not count.
+    std::optional<QByteArray> changeMark() override;
     store::Query query(const QString& sql) override;
     void expectManyPages() override;
     void releaseFreeSpace(bool rowidsAreKeys) override;
@@ -84,6 +88,7 @@ class Connection : public store::Connection {
     sqlite3* db_ = nullptr;
     bool durable_ = false;
     bool mapped_ = false;
+    bool reading_ = false;  // inside a read transaction of readTogether
     std::unordered_map<QString, std::unique_ptr<Statement>> statements_;
 };
 

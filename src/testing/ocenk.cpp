@@ -17,6 +17,7 @@
 #include "store/layout.h"
 #include "store/schema.h"
 #include "store/table.h"
+#include "testing/server_run.h"
 #include "testing/test_run.h"
 
 namespace look = platform::look;
@@ -89,6 +90,10 @@ void Trezult::connectHandlers() {
 bool Trezult::ChooseGrade(std::int32_t score, const QString& testName) {
     const QString folder = store::testFolder(testName);
     Insert->SetDatabaseName(folder);
+    return chooseGradeIn(score, folder);
+}
+
+bool Trezult::chooseGradeIn(std::int32_t score, const QString& folder) {
     ocenk->close();  // the bands of a grading still on screen give way to these
     ocenk->SetDatabaseName(folder);
     ocenk->open();
@@ -158,6 +163,16 @@ void Trezult::RecordResult(const TestRun& run) {
 
 void Trezult::GradeRun(const TestRun& run) {
     if (isVisible()) Hide();
+    if (run.Server) {
+        // The server's band is the only one of the run's folder.
+        const ServerRun::Graded graded =
+            run.Server->finish(store::cutToSize(run.UserName, store::ResultSchema::kNameSize));
+        chooseGradeIn(graded.ball, run.Server->folder());
+        Show();
+        // The server is there: choices kept from runs it could not finish go now.
+        if (const auto server = store::server::resultServer()) store::server::sendKept(*server);
+        return;
+    }
     ChooseGrade(run.ResultBall, run.TestName);
     try {
         RecordResult(run);

@@ -40,9 +40,10 @@ class Trezult : public platform::Form {
     // with the questions it showed, in one transaction.
     void RecordResult(const TestRun& run);
     // The end of a finished run: grades its ResultBall in its test, records the result once,
-    // and shows the score with the text of its band, or with no text when no band fits. When
-    // grading or recording fails nothing is shown, no table stays open, and the error travels
-    // on.
+    // and shows the score with the text of its band, or with no text when no band fits. A run
+    // on the lab's server is graded and recorded there, and the window shows what it returned.
+    // When grading or recording fails nothing is shown, no table stays open, and the error
+    // travels on.
     void GradeRun(const TestRun& run);
     void SpeedButton1Click();
 
@@ -51,6 +52,7 @@ class Trezult : public platform::Form {
     void FormHide() override;
 
   private:
+    bool chooseGradeIn(std::int32_t score, const QString& folder);
     bool chooseBand(std::int32_t score);
     void makeControls();
     void connectHandlers();

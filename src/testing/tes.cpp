@@ -16,6 +16,8 @@
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "platform_core/error.h"
+#include "result_server/result_delivery.h"
+#include "result_server/result_server.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "store/layout.h"
@@ -27,6 +29,7 @@
 #include "testing/fitted_text.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"
+#include "testing/server_run.h"
 
 namespace look = platform::look;
 
@@ -204,16 +207,20 @@ void Ttester::resetRun() {
     Timer1->stop();
     stage_ = Stage::None;
     run_ = TestRun();
+    serverLost_.clear();
     showScore();
     for (AnswerButton* button : answerButtons()) button->hide();
     ImaButton->hide();
     Counter->clear();
 }
 
-// The controls show the question drawn first, not the first one in the tables' order.
+// The controls show the question drawn first, not the first one in the tables' order. In a lab
+// the server draws, and the runner shows the run's texts from their private folder.
 void Ttester::startRun() {
     run_.TestName = TestName;
-    const QString folder = store::testFolder(run_.TestName);
+    if (const auto server = store::server::resultServer())
+        run_.Server = std::make_shared<ServerRun>(*server, run_.TestName);
+    const QString folder = run_.Server ? run_.Server->folder() : store::testFolder(run_.TestName);
     const bool drawn = store::withControlsDisabled(*Table1, [this, &folder] {
         openQuestions(folder);
         FindMaxNumber();
@@ -373,6 +380,7 @@ void Ttester::NextQuestion(int slot) {
         run_.answered(Answers[slot - 1].Aid, Answers[slot - 1].Value);
     else
         run_.answered(std::nullopt, 0);
+    scoreOnServer();
     if (run_.QuestionNo < run_.MaxNumber) {
         ++run_.QuestionNo;
         ShowQuestion();
@@ -382,8 +390,26 @@ void Ttester::NextQuestion(int slot) {
     showScore();
 }
 
+// The choice just recorded goes to the server, whose total the runner shows. A server gone
+// away is said once; the run goes on without points.
+void Ttester::scoreOnServer() {
+    if (!run_.Server || !serverLost_.isEmpty() || run_.Server->answered() >= int(run_.Shown.size()))
+        return;
+    const store::AttemptRow& choice = run_.Shown.back();
+    try {
+        run_.scored(run_.Server->answer(choice.aid, choice.sec));
+    } catch (const platform::EDatabaseError& error) {
+        serverLost_ = error.text();
+        platform::Dialogs::current().error(
+            QStringLiteral("%1. Тест продолжается без баллов: их подсчитает сервер.")
+                .arg(serverLost_));
+    }
+}
+
 void Ttester::showScore() {
-    statusPanel_->setText(QStringLiteral("Баллов набрано ") + QString::number(run_.Score()));
+    statusPanel_->setText(QStringLiteral("Баллов набрано ") + (serverLost_.isEmpty()
+                                                                   ? QString::number(run_.Score())
+                                                                   : QStringLiteral("—")));
 }
 
 // Only a run that is going can finish; from the finish message on it is over.
@@ -398,6 +424,13 @@ void Ttester::FinishTest() {
     }
     // The last question, left unanswered, is shown among the others with no answer.
     run_.answered(std::nullopt, 0);
+    scoreOnServer();
+    if (!serverLost_.isEmpty()) {
+        platform::Dialogs::current().message(QStringLiteral("Тест окончен."));
+        run_.UserName = askUserName();
+        keepChoices();
+        return;
+    }
     platform::Dialogs::current().message(QStringLiteral("Тест окончен. Баллов набрано") +
                                          QString::number(run_.Score()));
     run_.UserName = askUserName();
@@ -410,11 +443,35 @@ void Ttester::FinishTest() {
 void Ttester::saveResult() {
     try {
         rezult->GradeRun(run_);
+        return;
+    } catch (const platform::EDatabaseError& error) {
+        // A server gone away before it graded the run grades the kept choices later.
+        if (run_.Server && !dynamic_cast<const store::server::EServerRefusal*>(&error))
+            return keepChoices();
+        platform::Dialogs::current().error(QStringLiteral("Результат не сохранён: ") +
+                                           error.text());
     } catch (const platform::Error& error) {
         platform::Dialogs::current().error(QStringLiteral("Результат не сохранён: ") +
                                            error.text());
-        Form1->Show();
     }
+    Form1->Show();
+}
+
+// The choices of a run the server could not finish wait on this computer; they are sent with
+// the run's functions at the next start and after each run.
+void Ttester::keepChoices() {
+    try {
+        store::server::keepRun({run_.Server->id(), run_.TestName,
+                                store::cutToSize(run_.UserName, store::ResultSchema::kNameSize),
+                                run_.Server->answered(), run_.Shown});
+        platform::Dialogs::current().message(
+            QStringLiteral("Ответы сохранены на этом компьютере. Результат будет подсчитан "
+                           "сервером позже."));
+    } catch (const platform::Error& error) {
+        platform::Dialogs::current().error(QStringLiteral("Результат не сохранён: ") +
+                                           error.text());
+    }
+    Form1->Show();
 }
 
 void Ttester::ImaButtonClick() { FImage->Show(); }

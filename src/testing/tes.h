@@ -116,8 +116,10 @@ class Ttester : public platform::Form {
     int questionsNumbered(std::int32_t number);
     std::optional<std::int32_t> numberAfter(std::int32_t number);
     void fitQuestionText();
+    void scoreOnServer();
     void showScore();
     void saveResult();
+    void keepChoices();
     void closeTables();
     std::array<AnswerButton*, kAnswerSlots> answerButtons() const;
 
@@ -126,6 +128,8 @@ class Ttester : public platform::Form {
     AnswerGate* gate_;
     Stage stage_ = Stage::None;
     TestRun run_;
+    // Why the server of a lab run stopped answering during it; empty while it answers.
+    QString serverLost_;
 };
 
 extern platform::FormSlot<Ttester> tester;

@@ -38,4 +38,9 @@ void TestRun::answered(std::optional<qint64> aid, std::int32_t ball) {
     answered_ = true;
 }
 
+void TestRun::scored(std::int64_t total) {
+    if (!Shown.empty()) Shown.back().ball = within32Bits(total - TotalBall);
+    TotalBall = total;
+}
+
 std::int32_t TestRun::Score() const { return within32Bits(TotalBall); }

@@ -3,10 +3,13 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "store/attempts.h"
+
+class ServerRun;
 
 // One run of a test, from its first question to its record: owned by the runner, which writes
 // it, and handed to grading, which records it.
@@ -27,6 +30,9 @@ class TestRun {
     // The learner's name and the score handed to grading, once the run is finished.
     QString UserName;
     std::int32_t ResultBall = 0;
+    // The run on the lab's results server, which draws its questions and keeps its points;
+    // none when the test runs from its folder.
+    std::shared_ptr<ServerRun> Server;
 
     // The question drawn for a number is on screen from now on.
     void questionShown(std::int32_t number, qint64 qid);
@@ -36,6 +42,8 @@ class TestRun {
     // The answer chosen for the question on screen (none: the time ran out, or the run ended on
     // it) with its points.
     void answered(std::optional<qint64> aid, std::int32_t ball);
+    // The server's total after the answer just recorded: the answer's points are the rest.
+    void scored(std::int64_t total);
     // The score as the learner sees it and as it is recorded: the run's sum, kept within the 32
     // bits of a stored score.
     std::int32_t Score() const;

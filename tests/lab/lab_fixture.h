@@ -13,7 +13,11 @@
 // user data folder of its own, so that results kept on "this computer" start from none.
 class LabServer {
   public:
-    LabServer() {
+    // The delivery of results graded on a PC inserts them itself, as the previous version's
+    // learner role could: the tests of that delivery give the PC's login these rights of its own.
+    enum class PcRights { Functions, PreviousInserts };
+
+    explicit LabServer(PcRights rights = PcRights::Functions) {
         store::server::initServer(address(testsupport::TestCluster::administrator()));
         admin().runScript(
             "CREATE ROLE pc LOGIN IN ROLE ekzamenator_learner;"
@@ -21,6 +25,10 @@ class LabServer {
             "CREATE ROLE password_users NOLOGIN;"
             "CREATE ROLE guarded LOGIN PASSWORD 'учитель' IN ROLE ekzamenator_teacher, "
             "password_users;");
+        if (rights == PcRights::PreviousInserts)
+            admin().runScript(
+                "GRANT INSERT (uid, test, host, \"Name\", \"DT\", \"Ball\", pc_time) ON "
+                "ekzamenator.results TO pc; GRANT INSERT ON ekzamenator.attempts TO pc;");
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_.path()));
     }
     store::server::ServerAddress address(const QString& user) const {

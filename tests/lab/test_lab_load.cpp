@@ -61,7 +61,7 @@ class Lab {
 
 class LabLoadTest : public QObject {
     Q_OBJECT
-    LabServer lab;
+    LabServer lab{LabServer::PcRights::PreviousInserts};
 
     void requireEachResultOnce() {
         store::server::ServerLink admin = lab.admin();

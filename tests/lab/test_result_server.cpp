@@ -140,7 +140,7 @@ std::pair<int, QString> runProgram(const QStringList& arguments, const QString& 
 
 class ResultServerTest : public QObject {
     Q_OBJECT
-    LabServer lab;
+    LabServer lab{LabServer::PcRights::PreviousInserts};
 
   private Q_SLOTS:
     void cleanup() {
@@ -235,11 +235,11 @@ class ResultServerTest : public QObject {
         table.close();
         store::server::stopUsingResultServer();
 
-        admin.run("REVOKE INSERT ON ekzamenator.attempts FROM ekzamenator_learner");
+        admin.run("REVOKE INSERT ON ekzamenator.attempts FROM pc");
         const auto refused = store::server::deliver(
             lab.learner(), store::server::gradedResult(u"Физика"_s, u"Оля"_s,
                                                        QDateTime::currentDateTime(), 1, answers));
-        admin.run("GRANT INSERT ON ekzamenator.attempts TO ekzamenator_learner");
+        admin.run("GRANT INSERT ON ekzamenator.attempts TO pc");
         QCOMPARE(refused.delivery, Delivery::Kept);
         QCOMPARE(lab.stored(), 0);
         QCOMPARE(store::server::sendKept(lab.learner()).sent, 1);
@@ -391,8 +391,11 @@ class ResultServerTest : public QObject {
         store::server::ServerLink admin = lab.admin();
         admin.runScript(
             "CREATE ROLE pc_east LOGIN IN ROLE ekzamenator_learner;"
-            "ALTER ROLE pc_east SET TimeZone = 'Asia/Vladivostok'");
-        const auto dropRole = qScopeGuard([&admin] { admin.run("DROP ROLE pc_east"); });
+            "ALTER ROLE pc_east SET TimeZone = 'Asia/Vladivostok';"
+            "GRANT INSERT (uid, test, host, \"Name\", \"DT\", \"Ball\", pc_time) ON "
+            "ekzamenator.results TO pc_east; GRANT INSERT ON ekzamenator.attempts TO pc_east;");
+        const auto dropRole =
+            qScopeGuard([&admin] { admin.runScript("DROP OWNED BY pc_east; DROP ROLE pc_east"); });
         const QDateTime moment = QDateTime::currentDateTime().addSecs(-90);
         QCOMPARE(
             store::server::deliver(lab.address(u"pc_east"_s),
@@ -435,6 +438,8 @@ class ResultServerTest : public QObject {
         before.role = u"pc"_s;  // a link of its own, opened while the columns are away
         QCOMPARE(store::server::deliver(before, graded()).delivery, Delivery::Sent);
         store::server::initServer(lab.address(testsupport::TestCluster::administrator()));
+        // The PC's login keeps the insert rights it had, now on the new column too.
+        lab.admin().run("GRANT INSERT (pc_time) ON ekzamenator.results TO pc");
         QCOMPARE(store::server::deliver(lab.learner(), graded()).delivery, Delivery::Sent);
         store::server::ServerLink admin = lab.admin();
         QCOMPARE(LabServer::count(admin,
@@ -461,9 +466,9 @@ class ResultServerTest : public QObject {
                 Delivery::Kept);
         lab.cluster().start();
         store::server::ServerAddress teacher = lab.address(u"teacher"_s);
-        lab.admin().run("REVOKE INSERT ON ekzamenator.attempts FROM ekzamenator_learner");
+        lab.admin().run("REVOKE INSERT ON ekzamenator.attempts FROM pc");
         QCOMPARE(store::server::sendKept(lab.learner()).sent, 0);
-        lab.admin().run("GRANT INSERT ON ekzamenator.attempts TO ekzamenator_learner");
+        lab.admin().run("GRANT INSERT ON ekzamenator.attempts TO pc");
         const std::vector<store::server::WaitingPc> waiting = store::server::waitingPcs(teacher);
         QCOMPARE(waiting.size(), size_t(1));
         QCOMPARE(waiting.front().host, QSysInfo::machineHostName());
@@ -655,8 +660,8 @@ class ResultServerTest : public QObject {
                                             QByteArray("ALTER ROLE ekzamenator_learner LOGIN")})
             QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError, pc01.run(statement));
         pc01.run("ALTER ROLE pc01 PASSWORD 'x'");
-        QCOMPARE(store::server::deliver(withPassword(u"pc02"_s, second), graded(u"Ира"_s)).delivery,
-                 Delivery::Sent);
+        store::server::ServerLink pc02(withPassword(u"pc02"_s, second));
+        pc02.run("SELECT 1");
         // Renewing gives the PC its lab back; the teacher's login is never taken for a PC's.
         const QString renewed = store::server::addLabPc(admin, u"pc01"_s, 2);
         QVERIFY_THROWS_EXCEPTION(platform::EDatabaseError,

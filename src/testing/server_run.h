@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "result_server/published_tests.h"
+#include "result_server/server_link.h"
+
+// A run of a test published on the lab's results server. The server draws the questions and
+// keeps the points: the run's texts come to a private folder of this computer as a test of
+// one question per number whose answers carry no points, the runner shows them as it shows any
+// test, and every choice goes to the server, which answers with the running total.
+class ServerRun {
+  public:
+    // What the server graded: the score and the text of its band (none when no band fits).
+    using Graded = store::server::RunGrade;
+
+    // Starts the run and loads all its texts. Fails with platform::Error: "Сервер результатов
+    // недоступен: <причина>" when the server cannot be reached, the server's reason when it
+    // refuses (a test that is not published).
+    ServerRun(const store::server::ServerAddress& address, const QString& test);
+    ServerRun(const ServerRun&) = delete;
+    ServerRun& operator=(const ServerRun&) = delete;
+    ~ServerRun();
+
+    // Where the runner opens the run's questions and answers, and grading its band.
+    QString folder() const { return folder_.path(); }
+    // Records the choice for the next question of the run (none: the time ran out); the total
+    // of the server's points so far.
+    std::int64_t answer(std::optional<qint64> aid, std::int32_t sec);
+    // How many questions have their choice recorded on the server.
+    int answered() const { return answered_; }
+    const QByteArray& id() const { return id_; }
+    // Records the result with its answers, once; the folder's grade table then holds the band
+    // the server chose as its only one.
+    Graded finish(const QString& name);
+
+  private:
+    void loadTexts();
+    void writeBand(const Graded& graded);
+
+    QTemporaryDir folder_;
+    std::unique_ptr<store::server::ServerLink> link_;
+    QByteArray id_;
+    int answered_ = 0;
+    std::optional<Graded> graded_;
+};

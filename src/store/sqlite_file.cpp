@@ -356,9 +356,8 @@ std::optional<QByteArray> Connection::changeMark() {
         return std::nullopt;
     struct stat status = {};
     if (::stat(QFile::encodeName(path_).constData(), &status) != 0) return std::nullopt;
-    const qint64 identity[] = {qint64(status.st_dev), qint64(status.st_ino),
-                               qint64(status.st_size), qint64(status.st_mtim.tv_sec),
-                               qint64(status.st_mtim.tv_nsec)};
+    const qint64 identity[] = {qint64(status.st_dev), qint64(status.st_ino), qint64(status.st_size),
+                               qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec)};
     QByteArray mark(reinterpret_cast<const char*>(identity), sizeof identity);
     mark.append(reinterpret_cast<const char*>(header + kChangeCounterAt), 4);
     return mark;

@@ -91,6 +91,15 @@ class Connection {
     virtual bool acceptsChanges() const = 0;
     virtual qint64 lastInsertRowid() const = 0;
     virtual int changes() const = 0;
+    // What tells a reader that the records may have changed since it last looked: it changes
+    // with every change that any connection commits, this one's included. Nothing where the
+    // engine cannot tell at once.
+    struct ChangeStamp {
+        qint64 others = 0;  // moves with the changes of other connections
+        qint64 own = 0;     // moves with this connection's changes
+        bool operator==(const ChangeStamp&) const = default;
+    };
+    virtual std::optional<ChangeStamp> changeStamp() { return std::nullopt; }
 
     virtual Query query(const QString& sql) = 0;
     void run(const QString& sql) { query(sql).run(); }

@@ -292,6 +292,14 @@ qint64 Connection::lastInsertRowid() const { return sqlite3_last_insert_rowid(db
 
 int Connection::changes() const { return sqlite3_changes(db_); }
 
+// The file's data version moves when another connection commits; the total of the rows this
+// connection changed moves with its own changes.
+std::optional<store::Connection::ChangeStamp> Connection::changeStamp() {
+    store::Query version = query(QStringLiteral("PRAGMA data_version"));
+    if (!version.next()) return std::nullopt;
+    return ChangeStamp{version.integer(0), sqlite3_total_changes64(db_)};
+}
+
 void Connection::mapAfterManyReads() {
     int pagesRead = 0;
     int unused = 0;

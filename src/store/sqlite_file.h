@@ -53,6 +53,7 @@ class Connection : public store::Connection {
     bool acceptsChanges() const override;
     qint64 lastInsertRowid() const override;
     int changes() const override;
+    std::optional<ChangeStamp> changeStamp() override;
     // The file's identity and last change time and its header's change counter: every commit of
     // any program changes them. Nothing when changes go to a write-ahead log, which the header
     // does not count.

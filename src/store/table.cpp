@@ -111,6 +111,7 @@ void Table::Impl::postRecord() {
         notifier.tellRecord();
         return;
     }
+    visible.recordWritten(*key);
     visible.resetKeeping(key, position);
     if (inserting)
         notifier.announceDataSet();
@@ -164,6 +165,7 @@ void Table::Impl::removeRecord() {
     const qint64 key = *cursor.key();
     const int position = cursor.position();
     record.remove(key);
+    visible.recordRemoved(key);
     record.finish();
     setState(TableState::Browse);
     visible.resetKeeping(std::nullopt, position);

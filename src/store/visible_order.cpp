@@ -43,6 +43,11 @@ QString VisibleOrder::term(qsizetype column) const {
     return quoted(name) + QStringLiteral(" COLLATE ") + QLatin1String(kNameCollation);
 }
 
+void VisibleOrder::setColumns(QStringList columns) {
+    columns_ = std::move(columns);
+    if (!orderedByName() || names_.column() != columns_.front()) names_.clear();
+}
+
 QString VisibleOrder::orderByText(const QString& direction) const {
     QStringList orderBy;
     for (qsizetype column = 0; column < columns_.size(); ++column)
@@ -62,6 +67,8 @@ void VisibleOrder::clear() {
     restart();
     columns_.clear();
     statementTexts_ = StatementTexts();
+    names_.clear();
+    namesStamp_.reset();
 }
 
 // In the order of the keys: none, or the field that is the key. A read goes on after a key
@@ -71,6 +78,80 @@ bool VisibleOrder::orderedByKey() const {
     return columns_.isEmpty() || (columns_.size() == 1 && schema.rowidField >= 0 &&
                                   columns_.front().compare(file_.fieldDef(schema.rowidField).name,
                                                            Qt::CaseInsensitive) == 0);
+}
+
+// By one text field, whose index the engine orders by bytes.
+bool VisibleOrder::orderedByName() const {
+    if (columns_.size() != 1) return false;
+    const int field = file_.schema.fieldIndex(columns_.front());
+    return field >= 0 && file_.fieldDef(field).type == FieldType::String;
+}
+
+// The names are read again when the order changed, or the file since they were read (another
+// program, or a change here that the table did not tell of). Nothing where the engine cannot
+// tell that the file changed.
+NameOrder* VisibleOrder::namesInMemory(const Selection& visible) {
+    if (!orderedByName()) return nullptr;
+    Connection& db = *file_.db;
+    const std::optional<Connection::ChangeStamp> stamp = db.changeStamp();
+    if (!stamp) return nullptr;
+    if (!names_.built() || names_.column() != columns_.front() || stamp != namesStamp_) {
+        names_.build(db, file_.schema.table, columns_.front());
+        namesStamp_ = stamp;
+    }
+    names_.select(db, visible);
+    return &names_;
+}
+
+// Only this connection's count of changes moves on: a change by another program since the
+// names were read still has them read again.
+void VisibleOrder::keepOwnChanges() {
+    const std::optional<Connection::ChangeStamp> stamp = file_.db->changeStamp();
+    if (stamp && namesStamp_) namesStamp_->own = stamp->own;
+}
+
+void VisibleOrder::recordWritten(qint64 key) {
+    if (!names_.built()) return;
+    names_.recordWritten(*file_.db, key);
+    keepOwnChanges();
+}
+
+void VisibleOrder::recordRemoved(qint64 key) {
+    if (!names_.built()) return;
+    names_.recordRemoved(key);
+    keepOwnChanges();
+}
+
+// The keys come from memory, the carried values by key from the file.
+VisibleOrder::Page VisibleOrder::readNames(const NameOrder& names, int from, int limit,
+                                           const std::vector<int>& carried,
+                                           const ColumnCache& cache) {
+    const int end = std::min(names.count(), from + limit);
+    Page page;
+    page.keys.reserve(size_t(std::max(end - from, 0)));
+    if (carried.empty()) {
+        for (int position = from; position < end; ++position)
+            page.keys.push_back(names.keyAt(position));
+        return page;
+    }
+    for (int column : carried) page.values.push_back(valuesOf(column));
+    QByteArray shape("k");
+    shape.append(reinterpret_cast<const char*>(carried.data()),
+                 qsizetype(carried.size() * sizeof(int)));
+    const QString& text = statementText(shape, [&] {
+        QStringList columns;
+        for (int column : carried) columns << cache.selected(column);
+        return QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+            .arg(columns.join(QStringLiteral(", ")), quoted(file_.schema.table));
+    });
+    for (int position = from; position < end; ++position) {
+        const qint64 key = names.keyAt(position);
+        auto query = file_.db->query(text);
+        if (!query.bind(1, key).next()) continue;
+        page.keys.push_back(key);
+        for (size_t i = 0; i < carried.size(); ++i) page.values[i].append(query, int(i));
+    }
+    return page;
 }
 
 // Where a read of keys from a position starts: after the key that ends the last read when it
@@ -192,6 +273,8 @@ VisibleOrder::Page VisibleOrder::read(Selection selection, int from, int limit,
                                       RecordCursor::Purpose purpose, std::optional<int> count,
                                       const std::vector<int>& carried, const ColumnCache& cache) {
     useConditions(selection);
+    if (const NameOrder* names = namesInMemory(selection))
+        return readNames(*names, from, limit, carried, cache);
     const std::optional<Continue> before = purpose == RecordCursor::Purpose::Back
                                                ? continueBefore(selection, from, from + limit)
                                                : std::nullopt;
@@ -260,6 +343,7 @@ VisibleOrder::Page VisibleOrder::read(Selection selection, int from, int limit,
 
 int VisibleOrder::count(const Selection& visible) {
     useConditions(visible);
+    if (const NameOrder* names = namesInMemory(visible)) return names->count();
     file_.db->expectManyPages();
     auto query = file_.db->query(statementText(QByteArrayLiteral("count"), [&] {
         return QStringLiteral("SELECT count(*) FROM %1%2")
@@ -316,6 +400,7 @@ std::vector<Selection> VisibleOrder::precedingBranches(Selection equal,
 // Counted inside the engine, so that keeping a record current in a new order or filter does not
 // read the keys of every record before it; the keys after it are read on from it.
 std::optional<int> VisibleOrder::positionOf(const Selection& visible, qint64 key) {
+    if (NameOrder* names = namesInMemory(visible)) return names->positionOf(key);
     const std::optional<std::vector<QVariant>> values = orderValuesOf(visible, key);
     if (!values) return std::nullopt;
     QStringList counts;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "store/column_values.h"
+#include "store/connection.h"
+#include "store/name_order.h"
 #include "store/record_cursor.h"
 
 namespace store {
@@ -32,6 +34,8 @@ struct Selection {
 // that the order's index can seek (after the last key read, before the first key of the
 // cursor's window); a far position is found by its key when keys and positions go together,
 // else by counting from the nearer end; the position of a record is counted inside the engine.
+// An order by names in the readers' alphabet, which no index of the file has, is kept in memory
+// instead, current with the file.
 class VisibleOrder {
   public:
     explicit VisibleOrder(const TableFile& file) : file_(file) {}
@@ -41,7 +45,7 @@ class VisibleOrder {
     // The columns that order the records by a secondary index (empty: the primary key), then
     // those of the primary key; an index the table lacks fails with EDatabaseError.
     QStringList columnsFor(const QString& index) const;
-    void setColumns(QStringList columns) { columns_ = std::move(columns); }
+    void setColumns(QStringList columns);
     // The ORDER BY terms: the order's columns, then the key, which orders equal values.
     QString orderByText(const QString& direction) const;
 
@@ -63,6 +67,10 @@ class VisibleOrder {
     int count(const Selection& visible);
     // The position of the visible record with this key, or nothing when it is not visible.
     std::optional<int> positionOf(const Selection& visible, qint64 key);
+
+    // A record added or changed, or removed, through the table.
+    void recordWritten(qint64 key);
+    void recordRemoved(qint64 key);
 
   private:
     // How a read of keys goes on from the keys read before.
@@ -90,6 +98,11 @@ class VisibleOrder {
 
     QString term(qsizetype column) const;
     bool orderedByKey() const;
+    bool orderedByName() const;
+    NameOrder* namesInMemory(const Selection& visible);
+    void keepOwnChanges();
+    Page readNames(const NameOrder& names, int from, int limit, const std::vector<int>& carried,
+                   const ColumnCache& cache);
     Continue continueAfter(Selection& selection, int from, std::optional<int> count);
     std::optional<Continue> continueBefore(Selection& selection, int from, int end);
     Continue seekFar(Selection& selection, int from, std::optional<int> count);
@@ -120,6 +133,9 @@ class VisibleOrder {
         QStringList order;
         QHash<QByteArray, QString> texts;
     } statementTexts_;
+    NameOrder names_;
+    // The file's changes that the names kept in memory have seen.
+    std::optional<Connection::ChangeStamp> namesStamp_;
 };
 
 }  // namespace store

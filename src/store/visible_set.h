@@ -71,6 +71,9 @@ class VisibleSet {
     void resetKeeping(std::optional<qint64> key, int fallback);
 
     RecordCursor& cursor() { return cursor_; }
+    // A record added or changed, or removed, through the table.
+    void recordWritten(qint64 key) { order_.recordWritten(key); }
+    void recordRemoved(qint64 key) { order_.recordRemoved(key); }
 
     // Values. Both stay valid until the table reads or changes anything else.
     const QVariant& storedValue(int position, int field) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -93,6 +94,9 @@ class Connection {
 
     virtual Query query(const QString& sql) = 0;
     void run(const QString& sql) { query(sql).run(); }
+    // Bytes that stay the same while nobody changes the table, read under the read lock of the
+    // work of readTogether; nothing where the engine cannot tell.
+    virtual std::optional<QByteArray> changeMark() { return std::nullopt; }
     // Many pages are about to be read (a count, a scan, a read from far): the engine may read
     // them in place from now on. Until then a start that reads a few pages spends nothing on it.
     virtual void expectManyPages() {}

@@ -50,10 +50,12 @@ bool RecordCursor::readAt(int position) {
 
 bool RecordCursor::readForward() {
     if (complete_) return false;
-    const std::vector<qint64> more = loader_(end(), chunk_, Purpose::Walk);
+    const bool firstRead = end() == 0;
+    const int size = firstRead ? std::max(kFirstRead, jumpSize_) : chunk_;
+    const std::vector<qint64> more = loader_(end(), size, Purpose::Walk);
     keys_.insert(keys_.end(), more.begin(), more.end());
-    complete_ = int(more.size()) < chunk_;
-    chunk_ = std::min(chunk_ * 2, kLargestChunk);
+    complete_ = int(more.size()) < size;
+    if (!firstRead) chunk_ = std::min(chunk_ * 2, kLargestChunk);
     if (complete_) total_ = end();
     return !more.empty();
 }

@@ -20,7 +20,10 @@ namespace store {
 // detail following its master through a scan, an append before a close) costs no query.
 class RecordCursor {
   public:
-    // What a first read brings: more than a screen shows, few pages of a table.
+    // What a first read brings when no grid said how many rows it shows: the answers of a
+    // question, while a runner that goes on to a drawn record has read few records for nothing.
+    static constexpr int kFirstRead = 8;
+    // What the reads after it bring at first: more than a screen shows, few pages of a table.
     static constexpr int kFirstChunk = 64;
 
     // Why keys are read: the table brings values with them.
@@ -77,7 +80,8 @@ class RecordCursor {
         return eof_;
     }
 
-    // How many records a jump reads from its target on: one, or what a grid shows there.
+    // How many records a jump reads from its target on: one, or what a grid shows there; a first
+    // read brings at least as many.
     void setJumpSize(int records) { jumpSize_ = std::max(records, 1); }
 
     void first();

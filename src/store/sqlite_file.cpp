@@ -1,6 +1,7 @@
 #include "store/sqlite_file.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -333,6 +334,28 @@ FirstPage Connection::firstPage() const {
     return {false, schemaCellsOf(page)};
 }
 
+std::optional<QByteArray> Connection::changeMark() {
+    // Only a read of its own: the changes of a write held open are not in the file yet.
+    if (!reading_) return std::nullopt;
+    run(QStringLiteral("PRAGMA data_version"));  // takes the read lock until the work ends
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return std::nullopt;
+    unsigned char header[kHeaderBytes] = {};
+    if (file->pMethods->xRead(file, header, kHeaderBytes, 0) != SQLITE_OK ||
+        header[kWriteVersionAt] == kWriteAheadLog || header[kReadVersionAt] == kWriteAheadLog)
+        return std::nullopt;
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path_).constData(), &status) != 0) return std::nullopt;
+    const qint64 identity[] = {qint64(status.st_dev), qint64(status.st_ino),
+                               qint64(status.st_size), qint64(status.st_mtim.tv_sec),
+                               qint64(status.st_mtim.tv_nsec)};
+    QByteArray mark(reinterpret_cast<const char*>(identity), sizeof identity);
+    mark.append(reinterpret_cast<const char*>(header + kChangeCounterAt), 4);
+    return mark;
+}
+
 void Connection::loadSchema(const QString& table) {
     const int code = sqlite3_table_column_metadata(db_, "main", table.toUtf8().constData(), nullptr,
                                                    nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -401,11 +424,13 @@ void Connection::requireDurableWrites() {
 bool Connection::beginRead() {
     if (!sqlite3_get_autocommit(db_)) return false;
     run(QStringLiteral("BEGIN"));
+    reading_ = true;
     return true;
 }
 
 // A read transaction left open would keep every writer of the file waiting.
 void Connection::endRead() noexcept {
+    reading_ = false;
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) rollback();
 }
 

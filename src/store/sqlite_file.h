@@ -53,6 +53,10 @@ class Connection : public store::Connection {
     bool acceptsChanges() const override;
     qint64 lastInsertRowid() const override;
     int changes() const override;
+    // The file's identity and last change time and its header's change counter: every commit of
+    // any program changes them. Nothing when changes go to a write-ahead log, which the header
+    // does not count.
+    std::optional<QByteArray> changeMark() override;
     store::Query query(const QString& sql) override;
     void expectManyPages() override;
     void releaseFreeSpace(bool rowidsAreKeys) override;
@@ -83,6 +87,7 @@ class Connection : public store::Connection {
     sqlite3* db_ = nullptr;
     bool durable_ = false;
     bool mapped_ = false;
+    bool reading_ = false;  // inside a read transaction of readTogether
     std::unordered_map<QString, std::unique_ptr<Statement>> statements_;
 };
 

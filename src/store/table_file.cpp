@@ -33,11 +33,10 @@ void TableFile::requireWritable() const {
 }
 
 int TableFile::lookUpField(const QString& name) const {
-    if (lastField_ >= 0 && name == lastFieldName_) return lastField_;
     const int field = schema.fieldIndex(name);
     if (field < 0) fail(QStringLiteral("В таблице «%1» нет поля «%2»").arg(displayPath(), name));
-    lastFieldName_ = name;
-    lastField_ = field;
+    askedFields_[size_t(nextAsked_)] = {name, field};
+    nextAsked_ = (nextAsked_ + 1) % kFieldsRemembered;
     return field;
 }
 
@@ -78,8 +77,8 @@ void TableFile::requireTestTableFields() const {
 void TableFile::close() {
     db.reset();
     schema = TableSchema();
-    lastFieldName_.clear();
-    lastField_ = -1;
+    askedFields_ = {};
+    nextAsked_ = 0;
     path.clear();
     writable_.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,13 +44,14 @@ class TableFile {
     bool isWritable() const;
     void requireWritable() const;
 
-    // A loop asks for the same field by the same name each time, mostly by one literal whose
-    // text need not be compared again.
+    // A loop asks for the same few fields by the same names each time, mostly by literals whose
+    // text need not be compared again; the names are held, so their texts stay where they are.
     int fieldIndex(const QString& name) const {
         requireActive();
-        if (lastField_ >= 0 && name.constData() == lastFieldName_.constData() &&
-            name.size() == lastFieldName_.size())
-            return lastField_;
+        for (const AskedField& asked : askedFields_)
+            if (asked.field >= 0 && name.constData() == asked.name.constData() &&
+                name.size() == asked.name.size())
+                return asked.field;
         return lookUpField(name);
     }
     const FieldDef& fieldDef(int field) const { return schema.fields.at(size_t(field)); }
@@ -64,8 +66,13 @@ class TableFile {
     int lookUpField(const QString& name) const;
 
     mutable std::optional<bool> writable_;
-    mutable QString lastFieldName_;
-    mutable int lastField_ = -1;
+    struct AskedField {
+        QString name;
+        int field = -1;
+    };
+    static constexpr int kFieldsRemembered = 8;
+    mutable std::array<AskedField, kFieldsRemembered> askedFields_;
+    mutable int nextAsked_ = 0;
 };
 
 }  // namespace store

@@ -26,7 +26,7 @@ VisibleSet::VisibleSet(const TableFile& file)
       order_(file),
       cursor_([this](int from, int limit,
                      RecordCursor::Purpose purpose) { return loadKeys(from, limit, purpose); },
-              [this] { return order_.count(selection()); },
+              [this] { return countVisible(); },
               [this](qint64 key) { return order_.positionOf(selection(), key); }) {}
 
 // --- settings ------------------------------------------------------------------------------
@@ -156,6 +156,32 @@ Selection VisibleSet::selection() {
                                 masterValues.end());
     if (!masterValuesRead_) masterValuesRead_ = std::move(masterValues);
     return selection;
+}
+
+// A count is kept for the first selection counted and for one counted again, as a window
+// opened again counts it; a runner that filters by one number after another counts plainly. The
+// file's change mark is read under the read lock of the count, so that no change falls between.
+int VisibleSet::countVisible() {
+    Selection visible = selection();
+    const bool again = lastCount_ && lastCount_->table == file_.path &&
+                       lastCount_->visible.conditions == visible.conditions &&
+                       lastCount_->visible.parameters == visible.parameters;
+    if (lastCount_ && !again) {
+        const int records = order_.count(visible);
+        lastCount_ = Count{file_.path, QByteArray(), std::move(visible), records};
+        return records;
+    }
+    int records = 0;
+    file_.db->readTogether([&] {
+        std::optional<QByteArray> mark = file_.db->changeMark();
+        if (again && mark && !lastCount_->fileMark.isEmpty() && lastCount_->fileMark == *mark) {
+            records = lastCount_->records;
+            return;
+        }
+        records = order_.count(visible);
+        lastCount_ = Count{file_.path, mark.value_or(QByteArray()), std::move(visible), records};
+    });
+    return records;
 }
 
 // A walk either way (a scan, a grid) brings the fields read so far, so that it passes over the

@@ -101,6 +101,7 @@ class VisibleSet {
         return true;
     }
     bool linked() const;
+    int countVisible();
     std::vector<qint64> loadKeys(int from, int limit, RecordCursor::Purpose purpose);
     bool carries(RecordCursor::Purpose purpose, int column) const;
     std::vector<int> fieldsCarried(RecordCursor::Purpose purpose) const;
@@ -132,6 +133,15 @@ class VisibleSet {
     std::vector<char> hot_;         // columns read since the table was opened
     // The master's values of the link fields that the set was first read with after its reset.
     std::optional<std::vector<QVariant>> masterValuesRead_;
+    // The last count of visible records, kept across openings while the file is unchanged: a
+    // window that opens a large table again does not count it again.
+    struct Count {
+        QString table;
+        QByteArray fileMark;
+        Selection visible;
+        int records = 0;
+    };
+    std::optional<Count> lastCount_;
 };
 
 }  // namespace store

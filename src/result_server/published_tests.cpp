@@ -66,6 +66,12 @@ CREATE TABLE IF NOT EXISTS ekzamenator.run_draws (
 )";
 
 const char* const kFunctions = R"(
+-- The tests a learner may start: those with a version not withdrawn. Names only.
+CREATE OR REPLACE FUNCTION ekzamenator.published_tests() RETURNS TABLE(name text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+    SELECT DISTINCT v.test FROM ekzamenator.test_versions v WHERE NOT v.withdrawn ORDER BY 1
+$$;
+
 CREATE OR REPLACE FUNCTION ekzamenator.start_run(test text, host text) RETURNS uuid
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
@@ -205,14 +211,14 @@ END
 $$;
 )";
 
-// The learner's login has no right on any table: only the five functions of a run (and the
-// report of the results waiting on its PC). The teacher reads
+// The learner's login has no right on any table: only the list of published tests, the five
+// functions of a run (and the report of the results waiting on its PC). The teacher reads
 // and deletes the results with their answers and publishes and withdraws tests.
 const char* const kRights = R"(
 REVOKE ALL ON ALL TABLES IN SCHEMA ekzamenator FROM PUBLIC, ekzamenator_learner;
 REVOKE ALL ON ALL SEQUENCES IN SCHEMA ekzamenator FROM PUBLIC, ekzamenator_learner;
 REVOKE ALL ON ALL FUNCTIONS IN SCHEMA ekzamenator FROM PUBLIC, ekzamenator_learner;
-GRANT EXECUTE ON FUNCTION ekzamenator.start_run(text, text), ekzamenator.run_questions(uuid),
+GRANT EXECUTE ON FUNCTION ekzamenator.published_tests(), ekzamenator.start_run(text, text), ekzamenator.run_questions(uuid),
     ekzamenator.run_answers(uuid), ekzamenator.answer(uuid, int, int, int),
     ekzamenator.finish_run(uuid, text) TO ekzamenator_learner;
 -- A PC also tells the server of the results waiting on it, through the function made above.
@@ -297,6 +303,16 @@ void rollBackQuietly(ServerLink& link) noexcept {
 }
 
 }  // namespace
+
+QStringList publishedTests(const ServerAddress& address) {
+    ServerLink link(address);
+    PGresult* result = link.exec("SELECT name FROM ekzamenator.published_tests()");
+    QStringList names;
+    for (int row = 0; row < libpq().ntuples(result); ++row)
+        names << QString::fromUtf8(libpq().getvalue(result, row, 0));
+    libpq().clear(result);
+    return names;
+}
 
 QByteArray startRun(ServerLink& link, const QString& test, const QString& host) {
     PGresult* result =

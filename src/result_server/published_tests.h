@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -9,9 +10,10 @@
 
 // Tests published on the results server: their questions, answers with points, pictures, time
 // limits and grade bands, kept per version, and the runs of learners drawn from them. A
-// learner's login reaches them only through five functions that run with the rights of their
+// learner's login reaches them only through functions that run with the rights of their
 // owner, so that the points of an answer leave the server only after it has been chosen and
 // the score is the server's own sum:
+//   published_tests() -> name           the tests a run can start on
 //   start_run(test, host) -> run        one question drawn per number, the draw kept
 //   run_questions(run), run_answers(run) the texts of the run, without points
 //   answer(run, seq, aid, sec) -> total  the choice of the next question (aid NULL: time-out)
@@ -53,6 +55,10 @@ struct PublishedTest {
 // Publishes the test as a new version, all of it or nothing, and returns the version's number.
 // Needs the teacher's role: a learner's login is told so.
 qint64 publishTest(const ServerAddress& teacher, const PublishedTest& test);
+
+// The names of the tests a run can start on, in the server's order; fails with EDatabaseError
+// when the server cannot be reached.
+QStringList publishedTests(const ServerAddress& address);
 
 // The calls of a run, on a connection of the learner's login. The run's id is the text of its
 // uuid; seq counts the run's questions from 1.

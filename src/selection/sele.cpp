@@ -18,6 +18,9 @@
 #include "platform/look.h"
 #include "platform/tab_keys.h"
 #include "platform_core/collation.h"
+#include "platform_core/error.h"
+#include "result_server/published_tests.h"
+#include "result_server/result_server.h"
 #include "results/resz.h"
 #include "selection/old_test_prompt.h"
 #include "shell/main.h"
@@ -161,14 +164,37 @@ void Tpromt::FormShow() {
     Listtest->setFocus();
 }
 
-// The entries of the data root that are plain folders holding a question table, in the
-// alphabetical order a Russian reader expects (the folder listing's own order means nothing to
-// the user). A conversion interrupted in a folder is finished first, or the test would be missing.
-void Tpromt::listTests() {
+namespace {
+
+// The entries of the data root that are plain folders holding a question table. A conversion
+// interrupted in a folder is finished first, or the test would be missing.
+QStringList testFolders() {
     selection::recoverInterruptedConversions();
     QStringList names;
     for (const os::Entry& entry : os::listFolder(store::dataRoot()))
         if (store::isListedTest(entry)) names << entry.name;
+    return names;
+}
+
+// A lab's learners run only what its server publishes; without the server they run nothing.
+QStringList publishedOrNone(const store::server::ServerAddress& server) {
+    try {
+        return store::server::publishedTests(server);
+    } catch (const platform::Error& error) {
+        platform::Dialogs::current().error(error.text());
+        return {};
+    }
+}
+
+}  // namespace
+
+// In a lab a learner's run comes from the server: its published tests are listed, whether or
+// not the share holds their folders. Otherwise, and for the teacher's windows, the test
+// folders. The alphabetical order is the one a Russian reader expects (neither the folder
+// listing's nor the server's order means anything to the user).
+void Tpromt::listTests() {
+    QStringList names =
+        runsFromServer() ? publishedOrNone(*store::server::resultServer()) : testFolders();
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         return platform::compareNames(a, b) < 0;
     });
@@ -200,15 +226,24 @@ void Tpromt::Button1Click() {
         return;
     }
     TestName = selected.first()->text();
-    if (!store::isUsableTest(TestName)) {
-        platform::Dialogs::current().message(u"Имя теста задано неверно"_s);
-        return;
-    }
-    if (!selection::convertIfOld(TestName)) return;
+    if (!runsFromServer() && !acceptFolder()) return;
     if (MenuMode == 1) Test->Show();
     if (MenuMode == 2) Option->Show();
     if (MenuMode == 3) Res->Show();
     Hide();
+}
+
+bool Tpromt::runsFromServer() const {
+    return MenuMode == 1 && store::server::resultServer().has_value();
+}
+
+// The chosen folder is a test, in the current format once the user agrees to convert it.
+bool Tpromt::acceptFolder() {
+    if (!store::isUsableTest(TestName)) {
+        platform::Dialogs::current().message(u"Имя теста задано неверно"_s);
+        return false;
+    }
+    return selection::convertIfOld(TestName);
 }
 
 void Tpromt::CreatClick() {

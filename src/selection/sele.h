@@ -18,7 +18,8 @@ extern QString TestName;
 
 void seleStart();
 
-// The test selection window: lists the tests of the data root, previews the description of the
+// The test selection window: lists the tests of the data root (in a lab's testing, those its
+// server publishes), previews the description of the
 // selected one and hands it on to the window of the chosen mode.
 class Tpromt : public platform::Form {
     Q_OBJECT
@@ -47,6 +48,9 @@ class Tpromt : public platform::Form {
   private:
     void connectHandlers();
     void listTests();
+    // Testing in a lab: the tests are the server's published ones.
+    bool runsFromServer() const;
+    bool acceptFolder();
 };
 
 extern platform::FormSlot<Tpromt> promt;

@@ -29,7 +29,8 @@ void loadDescription(QTextDocument& document, const QString& path) {
 QString helpPage(const QString& page) { return os::join(os::join(dataRoot(), kHelpFolder), page); }
 
 bool isListedTest(const os::Entry& entry) {
-    return entry.attributes == os::Directory &&
+    // A share that the learners may only read lists its tests all the same.
+    return (entry.attributes & ~std::uint32_t(os::ReadOnly)) == os::Directory &&
            os::fileExists(relativeToRoot(entry.name, kQuestionTable));
 }
 

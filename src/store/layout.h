@@ -35,8 +35,8 @@ QString helpPage(const QString& page);
 // document, its name matched without regard to case: rich text, or plain text when it is none.
 void loadDescription(QTextDocument& document, const QString& path);
 
-// A data root entry is listed as a test when its attribute word is the directory flag alone and
-// it holds Question.db.
+// A data root entry is listed as a test when its attribute word is the directory flag, alone or
+// with the read-only flag, and it holds Question.db.
 bool isListedTest(const os::Entry& entry);
 // A test is usable, and counts as existing, when its folder holds Answer.db.
 bool isUsableTest(const QString& testName);

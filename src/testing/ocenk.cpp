@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "data_controls/data_controls.h"
-#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "platform/keys.h"
 #include "platform/look.h"
@@ -131,28 +130,7 @@ bool Trezult::chooseBand(std::int32_t score) {
     return best.has_value();
 }
 
-namespace {
-
-// A lab's results go to its server; one that is away gets the result later.
-void recordOnServer(const store::server::ServerAddress& server, const TestRun& run) {
-    using store::server::Delivery;
-    const store::server::Result result = store::server::gradedResult(
-        run.TestName, store::cutToSize(run.UserName, store::ResultSchema::kNameSize),
-        QDateTime::currentDateTime(), run.ResultBall, run.Shown);
-    const store::server::DeliveryOutcome outcome = store::server::deliver(server, result);
-    if (outcome.delivery == Delivery::Kept)
-        platform::Dialogs::current().message(
-            QStringLiteral("Результат сохранён на этом компьютере и будет отправлен позже"));
-    if (outcome.delivery == Delivery::Refused)
-        platform::Dialogs::current().error(
-            QStringLiteral("%1. Результат сохранён на этом компьютере; сообщите учителю.")
-                .arg(outcome.reason));
-}
-
-}  // namespace
-
 void Trezult::RecordResult(const TestRun& run) {
-    if (const auto server = store::server::resultServer()) return recordOnServer(*server, run);
     Insert->open();
     // A record the table refuses is dropped with the close, so later results still go in.
     const ClosingTable closing(Insert);

@@ -19,6 +19,7 @@
 #include "test_folder.h"
 #include "test_main.h"
 #include "testing/ocenk.h"
+#include "testing/tes.h"
 #include "testing/test_run.h"
 
 using namespace Qt::StringLiterals;
@@ -120,26 +121,26 @@ class LabProgramTest : public QObject {
         QVERIFY(Form1);
     }
 
-    // The result goes nowhere near the test's user.db: it waits on this computer for the server.
-    void gradingWhileTheServerIsAwayKeepsTheResultAndSaysSo() {
+    // A run needs the server from its start: with the server away none begins, so nothing is
+    // graded, kept on this computer or written to the test's user.db.
+    void aRunDoesNotBeginWhileTheServerIsAway() {
         QTemporaryDir dataHome;
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
         testsupport::ProgramWorld world;
         TestFolder test(u"Физика"_s);
+        test.addAnswer(test.addQuestion(1, u"Вопрос"_s), u"Ответ"_s, 1);
         test.addBand(10, u"Хорошо"_s);
         store::server::useResultServer(
             {u"host=%1 dbname=ekzamenator user=pc"_s.arg(world.root.path()), QString(), QString()},
             QString());
         TestName = test.name();
-        TestRun run;
-        run.TestName = test.name();
-        run.UserName = u"Ира"_s;
-        run.ResultBall = 7;
-        rezult->GradeRun(run);
-        QCOMPARE(world.dialogs.takeTexts(),
-                 QStringList{u"Результат сохранён на этом компьютере и будет отправлен позже"_s});
-        QCOMPARE(store::server::keptCount(), 1);
-        rezult->Close();
+        tester->Show();
+        const QStringList texts = world.dialogs.takeTexts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().startsWith(u"Сервер результатов недоступен: "_s),
+                 qPrintable(texts.first()));
+        QVERIFY(!tester->isVisible() && !rezult->isVisible());
+        QCOMPARE(store::server::keptCount(), 0);
         store::server::stopUsingResultServer();
         QVERIFY(test.results().empty());
     }

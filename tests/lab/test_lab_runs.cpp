@@ -1,13 +1,18 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
 
 #include "data_controls/data_controls.h"
 #include "editor/Options.h"
 #include "editor/question_bank_menu.h"
 #include "lab_fixture.h"
+#include "page_view/page_view.h"
 #include "program_world.h"
 #include "result_server/result_delivery.h"
 #include "result_server/test_publication.h"
@@ -20,6 +25,7 @@
 #include "testing/ima.h"
 #include "testing/ocenk.h"
 #include "testing/server_run.h"
+#include "testing/Teo.h"
 #include "testing/tes.h"
 
 using namespace Qt::StringLiterals;
@@ -55,6 +61,24 @@ void publishPhysics(LabServer& lab) {
     store::server::publishFolder(lab.address(u"teacher"_s), store::testFolder(u"Физика"_s));
     for (const QString& table : {store::kQuestionTable, store::kAnswerTable, store::kGradeTable})
         QVERIFY(QFile::remove(store::inTestFolder(u"Физика"_s, table)));
+}
+
+// Stands in for the theory viewer's browser: keeps the pages it was asked to show.
+class RecordingPageView : public PageView {
+  public:
+    void navigate(const QString& path) override { paths << path; }
+    QStringList paths;
+};
+
+QStringList listedTests() {
+    QStringList names;
+    for (int row = 0; row < promt->Listtest->count(); ++row)
+        names << promt->Listtest->item(row)->text();
+    return names;
+}
+
+void setFolderRights(const QString& folder, QFile::Permissions rights) {
+    QVERIFY(QFile::setPermissions(folder, rights));
 }
 
 }  // namespace
@@ -172,6 +196,56 @@ class LabRunsTest : public QObject {
                                   "'Алгебра' AND a.points = 2"),
                  1);
         Option->Close();
+    }
+
+    // A learner's share that the learner may only read, holding just the description and the
+    // theory of a published test, lists that test and no unpublished folder, shows its theory
+    // and runs it through the windows; the result with its answers is on the server.
+    void aReadOnlyShareOffersThePublishedTestsOnly() {
+        testsupport::ProgramWorld world;
+        RecordingPageView pages;
+        Test->usePageView(&pages);
+        publishPhysics(lab);
+        QVERIFY(QFile::remove(store::inTestFolder(u"Физика"_s, store::kResultTable)));
+        world.root.writeFile(u"Физика/c.rtf"_s, "Механика");
+        world.root.writeFile(u"Физика/index.html"_s, "<p>Теория</p>");
+        TestFolder draft(u"Черновик"_s);
+        draft.addAnswer(draft.addQuestion(1, u"Вопрос"_s), u"Ответ"_s, 1);
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                            QFile::ExeOther;
+        for (const QString& folder : {world.root.file(u"Физика"_s), world.root.path()})
+            setFolderRights(folder, readOnly);
+        const auto writable = qScopeGuard([&] {
+            Test->usePageView(nullptr);
+            for (const QString& folder : {world.root.path(), world.root.file(u"Физика"_s)})
+                setFolderRights(folder, readOnly | QFile::WriteOwner);
+        });
+        lab.use();
+
+        Form1->TestMouseUp();
+        // Other tests of this server are listed too, each published one by its name.
+        const QStringList listed = listedTests();
+        QVERIFY(listed.contains(u"Физика"_s) && !listed.contains(u"Черновик"_s));
+        promt->Listtest->item(int(listed.indexOf(u"Физика"_s)))->setSelected(true);
+        QCOMPARE(promt->Text->toPlainText(), u"Механика"_s);
+        promt->SpeedButton1->click();
+        QVERIFY(Test->isVisible());
+        QCOMPARE(pages.paths.last(), world.root.file(u"Физика/index.html"_s));
+        Test->rightClick();
+        QCOMPARE(world.dialogs.takeBoxes().size(), size_t(0));
+        QCOMPARE(questionText(), u"Вопрос 1"_s);
+        answerButton(1)->click();
+        world.dialogs.willInput(u"Оля"_s);
+        answerButton(2)->click();
+        QCOMPARE(world.dialogs.takeTexts().first(), u"Тест окончен. Баллов набрано4"_s);
+        QCOMPARE(rezult->Ball->text(), u"4"_s);
+        rezult->Close();
+        store::server::ServerLink admin = lab.admin();
+        QCOMPARE(LabServer::count(admin,
+                                  "SELECT count(*) FROM ekzamenator.results WHERE \"Name\" = "
+                                  "'Оля' AND \"Ball\" = 4"),
+                 1);
+        QCOMPARE(LabServer::count(admin, "SELECT count(*) FROM ekzamenator.attempts"), 2);
     }
 
     // A run that cannot start on the server does not start: the learner is told why.

@@ -80,7 +80,7 @@ class TestPublishedTests : public QObject {
 
     // Everything the learner's login could reach with its own statements is refused; the
     // catalog agrees that no table, view or sequence of the database grants it anything, and
-    // that it may execute exactly the five functions.
+    // that it may execute exactly the list of published tests and the five functions of a run.
     void learnerReachesOnlyTheFunctions() {
         if (QStandardPaths::findExecutable(u"psql"_s).isEmpty()) QSKIP("psql is not installed");
         for (const QString& sql :
@@ -111,7 +111,8 @@ class TestPublishedTests : public QObject {
                          "SELECT string_agg(p.proname, ',' ORDER BY p.proname) FROM pg_proc p "
                          "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = "
                          "'ekzamenator' AND has_function_privilege('pc', p.oid, 'EXECUTE')"),
-                 u"answer,finish_run,report_waiting,run_answers,run_questions,start_run"_s);
+                 u"answer,finish_run,published_tests,report_waiting,run_answers,run_questions,"
+                 u"start_run"_s);
     }
 
     // The texts come without points; every choice is checked by the server, which sums its own
@@ -277,7 +278,10 @@ class TestPublishedTests : public QObject {
         QCOMPARE(rowsOf(learner, "SELECT sec FROM ekzamenator.run_questions($1)", {run}),
                  (Rows{{u"20"_s}}));
 
+        QVERIFY(store::server::publishedTests(lab.learner()).contains(u"Оптика"_s));
+
         QCOMPARE(program({u"--unpublish"_s, u"Оптика"_s}).first, 0);
+        QVERIFY(!store::server::publishedTests(lab.learner()).contains(u"Оптика"_s));
         const auto again = program({u"--unpublish"_s, u"Оптика"_s});
         QCOMPARE(again.first, 1);
         QVERIFY2(again.second.contains(u"не опубликован"_s), qPrintable(again.second));

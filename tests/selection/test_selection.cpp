@@ -75,7 +75,9 @@ class SelectionTest : public QObject {
                               QFile::ReadOwner | QFile::ExeOwner);
         fixture.root.writeFile(u"plain file"_s);
         fixture.showIn(1);
-        QCOMPARE(listed(), (QStringList{u"Геометрия"_s, u"alpha"_s, u"no answers"_s, u"zeta"_s}));
+        // A folder the user may only read is listed: learners' shares are read-only.
+        QCOMPARE(listed(), (QStringList{u"Геометрия"_s, u"alpha"_s, u"no answers"_s,
+                                        u"read-only"_s, u"zeta"_s}));
         QFile::setPermissions(fixture.root.file(u"read-only"_s),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }

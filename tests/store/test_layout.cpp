@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include "data_root.h"
@@ -78,11 +79,21 @@ class LayoutTest : public QObject {
         root.makeFolder("empty");
         root.makeFolder(".hidden");
         root.writeFile(".hidden/Question.db");
+        root.writeFile("read-only/Question.db");
+        QFile::setPermissions(root.file("read-only"), QFile::ReadOwner | QFile::ExeOwner);
+        const auto writable = qScopeGuard([&] {
+            QFile::setPermissions(root.file("read-only"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
         QStringList listed;
         for (const os::Entry& entry : os::listFolder(store::dataRoot()))
             if (store::isListedTest(entry)) listed << entry.name;
         listed.sort();
-        QCOMPARE(listed, (QStringList{"complete", "no-answers"}));
+        QCOMPARE(listed, (QStringList{"complete", "no-answers", "read-only"}));
+        // The same whether or not this process may write the folder.
+        QVERIFY(store::isListedTest({"read-only", os::Directory | os::ReadOnly}));
+        QVERIFY(!store::isListedTest({"read-only", os::Directory | os::ReadOnly | os::Hidden}));
+        QVERIFY(!store::isListedTest({"read-only", os::Directory | os::Archive}));
         QVERIFY(store::isUsableTest("complete"));
         QVERIFY(!store::isUsableTest("no-answers"));
     }

@@ -22,10 +22,10 @@
 #include "store/sqlite_file.h"
 #include "test_folder.h"
 #include "test_main.h"
+#include "testing/Teo.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"
 #include "testing/server_run.h"
-#include "testing/Teo.h"
 #include "testing/tes.h"
 
 using namespace Qt::StringLiterals;
@@ -211,8 +211,8 @@ class LabRunsTest : public QObject {
         world.root.writeFile(u"Физика/index.html"_s, "<p>Теория</p>");
         TestFolder draft(u"Черновик"_s);
         draft.addAnswer(draft.addQuestion(1, u"Вопрос"_s), u"Ответ"_s, 1);
-        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                            QFile::ExeOther;
+        const QFile::Permissions readOnly =
+            QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
         for (const QString& folder : {world.root.file(u"Физика"_s), world.root.path()})
             setFolderRights(folder, readOnly);
         const auto writable = qScopeGuard([&] {

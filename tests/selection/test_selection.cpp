@@ -76,8 +76,8 @@ class SelectionTest : public QObject {
         fixture.root.writeFile(u"plain file"_s);
         fixture.showIn(1);
         // A folder the user may only read is listed: learners' shares are read-only.
-        QCOMPARE(listed(), (QStringList{u"Геометрия"_s, u"alpha"_s, u"no answers"_s,
-                                        u"read-only"_s, u"zeta"_s}));
+        QCOMPARE(listed(), (QStringList{u"Геометрия"_s, u"alpha"_s, u"no answers"_s, u"read-only"_s,
+                                        u"zeta"_s}));
         QFile::setPermissions(fixture.root.file(u"read-only"_s),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }

@@ -130,24 +130,6 @@ struct LayerTest {
     }
 };
 
-void layer(benchmark::State& state) {
-    generate();
-    double runSeconds = 0;
-    double walkSeconds = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        LayerTest test;
-        benchmark::DoNotOptimize(test.run());
-        runSeconds += since(start);
-        start = Clock::now();
-        benchmark::DoNotOptimize(test.walk());
-        walkSeconds += since(start);
-    }
-    const double runs = double(state.iterations());
-    state.counters["run_ms"] = runSeconds / runs * 1e3;
-    state.counters["walk_ms"] = walkSeconds / runs * 1e3;
-}
-
 // The same reads with plain statements, each prepared once.
 class PlainTest {
   public:
@@ -218,17 +200,19 @@ class PlainTest {
     sqlite3_stmt* walk_ = nullptr;
 };
 
-void plain(benchmark::State& state) {
+// A run and a walk on a side's own tables, timed apart.
+template <class Side>
+void measure(benchmark::State& state) {
     generate();
     double runSeconds = 0;
     double walkSeconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        PlainTest test;
-        benchmark::DoNotOptimize(test.run());
+        Side side;
+        benchmark::DoNotOptimize(side.run());
         runSeconds += since(start);
         start = Clock::now();
-        benchmark::DoNotOptimize(test.walk());
+        benchmark::DoNotOptimize(side.walk());
         walkSeconds += since(start);
     }
     const double runs = double(state.iterations());
@@ -242,7 +226,7 @@ constexpr int kRuns = 11;
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::registerAlternating("questions", layer, plain, kRuns);
+    bench::registerAlternating("questions", measure<LayerTest>, measure<PlainTest>, kRuns);
     bench::describePlain("questions",
                          "max(Number), then per number count(*) and the drawn row by OFFSET on "
                          "the Number index, its answers by the Qid index; the walk in Qid order");

@@ -27,7 +27,9 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The whole suite again under the address and undefined-behaviour sanitizers (CI runs it).
+# The whole suite again under the address and undefined-behaviour sanitizers (CI runs it),
+# but for the load test of thirty programs at once, whose time limits would measure the
+# sanitizers (the asan test preset leaves it out).
 ASAN_DIR := build-asan
 
 $(ASAN_DIR)/CMakeCache.txt: | deps

@@ -65,6 +65,11 @@ CREATE TABLE IF NOT EXISTS ekzamenator.run_draws (
     PRIMARY KEY (run, seq));
 )";
 
+// The functions of a run are PL/pgSQL, whose statements' plans a session keeps (an SQL function
+// is planned again at each call), and a lab PC keeps its session from one run to the next. Those
+// called once a run take their generic plans at once; answer, called for every question, sets
+// nothing more, since every setting is made again at each call, and the server settles on its
+// generic plans after a few calls.
 const char* const kFunctions = R"(
 -- The tests a learner may start: those with a version not withdrawn. Names only.
 CREATE OR REPLACE FUNCTION ekzamenator.published_tests() RETURNS TABLE(name text)
@@ -73,7 +78,8 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 $$;
 
 CREATE OR REPLACE FUNCTION ekzamenator.start_run(test text, host text) RETURNS uuid
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+SET plan_cache_mode = force_generic_plan AS $$
 DECLARE
     drawn_version bigint;
     new_run uuid;
@@ -101,45 +107,78 @@ $$;
 
 CREATE OR REPLACE FUNCTION ekzamenator.run_questions(run uuid)
 RETURNS TABLE(seq int, number int, qid int, text text, sec int, pict bytea)
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-    SELECT d.seq, d.number, d.qid, q.text, q.sec, q.pict
+STABLE LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+SET plan_cache_mode = force_generic_plan AS $$
+BEGIN
+    RETURN QUERY SELECT d.seq, d.number, d.qid, q.text, q.sec, q.pict
     FROM ekzamenator.run_draws d
     JOIN ekzamenator.runs r ON r.run = d.run
     JOIN ekzamenator.test_questions q ON q.version = r.version AND q.qid = d.qid
-    WHERE d.run = run_questions.run ORDER BY d.seq
+    WHERE d.run = run_questions.run ORDER BY d.seq;
+END
 $$;
 
--- The answers a run offers: the first ones of each question drawn, in the order they are
--- shown. Called only by the functions below, with their owner's rights.
+-- The answers a question of a version offers: its first ones, in the order they are shown.
+-- Called only by the functions of a run, with their owner's rights and search_path: it has no
+-- setting of its own, so that their statements take it in whole and plan it once.
+CREATE OR REPLACE FUNCTION ekzamenator.question_offers(version bigint, qid int)
+RETURNS TABLE(aid int, text text, points int)
+LANGUAGE sql STABLE AS $$
+    SELECT a.aid, a.text, a.points FROM ekzamenator.test_answers a
+    WHERE a.version = question_offers.version AND a.qid = question_offers.qid
+    ORDER BY a.aid LIMIT %5
+$$;
+
+-- The answers a run offers, question by question in the run's order; called as the one above.
 CREATE OR REPLACE FUNCTION ekzamenator.offered_answers(run uuid)
 RETURNS TABLE(seq int, qid int, aid int, text text, points int)
-LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
-    SELECT o.seq, o.qid, o.aid, o.text, o.points FROM (
-        SELECT d.seq, a.qid, a.aid, a.text, a.points,
-               row_number() OVER (PARTITION BY d.seq ORDER BY a.aid) AS place
-        FROM ekzamenator.run_draws d
-        JOIN ekzamenator.runs r ON r.run = d.run
-        JOIN ekzamenator.test_answers a ON a.version = r.version AND a.qid = d.qid
-        WHERE d.run = offered_answers.run) o
-    WHERE o.place <= %5 ORDER BY o.seq, o.aid
+LANGUAGE sql STABLE AS $$
+    SELECT d.seq, d.qid, o.aid, o.text, o.points
+    FROM ekzamenator.run_draws d
+    JOIN ekzamenator.runs r ON r.run = d.run
+    CROSS JOIN LATERAL ekzamenator.question_offers(r.version, d.qid) o
+    WHERE d.run = offered_answers.run ORDER BY d.seq, o.aid
 $$;
 
 CREATE OR REPLACE FUNCTION ekzamenator.run_answers(run uuid)
 RETURNS TABLE(qid int, aid int, text text)
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-    SELECT o.qid, o.aid, o.text FROM ekzamenator.offered_answers(run_answers.run) o
+STABLE LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+SET plan_cache_mode = force_generic_plan AS $$
+BEGIN
+    RETURN QUERY SELECT o.qid, o.aid, o.text FROM ekzamenator.offered_answers(run_answers.run) o;
+END
 $$;
 
+-- The choice goes to the question asked next, the first one unanswered, with the points of the
+-- answer chosen among those offered, in one statement; only a refused choice looks again, to
+-- say why. The question's row orders two calls of one run: the second finds it answered, and a
+-- call after finish_run finds every question of the run answered.
 CREATE OR REPLACE FUNCTION ekzamenator.answer(run uuid, seq int, aid int, sec int) RETURNS int
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
+    total bigint;
     is_finished boolean;
-    next_seq int;
-    chosen_points int := 0;
 BEGIN
-    -- The run's row is locked, so that two calls of one run answer one after the other.
-    SELECT r.finished INTO is_finished FROM ekzamenator.runs r WHERE r.run = answer.run
-        FOR UPDATE;
+    -- The total is the points of this answer and those of the other questions.
+    UPDATE ekzamenator.run_draws d
+        SET answered = true, aid = answer.aid, sec = greatest(coalesce(answer.sec, 0), 0),
+            points = coalesce((SELECT o.points FROM ekzamenator.question_offers(r.version, d.qid) o
+                               WHERE o.aid = answer.aid), 0)
+        FROM ekzamenator.runs r
+        WHERE d.run = answer.run AND d.seq = answer.seq AND NOT d.answered
+            AND r.run = d.run AND NOT r.finished
+            AND NOT EXISTS (SELECT FROM ekzamenator.run_draws e
+                            WHERE e.run = answer.run AND e.seq < answer.seq AND NOT e.answered)
+            AND (answer.aid IS NULL
+                 OR EXISTS (SELECT FROM ekzamenator.question_offers(r.version, d.qid) o
+                            WHERE o.aid = answer.aid))
+        RETURNING d.points + (SELECT coalesce(sum(e.points), 0) FROM ekzamenator.run_draws e
+                              WHERE e.run = answer.run AND e.seq <> answer.seq)
+        INTO total;
+    IF FOUND THEN
+        RETURN least(total, 2147483647);
+    END IF;
+    SELECT r.finished INTO is_finished FROM ekzamenator.runs r WHERE r.run = answer.run;
     IF is_finished IS NULL THEN
         RAISE EXCEPTION 'прохождения % нет на сервере', answer.run USING ERRCODE = 'no_data_found';
     END IF;
@@ -147,26 +186,13 @@ BEGIN
         RAISE EXCEPTION 'прохождение % уже окончено', answer.run
             USING ERRCODE = 'invalid_parameter_value';
     END IF;
-    SELECT min(d.seq) INTO next_seq FROM ekzamenator.run_draws d
-        WHERE d.run = answer.run AND NOT d.answered;
-    IF next_seq IS NULL OR answer.seq IS DISTINCT FROM next_seq THEN
+    IF answer.seq IS DISTINCT FROM (SELECT min(e.seq) FROM ekzamenator.run_draws e
+                                    WHERE e.run = answer.run AND NOT e.answered) THEN
         RAISE EXCEPTION 'вопрос % прохождения уже отвечен или ещё не задан', answer.seq
             USING ERRCODE = 'invalid_parameter_value';
     END IF;
-    IF answer.aid IS NOT NULL THEN
-        SELECT o.points INTO chosen_points FROM ekzamenator.offered_answers(answer.run) o
-            WHERE o.seq = answer.seq AND o.aid = answer.aid;
-        IF NOT FOUND THEN
-            RAISE EXCEPTION 'ответ % не относится к вопросу % прохождения', answer.aid, answer.seq
-                USING ERRCODE = 'invalid_parameter_value';
-        END IF;
-    END IF;
-    UPDATE ekzamenator.run_draws d
-        SET answered = true, aid = answer.aid, points = chosen_points,
-            sec = greatest(coalesce(answer.sec, 0), 0)
-        WHERE d.run = answer.run AND d.seq = answer.seq;
-    RETURN (SELECT least(sum(d.points), 2147483647) FROM ekzamenator.run_draws d
-            WHERE d.run = answer.run);
+    RAISE EXCEPTION 'ответ % не относится к вопросу % прохождения', answer.aid, answer.seq
+        USING ERRCODE = 'invalid_parameter_value';
 END
 $$;
 
@@ -174,34 +200,38 @@ $$;
 -- finished before returns what it returned then.
 CREATE OR REPLACE FUNCTION ekzamenator.finish_run(run uuid, name text)
 RETURNS TABLE(ball int, grade text)
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+SET plan_cache_mode = force_generic_plan AS $$
 DECLARE
-    is_finished boolean;
     run_version bigint;
     run_test text;
     run_host text;
     score int;
 BEGIN
-    SELECT r.finished, r.version, v.test, r.host
-        INTO is_finished, run_version, run_test, run_host
-        FROM ekzamenator.runs r JOIN ekzamenator.test_versions v ON v.version = r.version
-        WHERE r.run = finish_run.run FOR UPDATE OF r;
-    IF is_finished IS NULL THEN
-        RAISE EXCEPTION 'прохождения % нет на сервере', finish_run.run
-            USING ERRCODE = 'no_data_found';
-    END IF;
-    IF is_finished THEN
+    -- Marked finished at once: a second call waits for this one and finds it finished.
+    UPDATE ekzamenator.runs r SET finished = true
+        FROM ekzamenator.test_versions v
+        WHERE r.run = finish_run.run AND NOT r.finished AND v.version = r.version
+        RETURNING r.version, v.test, r.host INTO run_version, run_test, run_host;
+    IF NOT FOUND THEN
+        SELECT r.version INTO run_version FROM ekzamenator.runs r WHERE r.run = finish_run.run;
+        IF NOT FOUND THEN
+            RAISE EXCEPTION 'прохождения % нет на сервере', finish_run.run
+                USING ERRCODE = 'no_data_found';
+        END IF;
         SELECT s.%3 INTO score FROM ekzamenator.results s WHERE s.uid = finish_run.run;
     ELSE
-        SELECT coalesce(least(sum(d.points), 2147483647), 0) INTO score
-            FROM ekzamenator.run_draws d WHERE d.run = finish_run.run;
+        -- The questions not reached are over too: a choice that comes for them now is refused.
+        UPDATE ekzamenator.run_draws d SET answered = true
+            WHERE d.run = finish_run.run AND NOT d.answered;
         INSERT INTO ekzamenator.results (uid, test, host, %1, %2, %3)
-            VALUES (finish_run.run, run_test, run_host,
-                    left(coalesce(finish_run.name, ''), %4), localtimestamp(0), score);
+            SELECT finish_run.run, run_test, run_host, left(coalesce(finish_run.name, ''), %4),
+                   localtimestamp(0), coalesce(least(sum(d.points), 2147483647), 0)
+            FROM ekzamenator.run_draws d WHERE d.run = finish_run.run
+            RETURNING %3 INTO score;
         INSERT INTO ekzamenator.attempts (uid, "Seq", "Number", "Qid", "Aid", "Ball", "Sec")
             SELECT d.run, d.seq, d.number, d.qid, d.aid, d.points, d.sec
             FROM ekzamenator.run_draws d WHERE d.run = finish_run.run;
-        UPDATE ekzamenator.runs r SET finished = true WHERE r.run = finish_run.run;
     END IF;
     -- The band of the smallest bound not below the score.
     RETURN QUERY SELECT score, (SELECT g.text FROM ekzamenator.test_grades g
@@ -316,7 +346,7 @@ QStringList publishedTests(const ServerAddress& address) {
 
 QByteArray startRun(ServerLink& link, const QString& test, const QString& host) {
     PGresult* result =
-        link.exec("SELECT ekzamenator.start_run($1, $2)", {test.toUtf8(), host.toUtf8()});
+        link.execRepeated("SELECT ekzamenator.start_run($1, $2)", {test.toUtf8(), host.toUtf8()});
     const QByteArray run(libpq().getvalue(result, 0, 0));
     libpq().clear(result);
     return run;
@@ -325,16 +355,16 @@ QByteArray startRun(ServerLink& link, const QString& test, const QString& host) 
 qint64 answerRun(ServerLink& link, const QByteArray& run, int seq, std::optional<qint64> aid,
                  int sec) {
     const Parameter chosen = aid ? Parameter(number(*aid)) : std::nullopt;
-    PGresult* result = link.exec("SELECT ekzamenator.answer($1, $2, $3, $4)",
-                                 {run, number(seq), chosen, number(sec)});
+    PGresult* result = link.execRepeated("SELECT ekzamenator.answer($1, $2, $3, $4)",
+                                         {run, number(seq), chosen, number(sec)});
     const qint64 total = QByteArray(libpq().getvalue(result, 0, 0)).toLongLong();
     libpq().clear(result);
     return total;
 }
 
 RunGrade finishRun(ServerLink& link, const QByteArray& run, const QString& name) {
-    PGresult* result =
-        link.exec("SELECT ball, grade FROM ekzamenator.finish_run($1, $2)", {run, name.toUtf8()});
+    PGresult* result = link.execRepeated("SELECT ball, grade FROM ekzamenator.finish_run($1, $2)",
+                                         {run, name.toUtf8()});
     RunGrade graded{QByteArray(libpq().getvalue(result, 0, 0)).toInt(), std::nullopt};
     if (!libpq().getisnull(result, 0, 1))
         graded.grade = QString::fromUtf8(libpq().getvalue(result, 0, 1));

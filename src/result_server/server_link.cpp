@@ -215,6 +215,16 @@ PGresult* ServerLink::execPrepared(const QByteArray& name,
     return awaitResult();
 }
 
+PGresult* ServerLink::execRepeated(const QByteArray& sql,
+                                   const std::vector<Parameter>& parameters) {
+    const auto found = repeated_.find(sql);
+    if (found != repeated_.end()) return execPrepared(found->second, parameters);
+    const QByteArray name = "repeated_" + QByteArray::number(qsizetype(repeated_.size()) + 1);
+    prepare(name, sql, int(parameters.size()));
+    repeated_.emplace(sql, name);
+    return execPrepared(name, parameters);
+}
+
 // Sends what is queued and waits for every result of the statement, each wait bounded by the
 // statement's time; hands back the first failure, or else the last result.
 PGresult* ServerLink::awaitResult() {

@@ -81,6 +81,9 @@ class ServerLink {
     // A prepared statement of this connection, and a run of it.
     void prepare(const QByteArray& name, const QByteArray& sql, int parameterCount);
     pg_result* execPrepared(const QByteArray& name, const std::vector<Parameter>& parameters);
+    // Runs a statement that the connection runs again and again: prepared at its first run, so
+    // that the server parses and plans it once.
+    pg_result* execRepeated(const QByteArray& sql, const std::vector<Parameter>& parameters);
     // Whether the connection broke, rather than the server refusing a statement.
     bool broken() const;
     QString lastError() const;
@@ -94,7 +97,8 @@ class ServerLink {
 
     pg_conn* connection_ = nullptr;
     int statementTimeout_ = 0;
-    QString lostReason_;  // why the connection was given up
+    QString lostReason_;                         // why the connection was given up
+    std::map<QByteArray, QByteArray> repeated_;  // the name of each statement prepared for it
 };
 
 // Fails with the message the user sees for a server error.

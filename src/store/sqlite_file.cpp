@@ -128,6 +128,16 @@ int compareNames(void*, int lengthA, const void* a, int lengthB, const void* b) 
                                   QByteArrayView(static_cast<const char*>(b), lengthB));
 }
 
+// The connection's database becomes a copy of the bytes, which the engine owns and frees, also
+// when it refuses them.
+int deserialize(sqlite3* db, const QByteArray& bytes) {
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(bytes.size())));
+    if (!copy) return SQLITE_NOMEM;
+    std::memcpy(copy, bytes.constData(), size_t(bytes.size()));
+    return sqlite3_deserialize(db, "main", copy, bytes.size(), bytes.size(),
+                               SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+}
+
 }  // namespace
 
 void addNameCollation(sqlite3* db) {
@@ -245,22 +255,44 @@ bool Statement::wholeNumber(int column, std::optional<qint64>& number) const {
 
 // --- Connection ----------------------------------------------------------------------------
 
-Connection::Connection(const QString& path, Mode mode) : path_(path) {
-    // Each connection is used by one thread only, so it needs no lock of its own.
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (mode == Mode::Create) flags |= SQLITE_OPEN_CREATE;
-    const int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
-    if (code != SQLITE_OK) {
-        const QString text = describe(code, path_, db_ ? sqlite3_errmsg(db_) : "");
-        sqlite3_close(db_);
-        throw platform::EDatabaseError(text);
-    }
+Connection::Connection(const QString& path, Mode mode)
+    : path_(path), inMemory_(mode == Mode::Memory) {
+    if (inMemory_)
+        openInMemory();
+    else
+        openFile(mode);
     try {
         configure();
     } catch (...) {
         close();
         throw;
     }
+}
+
+void Connection::openFile(Mode mode) {
+    // Each connection is used by one thread only, so it needs no lock of its own.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == Mode::Create) flags |= SQLITE_OPEN_CREATE;
+    const int code = sqlite3_open_v2(QFile::encodeName(path_).constData(), &db_, flags, nullptr);
+    if (code != SQLITE_OK) failOpening(code);
+}
+
+void Connection::openInMemory() {
+    QFile file(path_);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (bytes.isEmpty()) failOpening(SQLITE_CANTOPEN);
+    int code =
+        sqlite3_open_v2(":memory:", &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code == SQLITE_OK) code = deserialize(db_, bytes);
+    if (code != SQLITE_OK) failOpening(code);
+}
+
+void Connection::failOpening(int code) {
+    const QString text = describe(code, path_, db_ ? sqlite3_errmsg(db_) : "");
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw platform::EDatabaseError(text);
 }
 
 Connection::~Connection() { close(); }
@@ -415,6 +447,15 @@ store::Query Connection::query(const QString& sql) {
 
 TableSchema Connection::readSchema() { return store::readSchema(*this); }
 
+QByteArray Connection::image() const {
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(db_, "main", &size, 0);
+    if (!bytes) fail(SQLITE_NOMEM);
+    const QByteArray image(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    sqlite3_free(bytes);
+    return image;
+}
+
 bool Connection::acceptsChanges() const {
     return !readOnly() && writablePath(path_) && writablePath(folderOf(path_));
 }
@@ -423,7 +464,7 @@ bool Connection::acceptsChanges() const {
 // needs no companion files to read a table in a read-only folder. Set at the first write, so
 // that a connection that only reads spends nothing on it.
 void Connection::requireDurableWrites() {
-    if (durable_) return;
+    if (durable_ || inMemory_) return;
     run(QStringLiteral("PRAGMA synchronous=FULL"));
     durable_ = true;
 }

@@ -30,7 +30,9 @@ void addNameCollation(sqlite3* db);
 
 class Connection : public store::Connection {
   public:
-    enum class Mode { Existing, Create };
+    // Memory: the file's bytes are read into memory and the connection works there, leaving the
+    // file as it was; image() hands back the table's bytes as they are now.
+    enum class Mode { Existing, Create, Memory };
 
     // Opens the file; a read-only file opens for reading only.
     Connection(const QString& path, Mode mode);
@@ -39,6 +41,8 @@ class Connection : public store::Connection {
     ~Connection() override;
 
     const QString& path() const { return path_; }
+    // The bytes of the table as a file of it would hold them.
+    QByteArray image() const;
     bool readOnly() const;
     bool isAutoIncrement(const QString& table, const QString& column) const;
     // Read while a statement or a transaction holds the file's read lock.
@@ -75,6 +79,9 @@ class Connection : public store::Connection {
     void rollback() noexcept override;
 
   private:
+    void openFile(Mode mode);
+    void openInMemory();
+    [[noreturn]] void failOpening(int code);
     void configure();
     void mapAfterManyReads();
     void requireDurableWrites();
@@ -87,6 +94,7 @@ class Connection : public store::Connection {
     QString path_;
     sqlite3* db_ = nullptr;
     bool durable_ = false;
+    bool inMemory_ = false;
     bool mapped_ = false;
     bool reading_ = false;  // inside a read transaction of readTogether
     std::unordered_map<QString, std::unique_ptr<Statement>> statements_;

@@ -11,12 +11,12 @@
 #include "platform/look.h"
 #include "result_server/result_delivery.h"
 #include "result_server/result_server.h"
+#include "result_server/server_run.h"
 #include "shell/main.h"
 #include "store/attempts.h"
 #include "store/layout.h"
 #include "store/schema.h"
 #include "store/table.h"
-#include "testing/server_run.h"
 #include "testing/test_run.h"
 
 namespace look = platform::look;
@@ -143,7 +143,7 @@ void Trezult::GradeRun(const TestRun& run) {
     if (isVisible()) Hide();
     if (run.Server) {
         // The server's band is the only one of the run's folder.
-        const ServerRun::Graded graded =
+        const store::server::ServerRun::Graded graded =
             run.Server->finish(store::cutToSize(run.UserName, store::ResultSchema::kNameSize));
         chooseGradeIn(graded.ball, run.Server->folder());
         Show();

@@ -16,8 +16,8 @@
 #include "platform/guarded.h"
 #include "platform/look.h"
 #include "platform_core/error.h"
-#include "result_server/result_delivery.h"
 #include "result_server/result_server.h"
+#include "result_server/server_run.h"
 #include "selection/sele.h"
 #include "shell/main.h"
 #include "store/layout.h"
@@ -29,7 +29,6 @@
 #include "testing/fitted_text.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"
-#include "testing/server_run.h"
 
 namespace look = platform::look;
 
@@ -219,7 +218,7 @@ void Ttester::resetRun() {
 void Ttester::startRun() {
     run_.TestName = TestName;
     if (const auto server = store::server::resultServer())
-        run_.Server = std::make_shared<ServerRun>(*server, run_.TestName);
+        run_.Server = std::make_shared<store::server::ServerRun>(*server, run_.TestName);
     const QString folder = run_.Server ? run_.Server->folder() : store::testFolder(run_.TestName);
     const bool drawn = store::withControlsDisabled(*Table1, [this, &folder] {
         openQuestions(folder);
@@ -461,9 +460,7 @@ void Ttester::saveResult() {
 // the run's functions at the next start and after each run.
 void Ttester::keepChoices() {
     try {
-        store::server::keepRun({run_.Server->id(), run_.TestName,
-                                store::cutToSize(run_.UserName, store::ResultSchema::kNameSize),
-                                run_.Server->answered(), run_.Shown});
+        run_.Server->keep(run_.UserName, run_.Shown);
         platform::Dialogs::current().message(
             QStringLiteral("Ответы сохранены на этом компьютере. Результат будет подсчитан "
                            "сервером позже."));

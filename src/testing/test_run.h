@@ -9,7 +9,9 @@
 
 #include "store/attempts.h"
 
+namespace store::server {
 class ServerRun;
+}
 
 // One run of a test, from its first question to its record: owned by the runner, which writes
 // it, and handed to grading, which records it.
@@ -32,7 +34,7 @@ class TestRun {
     std::int32_t ResultBall = 0;
     // The run on the lab's results server, which draws its questions and keeps its points;
     // none when the test runs from its folder.
-    std::shared_ptr<ServerRun> Server;
+    std::shared_ptr<store::server::ServerRun> Server;
 
     // The question drawn for a number is on screen from now on.
     void questionShown(std::int32_t number, qint64 qid);

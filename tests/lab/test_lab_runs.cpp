@@ -15,6 +15,7 @@
 #include "page_view/page_view.h"
 #include "program_world.h"
 #include "result_server/result_delivery.h"
+#include "result_server/server_run.h"
 #include "result_server/test_publication.h"
 #include "selection/sele.h"
 #include "shell/main.h"
@@ -25,7 +26,6 @@
 #include "testing/Teo.h"
 #include "testing/ima.h"
 #include "testing/ocenk.h"
-#include "testing/server_run.h"
 #include "testing/tes.h"
 
 using namespace Qt::StringLiterals;

@@ -6,6 +6,7 @@
 #include "platform_core/error.h"
 #include "result_server/published_tests.h"
 #include "result_server/result_delivery.h"
+#include "result_server/server_run.h"
 #include "store/settings.h"
 #include "test_folder.h"
 #include "test_main.h"
@@ -193,6 +194,28 @@ class TestPublishedTests : public QObject {
         QCOMPARE(store::server::sendKept(lab.learner()).sent, 1);
         QCOMPARE(valueOf(admin, "SELECT count(*) FROM ekzamenator.results WHERE uid = $1", {run}),
                  u"1"_s);
+    }
+
+    // The runs of one program share one connection, which a restarted server breaks: the next
+    // run starts on a new one.
+    void runsKeepTheirConnectionUntilItBreaks() {
+        const auto learnerSessions = [this] {
+            ServerLink admin = lab.admin();
+            return LabServer::count(admin,
+                                    "SELECT count(*) FROM pg_stat_activity WHERE usename = 'pc'");
+        };
+        const int before = learnerSessions();
+        for (int run = 0; run < 2; ++run) {
+            store::server::ServerRun done(lab.learner(), u"Физика"_s);
+            for (int question = 0; question < 3; ++question) done.answer(std::nullopt, 1);
+            QCOMPARE(done.finish(u"Ян"_s).ball, 0);
+        }
+        QCOMPARE(learnerSessions(), before + 1);
+        lab.cluster().kill();
+        lab.cluster().start();
+        store::server::ServerRun after(lab.learner(), u"Физика"_s);
+        QCOMPARE(after.answer(std::nullopt, 1), 0);
+        QCOMPARE(learnerSessions(), 1);
     }
 
     // A new version serves the runs started after it; the runs begun before finish on theirs,

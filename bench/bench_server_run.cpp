@@ -39,7 +39,8 @@ store::server::PublishedTest physics() {
         for (int variant = 0; variant < kVariants; ++variant) {
             ++qid;
             test.questions.push_back(
-                {qid, number,
+                {qid,
+                 number,
                  QStringLiteral("Вопрос %1, вариант %2: что покажет динамометр, если груз "
                                 "опустить в воду?")
                      .arg(number)
@@ -47,8 +48,9 @@ store::server::PublishedTest physics() {
                  60,
                  {}});
             for (int answer = 1; answer <= kAnswersEach; ++answer)
-                test.answers.push_back({qid * 10 + answer, qid, answer % 3,
-                                        QStringLiteral("Ответ %1 на вопрос %2").arg(answer).arg(qid)});
+                test.answers.push_back(
+                    {qid * 10 + answer, qid, answer % 3,
+                     QStringLiteral("Ответ %1 на вопрос %2").arg(answer).arg(qid)});
         }
     test.grades = {{10, QStringLiteral("Плохо")},
                    {25, QStringLiteral("Хорошо")},
@@ -90,7 +92,8 @@ std::vector<qint64> drawnQuestions(const QString& folder) {
     bench::Plain questions(folder + QStringLiteral("/Question.db"), bench::Plain::Pages::Copied);
     sqlite3_stmt* statement = questions.prepare("SELECT Qid FROM Question ORDER BY Number");
     std::vector<qint64> qids;
-    while (sqlite3_step(statement) == SQLITE_ROW) qids.push_back(sqlite3_column_int64(statement, 0));
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        qids.push_back(sqlite3_column_int64(statement, 0));
     sqlite3_finalize(statement);
     return qids;
 }
@@ -206,10 +209,10 @@ class PlainRun {
         benchmark::DoNotOptimize(texts.data());
         qint64 total = 0;
         for (size_t seq = 1; seq <= qids.size(); ++seq) {
-            PGresult* answered = link_.execPrepared(
-                "answer", {run, QByteArray::number(qint64(seq)),
-                           QByteArray::number(chosenAnswer(qids[seq - 1])),
-                           QByteArray::number(kSeconds), version});
+            PGresult* answered =
+                link_.execPrepared("answer", {run, QByteArray::number(qint64(seq)),
+                                              QByteArray::number(chosenAnswer(qids[seq - 1])),
+                                              QByteArray::number(kSeconds), version});
             // A choice left unrecorded would make this side's work the smaller.
             if (libpq().ntuples(answered) != 1) std::abort();
             total = QByteArray(libpq().getvalue(answered, 0, 0)).toLongLong();

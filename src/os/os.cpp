@@ -177,6 +177,8 @@ bool isFileAsWritten(const QString& path) {
 
 bool folderExists(const QString& path) { return QFileInfo(resolve(path)).isDir(); }
 
+bool isWritable(const QString& path) { return ::access(native(path).constData(), W_OK) == 0; }
+
 void makeFolder(const QString& path) {
     if (::mkdir(native(path).constData(), 0777) != 0)
         throw platform::EInOutError(QStringLiteral("Не удаётся создать папку «%1»: %2")

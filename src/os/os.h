@@ -47,6 +47,9 @@ bool fileExists(const QString& path);
 bool isFileAsWritten(const QString& path);
 // True for an existing folder, names matched without regard to case.
 bool folderExists(const QString& path);
+// Whether this user may write the file or folder as written: its rights allow it and its file
+// system is not mounted read-only.
+bool isWritable(const QString& path);
 
 // True for a name that a folder can have on the file systems tests are copied between: not
 // empty, no character of <>:"/\|? * or below a blank, no blank or dot at its end, and none of

@@ -597,11 +597,19 @@ void keepRun(const KeptRun& run) {
     });
 }
 
-int keptCount() {
+namespace {
+
+int countKept(const QString& table) {
     if (!QFile::exists(keepingPath())) return 0;
     const std::unique_ptr<sqlite::Connection> db = openKeeping();
-    auto query = db->query(u"SELECT count(*) FROM kept"_s);
+    auto query = db->query(u"SELECT count(*) FROM "_s + table);
     return query.next() ? int(query.integer(0)) : 0;
 }
+
+}  // namespace
+
+int keptCount() { return countKept(u"kept"_s); }
+
+int keptRunCount() { return countKept(u"kept_runs"_s); }
 
 }  // namespace store::server

@@ -73,6 +73,8 @@ Resending sendKept(const ServerAddress& address);
 
 // The results kept on this computer and not yet sent.
 int keptCount();
+// The runs of the server whose choices wait on this computer.
+int keptRunCount();
 
 // The file that keeps them: in the user's data folder, so that every user of a lab PC keeps
 // their own.

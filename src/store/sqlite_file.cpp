@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -112,10 +111,6 @@ QString describe(int code, const QString& path, const char* engineMessage) {
     if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE)
         return QStringLiteral("В таблице «%1» уже есть запись с таким ключом").arg(path);
     return QStringLiteral("Ошибка таблицы «%1»: %2").arg(path, QString::fromUtf8(engineMessage));
-}
-
-bool writablePath(const QString& path) {
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
 QString folderOf(const QString& file) {
@@ -457,7 +452,7 @@ QByteArray Connection::image() const {
 }
 
 bool Connection::acceptsChanges() const {
-    return !readOnly() && writablePath(path_) && writablePath(folderOf(path_));
+    return !readOnly() && os::isWritable(path_) && os::isWritable(folderOf(path_));
 }
 
 // Every post must survive a power cut; the rollback journal (the default) is kept because it

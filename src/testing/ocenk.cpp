@@ -6,9 +6,11 @@
 #include <optional>
 
 #include "data_controls/data_controls.h"
+#include "os/os.h"
 #include "platform/guarded.h"
 #include "platform/keys.h"
 #include "platform/look.h"
+#include "platform_core/error.h"
 #include "result_server/result_delivery.h"
 #include "result_server/result_server.h"
 #include "result_server/server_run.h"
@@ -130,7 +132,12 @@ bool Trezult::chooseBand(std::int32_t score) {
     return best.has_value();
 }
 
+// A folder that cannot be written takes no result, whatever its tables allow: the learner is
+// told which folder, for whoever looks after it.
 void Trezult::RecordResult(const TestRun& run) {
+    const QString folder = os::resolve(store::testFolder(run.TestName));
+    if (!os::isWritable(folder))
+        throw platform::Error(QStringLiteral("папка теста «%1» недоступна для записи").arg(folder));
     Insert->open();
     // A record the table refuses is dropped with the close, so later results still go in.
     const ClosingTable closing(Insert);

@@ -37,7 +37,8 @@ class Trezult : public platform::Form {
     // table is closed and the error travels on.
     bool ChooseGrade(std::int32_t score, const QString& testName);
     // Appends the run's UserName, ResultBall and the current time to the results of its test,
-    // with the questions it showed, in one transaction.
+    // with the questions it showed, in one transaction. Fails with platform::Error naming the
+    // test's folder when that folder cannot be written.
     void RecordResult(const TestRun& run);
     // The end of a finished run: grades its ResultBall in its test, records the result once,
     // and shows the score with the text of its band, or with no text when no band fits. A run

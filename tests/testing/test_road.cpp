@@ -1,6 +1,8 @@
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -9,6 +11,9 @@
 #include "selection/sele.h"
 #include "session.h"
 #include "shell/main.h"
+#include "store/layout.h"
+#include "store/schema.h"
+#include "test_main.h"
 #include "testing/Teo.h"
 #include "testing/ocenk.h"
 #include "testing/tes.h"
@@ -94,6 +99,56 @@ void TestingTest::runKeepsToTheTestItStartedOn() {
     QCOMPARE(first.results().size(), std::size_t{1});
     QCOMPARE(first.results().front().ball, 7);
     QVERIFY(other.results().empty());
+}
+
+// A learner's data root that cannot be written, with no results server: each run goes as
+// usual and ends saying that the test's folder cannot be written, and nothing is recorded or
+// shown as graded.
+void TestingTest::learnerIsToldTheTestFolderCannotBeWritten_data() {
+    QTest::addColumn<bool>("recordedBefore");
+    QTest::newRow("read-only media") << true;
+    QTest::newRow("no results table yet") << false;
+}
+
+void TestingTest::learnerIsToldTheTestFolderCannotBeWritten() {
+    EKZ_NEEDS_PERMISSIONS();
+    QFETCH(bool, recordedBefore);
+    Session session;
+    writeMenuPicture(session);
+    TestFolder test("Геометрия");
+    session.root.writeFile("Геометрия/c.rtf", "Основы геометрии");
+    test.addAnswer(test.addQuestion(1, "Сумма углов треугольника?"), "180", 2);
+    test.addBand(5, "Отлично");
+    const QString results = store::inTestFolder(test.name(), store::kResultTable);
+    if (!recordedBefore) QVERIFY(QFile::remove(results));
+    const QByteArray before = recordedBefore ? test.fileBytes(store::kResultTable) : QByteArray();
+    test.makeReadOnly();
+    const QFile::Permissions rootRights = QFile::permissions(session.root.path());
+    QVERIFY(QFile::setPermissions(session.root.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const auto writable = qScopeGuard([&] {
+        QFile::setPermissions(session.root.path(), rootRights);
+        test.makeWritable();
+    });
+
+    for (const QString name : {"Анна", "Ира"}) {
+        chooseTest(control<platform::Shape>(Form1, "Test"), test.name());
+        click(control<platform::Image>(Test, "right"));
+        session.dialogs.willInput(name);
+        clickAnswer("180");
+
+        Boxes expected = finishBoxes(2);
+        expected.push_back(testsupport::errorBox("Результат не сохранён: папка теста «" +
+                                                 store::testFolder(test.name()) +
+                                                 "» недоступна для записи"));
+        QCOMPARE(lines(session.dialogs.takeBoxes()), lines(expected));
+        QVERIFY(!tester->isVisible());
+        QVERIFY(!rezult->isVisible());
+        QVERIFY(Form1->isVisible());
+    }
+    if (recordedBefore)
+        QCOMPARE(test.fileBytes(store::kResultTable), before);
+    else
+        QVERIFY(!QFile::exists(results));
 }
 
 // From the main menu's zone to the record in user.db, by the learner's clicks alone.

@@ -73,6 +73,8 @@ class TestingTest : public QObject {
 
     // The whole road.
     void learnerTakesTestFromMainMenuToRecord();
+    void learnerIsToldTheTestFolderCannotBeWritten_data();
+    void learnerIsToldTheTestFolderCannotBeWritten();
     void runKeepsToTheTestItStartedOn_data();
     void runKeepsToTheTestItStartedOn();
     void windowsLeaveForeignTablesUnchanged();

@@ -39,7 +39,6 @@ class ServerRun {
     std::int64_t answer(std::optional<qint64> aid, std::int32_t sec);
     // How many questions have their choice recorded on the server.
     int answered() const { return answered_; }
-    const QByteArray& id() const { return id_; }
     // Records the result with its answers, once; the folder's grade table then holds the band
     // the server chose as its only one.
     Graded finish(const QString& name);

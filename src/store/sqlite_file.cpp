@@ -436,9 +436,14 @@ bool Connection::beginRead() {
 }
 
 // A read transaction left open would keep every writer of the file waiting.
+// The commit's statement is kept, as a runner ends a read at every question.
 void Connection::endRead() noexcept {
     reading_ = false;
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) rollback();
+    try {
+        run(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollback();
+    }
 }
 
 void Connection::beginWrite() {

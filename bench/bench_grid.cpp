@@ -318,6 +318,30 @@ void nameEndPlain(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 
+// The window in the order of the records, at the record that comes first by name; the order
+// changes to names: the first screen is shown while the order is built.
+void nameFirstScreenLayer(benchmark::State& state) {
+    const NameOrderWindow window(false);
+    qint64 sum = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Res->Table1->SetIndexName(QString());
+        bench::readShownRows();
+        state.ResumeTiming();
+        Res->Table1->SetIndexName(IndexNames.at(0));
+        sum += bench::readShownRows();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+void nameFirstScreenPlain(benchmark::State& state) {
+    PlainGrid grid;
+    qint64 sum = 0;
+    for (auto _ : state)
+        sum += grid.screen("SELECT Name, DT, Ball FROM user ORDER BY Name LIMIT ?");
+    benchmark::DoNotOptimize(sum);
+}
+
 void nameDragLayerAll(benchmark::State& state) { nameDragLayer(state, false); }
 void nameDragPlainAll(benchmark::State& state) { nameDragPlain(state, false); }
 void nameDragLayerFiltered(benchmark::State& state) { nameDragLayer(state, true); }
@@ -344,6 +368,16 @@ PAIR(dragLayer, dragPlain, "grid_drag_5m");
         ->Iterations(1)                 \
         ->Repetitions(3)
 
+// The other order's placing of the record between the runs takes a while at this size.
+BENCHMARK(nameFirstScreenLayer)
+    ->Name("grid_name_first_screen_5m/layer")
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(40)
+    ->Repetitions(5);
+BENCHMARK(nameFirstScreenPlain)
+    ->Name("grid_name_first_screen_5m/plain")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5);
 SORTED_PAIR(nameDragLayerAll, nameDragPlainAll, "grid_name_drag_5m");
 SORTED_PAIR(nameEndLayer, nameEndPlain, "grid_name_end_5m");
 SORTED_PAIR(nameDragLayerFiltered, nameDragPlainFiltered, "grid_filtered_drag_5m");
@@ -372,6 +406,9 @@ int main(int argc, char** argv) {
     bench::describePlain("grid_name_end_5m",
                          "every name read and sorted in memory once, then the first, the last "
                          "and the first screen read by key");
+    bench::describePlain("grid_name_first_screen_5m",
+                         "the first screen read from the index of the names' bytes, "
+                         "SELECT ... ORDER BY Name LIMIT 20");
     bench::describePlain("grid_filtered_drag_5m",
                          "the names of the results of at least 50 points read and sorted in "
                          "memory once, then each screen of the drag read by key");

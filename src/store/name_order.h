@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <unordered_map>
 #include <vector>
 
@@ -21,8 +22,13 @@ struct Selection;
 // records in the whole order are found once and kept while nothing changes.
 class NameOrder {
   public:
-    // Every record's key and name are read and sorted; what was kept before is dropped.
-    void build(Connection& db, const QString& table, const QString& column);
+    // Every record's key in the order: each key and name read and the names sorted, on any
+    // thread; a stop asked for ends it with Stopped.
+    struct Stopped {};
+    static std::vector<qint64> sortedKeys(Connection& db, const QString& table,
+                                          const QString& column, const std::stop_token& stop);
+    // The keys that sortedKeys gave take the place of what was kept before.
+    void adopt(const QString& table, const QString& column, std::vector<qint64> keys);
     void clear();
     bool built() const { return built_; }
     const QString& column() const { return column_; }

@@ -133,29 +133,41 @@ void NameOrder::clear() {
 
 // --- the visible records -------------------------------------------------------------------
 
-void NameOrder::select(Connection& db, const Selection& visible) {
+bool NameOrder::selects(const Selection& visible) {
     allVisible_ = visible.conditions.isEmpty();
-    if (allVisible_) return;
-    if (visible_ && visible_->conditions == visible.conditions &&
-        visible_->parameters == visible.parameters)
-        return;
+    return allVisible_ || (visible_ && visible_->conditions == visible.conditions &&
+                           visible_->parameters == visible.parameters);
+}
+
+std::vector<qint64> NameOrder::visibleKeys(Connection& db, const QString& table,
+                                           const Selection& visible, const std::stop_token& stop) {
     db.expectManyPages();
     auto query =
-        db.query(QStringLiteral("SELECT rowid FROM %1%2").arg(quoted(table_), visible.where()));
+        db.query(QStringLiteral("SELECT rowid FROM %1%2").arg(quoted(table), visible.where()));
     query.bindAll(visible.parameters);
+    std::vector<qint64> keys;
+    while (query.next()) {
+        keys.push_back(query.integer(0));
+        if (keys.size() % 4096 == 0 && stop.stop_requested()) throw Stopped();
+    }
+    return keys;
+}
+
+void NameOrder::adoptVisible(const Selection& visible, const std::vector<qint64>& keys) {
+    allVisible_ = visible.conditions.isEmpty();
     Visible selected{visible.conditions, visible.parameters, {}};
     if (!positionsCurrent_) indexPositions();
     if (positionByKey_.empty() && !positionOfSparseKey_.empty()) {
-        while (query.next())
-            if (const std::optional<int> position = wholePositionOf(query.integer(0)))
+        for (qint64 key : keys)
+            if (const std::optional<int> position = wholePositionOf(key))
                 selected.positions.push_back(*position);
         std::sort(selected.positions.begin(), selected.positions.end());
     } else {
         // Marked by key, then taken in the order's walk: a small map of bits, read in place,
         // and no sort of the selected records.
         std::vector<bool> selectedKey(positionByKey_.size());
-        while (query.next()) {
-            const qint64 at = query.integer(0) - leastKey_;
+        for (qint64 key : keys) {
+            const qint64 at = key - leastKey_;
             if (at >= 0 && at < qint64(selectedKey.size())) selectedKey[size_t(at)] = true;
         }
         for (size_t position = 0; position < keys_.size(); ++position)

@@ -33,9 +33,13 @@ class NameOrder {
     bool built() const { return built_; }
     const QString& column() const { return column_; }
 
-    // The visible records of a selection are read (once while nothing changes); the positions
-    // below count among them.
-    void select(Connection& db, const Selection& visible);
+    // The visible records of a selection, read by visibleKeys (on any thread) and taken in
+    // once while nothing changes; the positions below count among them. Whether the selection
+    // is in force, as it is when every record is visible.
+    bool selects(const Selection& visible);
+    static std::vector<qint64> visibleKeys(Connection& db, const QString& table,
+                                           const Selection& visible, const std::stop_token& stop);
+    void adoptVisible(const Selection& visible, const std::vector<qint64>& keys);
     int count() const;
     qint64 keyAt(int position) const;
     std::optional<int> positionOf(qint64 key);

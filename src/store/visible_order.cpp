@@ -72,6 +72,7 @@ void VisibleOrder::clear() {
 }
 
 void VisibleOrder::dropNames() {
+    selecting_.reset();
     building_.reset();
     changedWhileBuilding_.clear();
     firstRecords_.reset();
@@ -102,22 +103,34 @@ std::optional<Connection::ChangeStamp> VisibleOrder::namesStamp() const {
 }
 
 // The names in memory, current with the file (another program, or a change here that the table
-// did not tell of, has them read again); nothing while they are being built, unless `wait`.
+// did not tell of, has them read again), with the visible records found in their order; nothing
+// while either is being read, unless `wait`.
 NameOrder* VisibleOrder::namesInMemory(const Selection& visible,
                                        const Connection::ChangeStamp& stamp, bool wait) {
     Connection& db = *file_.db;
-    if (names_.built() && stamp == namesStamp_) {
-        names_.select(db, visible);
-        return &names_;
+    if (!names_.built() || stamp != namesStamp_) {
+        if (building_ && stamp != buildStamp_) building_.reset();
+        if (!building_) startBuilding(stamp);
+        if (!wait && !building_->done()) return nullptr;
+        const std::unique_ptr<KeysInBackground> built = std::move(building_);
+        names_.adopt(file_.schema.table, columns_.front(), built->take());
+        for (qint64 key : std::exchange(changedWhileBuilding_, {})) names_.recordWritten(db, key);
+        namesStamp_ = stamp;
     }
-    if (building_ && stamp != buildStamp_) building_.reset();
-    if (!building_) startBuilding(stamp);
-    if (!wait && !building_->done()) return nullptr;
-    const std::unique_ptr<NameOrderBuild> built = std::move(building_);
-    names_.adopt(file_.schema.table, columns_.front(), built->take());
-    for (qint64 key : std::exchange(changedWhileBuilding_, {})) names_.recordWritten(db, key);
-    namesStamp_ = stamp;
-    names_.select(db, visible);
+    if (names_.selects(visible)) return &names_;
+    if (selecting_ && (selecting_->visible.conditions != visible.conditions ||
+                       selecting_->visible.parameters != visible.parameters))
+        selecting_.reset();
+    if (!selecting_) {
+        const QString table = file_.schema.table;
+        selecting_.emplace(visible, file_.path,
+                           [table, visible](Connection& own, const std::stop_token& stop) {
+                               return NameOrder::visibleKeys(own, table, visible, stop);
+                           });
+    }
+    if (!wait && !selecting_->keys.done()) return nullptr;
+    names_.adoptVisible(visible, selecting_->keys.take());
+    selecting_.reset();
     return &names_;
 }
 
@@ -125,10 +138,16 @@ void VisibleOrder::startBuilding(const Connection::ChangeStamp& stamp) {
     names_.clear();
     namesStamp_.reset();
     changedWhileBuilding_.clear();
+    selecting_.reset();
     buildStamp_ = stamp;
     // The records are read by key, from anywhere in the file.
     file_.db->expectManyPages();
-    building_ = std::make_unique<NameOrderBuild>(file_.path, file_.schema.table, columns_.front());
+    const QString table = file_.schema.table;
+    const QString column = columns_.front();
+    building_ = std::make_unique<KeysInBackground>(
+        file_.path, [table, column](Connection& own, const std::stop_token& stop) {
+            return NameOrder::sortedKeys(own, table, column, stop);
+        });
 }
 
 // Read once for the visible set and the file as they are, for as many records as asked.
@@ -157,7 +176,9 @@ void VisibleOrder::keepOwnChanges() {
     if (building_) buildStamp_.own = stamp->own;
 }
 
+// The visible records being found may be others now: they are found again.
 void VisibleOrder::recordWritten(qint64 key) {
+    selecting_.reset();
     if (building_) {
         changedWhileBuilding_.push_back(key);
     } else {
@@ -169,6 +190,7 @@ void VisibleOrder::recordWritten(qint64 key) {
 
 // Told to the order being built as a write: a record that is gone is only removed.
 void VisibleOrder::recordRemoved(qint64 key) {
+    selecting_.reset();
     if (building_) {
         changedWhileBuilding_.push_back(key);
     } else {

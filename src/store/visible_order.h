@@ -12,8 +12,8 @@
 
 #include "store/column_values.h"
 #include "store/connection.h"
+#include "store/keys_in_background.h"
 #include "store/name_order.h"
-#include "store/name_order_build.h"
 #include "store/record_cursor.h"
 
 namespace store {
@@ -37,9 +37,10 @@ struct Selection {
 // cursor's window); a far position is found by its key when keys and positions go together,
 // else by counting from the nearer end; the position of a record is counted inside the engine.
 // An order by names in the readers' alphabet, which no index of the file has, is kept in memory
-// instead, current with the file: it is built in the background, and until it is done the
-// first records come from the column's index (firstKeysByName), the count from the engine, and
-// whatever else needs the whole order waits for it.
+// instead, current with the file: it is built in the background, and so are the visible records
+// of a filter found in it; until they are done the first records come from the column's index
+// (firstKeysByName), the count from the engine, and whatever else needs the whole order waits
+// for it.
 class VisibleOrder {
   public:
     explicit VisibleOrder(const TableFile& file) : file_(file) {}
@@ -156,9 +157,17 @@ class VisibleOrder {
     // The order being built, the file's changes when it began (this connection's own moved on
     // with the changes told since), and the records those changes wrote or removed, which the
     // order is told of once it is done.
-    std::unique_ptr<NameOrderBuild> building_;
+    std::unique_ptr<KeysInBackground> building_;
     Connection::ChangeStamp buildStamp_;
     std::vector<qint64> changedWhileBuilding_;
+    // The visible records of a selection being read, to be found in the order once it is done.
+    struct Selecting {
+        Selecting(Selection selected, const QString& path, KeysInBackground::Reader reader)
+            : visible(std::move(selected)), keys(path, std::move(reader)) {}
+        Selection visible;
+        KeysInBackground keys;
+    };
+    std::optional<Selecting> selecting_;
     // The first records that the index gave, for the visible set and the file as they were.
     struct FirstRecords {
         Selection visible;

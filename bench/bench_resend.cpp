@@ -93,8 +93,7 @@ QString ownHome() { return bench::scratchFolder() + QStringLiteral("/kept"); }
 const QString& keptResults() {
     static const QString path = [] {
         const store::server::ServerAddress nowhere{
-            QStringLiteral("host=%1 dbname=postgres user=pc").arg(ownHome()), QString(),
-            QString()};
+            QStringLiteral("host=%1 dbname=postgres user=pc").arg(ownHome()), QString(), QString()};
         for (int i = 0; i < kAll; ++i)
             store::server::deliver(
                 nowhere, store::server::gradedResult(kTest, QStringLiteral("kept-%1").arg(i),
@@ -119,7 +118,8 @@ QString homeKeepingAll() {
 
 void requireNoneKeptIn(const QString& home) {
     if (!QFile::exists(keepingFileIn(home))) return;
-    store::sqlite::Connection keeping(keepingFileIn(home), store::sqlite::Connection::Mode::Existing);
+    store::sqlite::Connection keeping(keepingFileIn(home),
+                                      store::sqlite::Connection::Mode::Existing);
     auto count = keeping.query(QStringLiteral("SELECT count(*) FROM kept"));
     if (!count.next() || count.integer(0) != 0)
         fail(QStringLiteral("results are still kept in ") + keeping.path());

@@ -60,8 +60,7 @@ QString keptResults(int results);
 // (SetIterationTime), so that what a run must make ready before it is left out.
 enum class Timing { Loop, Manual };
 void registerAlternating(const std::string& name, void (*layer)(benchmark::State&),
-                         void (*plain)(benchmark::State&), int runs,
-                         Timing timing = Timing::Loop);
+                         void (*plain)(benchmark::State&), int runs, Timing timing = Timing::Loop);
 
 // What the plain side of the pair NAME does, printed under its ratio as "plain NAME: WHAT", so
 // that a reader of the figures sees what the layer is measured against.

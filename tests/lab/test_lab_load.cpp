@@ -39,8 +39,8 @@ class Lab {
             processes_.push_back(std::move(process));
         }
     }
-    // Results a computer still keeps after all of them are done, the most of any. Programs of
-    // one user tell what the others still sent when they ended.
+    // Results a computer still keeps after all of them are done, the most of any. A program of
+    // one user that ends before the others counts what they are still sending.
     int waitForAll() {
         int kept = 0;
         for (auto& process : processes_) {
@@ -63,6 +63,7 @@ class Lab {
         qputenv("XDG_DATA_HOME", own);
         return kept;
     }
+    // Programs not ended, as far as the events seen so far tell.
     int running() const {
         return int(std::count_if(processes_.begin(), processes_.end(), [](const auto& process) {
             return process->state() != QProcess::NotRunning;
@@ -70,9 +71,9 @@ class Lab {
     }
     // Kills one of the programs still running, as a power button would.
     void killOne() {
-        const auto running = std::find_if(processes_.begin(), processes_.end(), [](const auto& p) {
-            return p->state() != QProcess::NotRunning;
-        });
+        const auto running = std::find_if(
+            processes_.begin(), processes_.end(),
+            [](const auto& process) { return process->state() != QProcess::NotRunning; });
         QVERIFY(running != processes_.end());
         (*running)->kill();
         (*running)->waitForFinished();

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -21,7 +23,21 @@ namespace {
 
 // Long enough for another copy of the program to finish its post; short enough that a
 // table left locked reports an error instead of freezing the window.
-constexpr int kBusyTimeoutMs = 10000;
+constexpr qint64 kBusyTimeoutUs = 10000000;
+// The waits for a lock that another connection holds, then the last one again and again. The
+// engine's own grow to a tenth of a second, far longer than the short transactions of programs
+// sharing a file hold it.
+constexpr qint64 kLockWaitsUs[] = {50, 100, 200, 500, 1000, 2000};
+
+// The busy handler: waits once more for another connection's lock, or gives up (0) after
+// about kBusyTimeoutUs, every wait before having been at most as long as this one.
+int waitForLock(void*, int attempt) {
+    const qint64 wait = kLockWaitsUs[std::min(size_t(attempt), std::size(kLockWaitsUs) - 1)];
+    if (attempt * wait >= kBusyTimeoutUs) return 0;
+    ::usleep(useconds_t(wait));
+    return 1;
+}
+
 // Larger than any table of tests and results; only address space, not memory.
 constexpr qint64 kMapBytes = qint64(1) << 30;
 // What a start reads of a table (its schema, the first records, a few seeks) is copied; a
@@ -274,7 +290,7 @@ void Connection::close() noexcept {
 void Connection::configure() {
     sqlite3_extended_result_codes(db_, 1);
     addNameCollation(db_);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_handler(db_, waitForLock, nullptr);
 }
 
 // Pages are read in place from the mapped file: a scan copies and allocates no page, and a

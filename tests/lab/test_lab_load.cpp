@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lab_fixture.h"
+#include "result_server/result_delivery.h"
 #include "test_main.h"
 
 using namespace Qt::StringLiterals;
@@ -38,11 +39,14 @@ class Lab {
             processes_.push_back(std::move(process));
         }
     }
-    // Results a computer still keeps after all of them are done, the most of any.
+    // Results a computer still keeps after all of them are done, the most of any. A program of
+    // one user that ends before the others counts what they are still sending.
     int waitForAll() {
         int kept = 0;
         for (auto& process : processes_) {
-            if (!process->waitForFinished(120000) || process->exitCode() != 0) {
+            const bool ended =
+                process->state() == QProcess::NotRunning || process->waitForFinished(120000);
+            if (!ended || process->exitCode() != 0) {
                 qWarning("%s", process->readAllStandardError().constData());
                 return -1;
             }
@@ -51,11 +55,80 @@ class Lab {
         return kept;
     }
 
+    // Results the first computer's user data folder keeps.
+    int keptAtFirst() const {
+        const QByteArray own = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(homes_.front()->path()));
+        const int kept = store::server::keptCount();
+        qputenv("XDG_DATA_HOME", own);
+        return kept;
+    }
+    // Programs not ended, as far as the events seen so far tell.
+    int running() const {
+        return int(std::count_if(processes_.begin(), processes_.end(), [](const auto& process) {
+            return process->state() != QProcess::NotRunning;
+        }));
+    }
+    // Kills one of the programs still running, as a power button would.
+    void killOne() {
+        const auto running = std::find_if(
+            processes_.begin(), processes_.end(),
+            [](const auto& process) { return process->state() != QProcess::NotRunning; });
+        QVERIFY(running != processes_.end());
+        (*running)->kill();
+        (*running)->waitForFinished();
+        processes_.erase(running);
+    }
+
   private:
     QString connection_;
     std::vector<std::unique_ptr<QTemporaryDir>> homes_;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
+
+// Holds every insert of results in the server until released, and drops the insert of a
+// program that is gone while it waits.
+class HeldInserts {
+  public:
+    explicit HeldInserts(store::server::ServerLink& admin) : admin_(admin) {
+        admin_.runScript(
+            "ALTER ROLE pc SET client_connection_check_interval = '10ms';"
+            "CREATE FUNCTION public.held_insert() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "PERFORM pg_advisory_lock_shared(4242); PERFORM pg_advisory_unlock_shared(4242); "
+            "RETURN NULL; END $$;"
+            "CREATE TRIGGER held BEFORE INSERT ON ekzamenator.results FOR EACH STATEMENT "
+            "EXECUTE FUNCTION public.held_insert();"
+            "SELECT pg_advisory_lock(4242);");
+    }
+    ~HeldInserts() {
+        release();
+        admin_.runScript(
+            "DROP TRIGGER held ON ekzamenator.results; DROP FUNCTION public.held_insert();"
+            "ALTER ROLE pc RESET client_connection_check_interval;");
+    }
+    HeldInserts(const HeldInserts&) = delete;
+    HeldInserts& operator=(const HeldInserts&) = delete;
+
+    // Programs whose insert waits.
+    int waiting() const {
+        return LabServer::count(admin_,
+                                "SELECT count(*) FROM pg_stat_activity WHERE usename = 'pc' AND "
+                                "wait_event = 'advisory'");
+    }
+    void release() { admin_.runScript("SELECT pg_advisory_unlock_all();"); }
+
+  private:
+    store::server::ServerLink& admin_;
+};
+
+// Waits a few seconds at most for the condition, and tells whether it came.
+template <class Condition>
+bool waitFor(Condition done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 4000) QTest::qWait(5);  // and ended programs are seen to
+    return done();
+}
 
 }  // namespace
 
@@ -93,10 +166,41 @@ class LabLoadTest : public QObject {
         QElapsedTimer resending;
         resending.start();
         computers.grade(0);
-        QCOMPARE(computers.waitForAll(), 0);
+        QVERIFY(computers.waitForAll() >= 0);
         qInfo("%d programs of one user resent %d results in %lld ms", kComputers, kAll,
               qlonglong(resending.elapsed()));
+        QCOMPARE(computers.keptAtFirst(), 0);
         requireEachResultOnce();
+    }
+
+    // A program killed while it sends its share of the kept results leaves the share to the
+    // others, and the server stores each result once. More results are kept than one program
+    // takes at a time, so that the others hold shares too.
+    void aProgramKilledWhileResendingLosesNothing() {
+        constexpr int kKept = 1500;
+        constexpr int kPrograms = 5;
+        Lab computers(lab.learner().connection, true);
+        lab.cluster().kill();
+        computers.grade(kKept, 1);
+        QCOMPARE(computers.waitForAll(), kKept);
+        lab.cluster().start();
+        store::server::ServerLink admin = lab.admin();
+        HeldInserts held(admin);
+        computers.grade(0, kPrograms);
+        int sending = 0;
+        QVERIFY(waitFor([&] {
+            sending = held.waiting();
+            return sending > 1 && sending == computers.running();
+        }));
+        computers.killOne();
+        QVERIFY(waitFor([&] { return held.waiting() == sending - 1; }));
+        held.release();
+        QVERIFY(computers.waitForAll() >= 0);
+        QCOMPARE(lab.stored(), kKept);
+        // The next start finds nothing left to send.
+        computers.grade(0, 1);
+        QCOMPARE(computers.waitForAll(), 0);
+        QCOMPARE(lab.stored(), kKept);
     }
 
     void theServerRestartedHalfwayLosesNothing() {

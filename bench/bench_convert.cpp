@@ -3,6 +3,7 @@
 // creation, checked and moved into place; against plain SQLite inserting the same rows from
 // memory into the same tables, made as the conversion makes them, one transaction per table, as
 // the conversion does: into tables without their indexes, which are made once the rows are in.
+// Then the growth of a conversion with the test's size, at a tenth and a hundredth of it.
 #include <QDir>
 #include <QFile>
 #include <chrono>
@@ -23,10 +24,10 @@ constexpr int kResults = 100000;
 using Clock = std::chrono::steady_clock;
 using testsupport::OldTest;
 
-// Keys with gaps, as a test whose records were edited has them.
-OldTest largeTest() {
+// Keys with gaps, as a test whose records were edited has them; ten results a question.
+OldTest largeTest(int questions = kQuestions) {
     OldTest test;
-    for (int q = 0; q < kQuestions; ++q) {
+    for (int q = 0; q < questions; ++q) {
         const int qid = q * 3 + 1;
         test.questions.push_back(
             {qid, q % 50 + 1, QStringLiteral("Вопрос %1: сколько будет %1 + %1?").arg(q),
@@ -38,7 +39,7 @@ OldTest largeTest() {
     for (int b = 1; b <= kBands; ++b)
         test.bands.push_back({b * 3, QStringLiteral("Оценка %1.\r\nМолодец.").arg(b)});
     const QDateTime start(QDate(2004, 9, 1), QTime(8, 0));
-    for (int r = 0; r < kResults; ++r)
+    for (int r = 0; r < questions * (kResults / kQuestions); ++r)
         test.results.push_back({r + 1, QStringLiteral("Ученик %1").arg(r % 5000),
                                 start.addSecs(qint64(r) * 317), r % 101});
     return test;
@@ -49,14 +50,14 @@ const OldTest& test() {
     return made;
 }
 
-// The old test, written once; each run converts a copy of it.
-QString pristineFolder() {
-    static const QString folder = [] {
-        const QString path = bench::scratchFolder() + QStringLiteral("/pristine");
-        QDir().mkpath(path);
-        testsupport::writeOldTest(path, test());
-        return path;
-    }();
+// The old test of that many questions, written once; each run converts a copy of it.
+QString pristineFolder(int questions = kQuestions) {
+    static std::map<int, QString> folders;
+    QString& folder = folders[questions];
+    if (!folder.isEmpty()) return folder;
+    folder = bench::scratchFolder() + QStringLiteral("/pristine-%1").arg(questions);
+    QDir().mkpath(folder);
+    testsupport::writeOldTest(folder, questions == kQuestions ? test() : largeTest(questions));
     return folder;
 }
 
@@ -67,9 +68,9 @@ QString freshFolder(const QString& name) {
     return folder;
 }
 
-QString copyOfPristine() {
+QString copyOfPristine(int questions = kQuestions) {
     const QString folder = freshFolder(QStringLiteral("converted"));
-    const QDir source(pristineFolder());
+    const QDir source(pristineFolder(questions));
     for (const QString& name : source.entryList(QDir::Files))
         QFile::copy(source.filePath(name), folder + QLatin1Char('/') + name);
     return folder;
@@ -85,6 +86,16 @@ void convert(benchmark::State& state) {
     for (auto _ : state) {
         const QString folder = copyOfPristine();
         state.SetIterationTime(timed([&] { store::conversion::convertTestFolder(folder); }));
+    }
+}
+
+// The conversion of a test of range(0) questions, for its growth.
+void convertAtSize(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = copyOfPristine(int(state.range(0)));
+        state.ResumeTiming();
+        store::conversion::convertTestFolder(folder);
     }
 }
 
@@ -248,9 +259,13 @@ BENCHMARK(plain)
     ->Iterations(1)
     ->Repetitions(5);
 
+constexpr int kGrowthSize = kQuestions / 100;
+constexpr int kGrowthRuns = 5;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::registerGrowth("convert", convertAtSize, kGrowthSize, kGrowthRuns);
     const int exitCode = bench::run(argc, argv);
     std::printf("%s\n", kPlainSide);
     return exitCode;

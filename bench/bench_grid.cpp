@@ -5,7 +5,9 @@
 // last screen read backwards, and the screens of the drag read by key (the keys of results
 // that were only ever appended have no gaps). In the order of the names, and under a filter in
 // that order, the window is opened, then scrolled or dragged; plain SQLite reads every name once
-// and sorts them in memory, then reads each screen's records by key.
+// and sorts them in memory, then reads each screen's records by key. The first screen after the
+// order changes to names, read before the whole order is there, stands beside plain SQLite's
+// first screen from the index of the names' bytes.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -318,6 +320,35 @@ void nameEndPlain(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 
+constexpr int kFirstScreenRuns = 40;
+
+// The window in the order of the records, at the record that comes first by name; the order
+// changes to names, and the first screen comes from the names' index before the whole order is
+// built.
+void nameFirstScreenLayer(benchmark::State& state) {
+    const NameOrderWindow window(false);
+    qint64 sum = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Res->Table1->SetIndexName(QString());
+        bench::readShownRows();
+        state.ResumeTiming();
+        Res->Table1->SetIndexName(IndexNames.at(0));
+        sum += bench::readShownRows();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+// As often as the layer's side, after as many runs that find the pages in the connection.
+void nameFirstScreenPlain(benchmark::State& state) {
+    PlainGrid grid;
+    const char* const first = "SELECT Name, DT, Ball FROM user ORDER BY Name LIMIT ?";
+    qint64 sum = 0;
+    for (int warming = 0; warming < kFirstScreenRuns; ++warming) sum += grid.screen(first);
+    for (auto _ : state) sum += grid.screen(first);
+    benchmark::DoNotOptimize(sum);
+}
+
 void nameDragLayerAll(benchmark::State& state) { nameDragLayer(state, false); }
 void nameDragPlainAll(benchmark::State& state) { nameDragPlain(state, false); }
 void nameDragLayerFiltered(benchmark::State& state) { nameDragLayer(state, true); }
@@ -344,6 +375,18 @@ PAIR(dragLayer, dragPlain, "grid_drag_5m");
         ->Iterations(1)                 \
         ->Repetitions(3)
 
+// The other order's placing of the record between the runs takes a while at this size; the
+// plain side runs as many times, so that the two pair.
+BENCHMARK(nameFirstScreenLayer)
+    ->Name("grid_name_first_screen_5m/layer")
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kFirstScreenRuns)
+    ->Repetitions(5);
+BENCHMARK(nameFirstScreenPlain)
+    ->Name("grid_name_first_screen_5m/plain")
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kFirstScreenRuns)
+    ->Repetitions(5);
 SORTED_PAIR(nameDragLayerAll, nameDragPlainAll, "grid_name_drag_5m");
 SORTED_PAIR(nameEndLayer, nameEndPlain, "grid_name_end_5m");
 SORTED_PAIR(nameDragLayerFiltered, nameDragPlainFiltered, "grid_filtered_drag_5m");
@@ -372,6 +415,9 @@ int main(int argc, char** argv) {
     bench::describePlain("grid_name_end_5m",
                          "every name read and sorted in memory once, then the first, the last "
                          "and the first screen read by key");
+    bench::describePlain("grid_name_first_screen_5m",
+                         "the first screen read from the index of the names' bytes, "
+                         "SELECT ... ORDER BY Name LIMIT 20");
     bench::describePlain("grid_filtered_drag_5m",
                          "the names of the results of at least 50 points read and sorted in "
                          "memory once, then each screen of the drag read by key");

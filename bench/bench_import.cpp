@@ -1,7 +1,7 @@
 // Importing question banks, from reading the file to the committed tables, against plain
 // SQLite inserting the same rows into the same two files: 10,000 questions of Moodle XML and
 // 100,000 of GIFT, four answers each. Then the peak memory of importing a GIFT and an Aiken
-// file of 100 MB, against the file's size.
+// file of 100 MB, against the file's size, and the growth of a GIFT import with its size.
 #include <malloc.h>
 
 #include <QDir>
@@ -108,21 +108,21 @@ QString giftQuestion(int i) {
     return text + QStringLiteral("}\n\n");
 }
 
-const Bank& giftBank() {
-    static const Bank made = [] {
-        Bank bank;
-        bank.file = bench::scratchFolder() + QStringLiteral("/bank.gift");
-        QString gift;
-        for (int i = 0; i < kGiftQuestions; ++i) {
-            if (i % kPerCategory == 0)
-                gift += QStringLiteral("$CATEGORY: Раздел %1\n\n").arg(i / kPerCategory);
-            gift += giftQuestion(i);
-            addRows(bank, i);
-        }
-        writeFile(bank.file, gift);
-        return bank;
-    }();
-    return made;
+// A GIFT file of that many questions, made once.
+const Bank& giftBank(int questions = kGiftQuestions) {
+    static std::map<int, Bank> made;
+    Bank& bank = made[questions];
+    if (!bank.file.isEmpty()) return bank;
+    bank.file = bench::scratchFolder() + QStringLiteral("/bank-%1.gift").arg(questions);
+    QString gift;
+    for (int i = 0; i < questions; ++i) {
+        if (i % kPerCategory == 0)
+            gift += QStringLiteral("$CATEGORY: Раздел %1\n\n").arg(i / kPerCategory);
+        gift += giftQuestion(i);
+        addRows(bank, i);
+    }
+    writeFile(bank.file, gift);
+    return bank;
 }
 
 // A file of about 100 MB, written a question at a time so that the benchmark holds none of it.
@@ -222,6 +222,17 @@ void giftPlain(benchmark::State& state) {
           [&](const QString& folder) { insertPlain(bank, folder); });
 }
 
+// The GIFT import at range(0) questions, for its growth.
+void giftAtSize(benchmark::State& state) {
+    const Bank& bank = giftBank(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = freshTest(QStringLiteral("import-growth"));
+        state.ResumeTiming();
+        bank::importFile(bank.file, folder, std::nullopt, kScale);
+    }
+}
+
 // A figure of the process's status file, in bytes.
 qint64 statusBytes(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -286,6 +297,12 @@ MEMORY(giftMemoryPlain, "import_memory/plain");
 MEMORY(aikenMemoryLayer, "import_memory_aiken/layer");
 MEMORY(aikenMemoryPlain, "import_memory_aiken/plain");
 
+constexpr int kGrowthSize = 1000;
+constexpr int kGrowthRuns = 5;
+
 }  // namespace
 
-int main(int argc, char** argv) { return bench::run(argc, argv); }
+int main(int argc, char** argv) {
+    bench::registerGrowth("import_gift", giftAtSize, kGrowthSize, kGrowthRuns);
+    return bench::run(argc, argv);
+}

@@ -110,10 +110,12 @@ struct LayerTest {
         qint64 sum = 0;
         for (int number = 1; number <= largest; ++number) {
             store::withControlsDisabled(questions, [this, number] {
-                questions.SetFilter(QStringLiteral("Number = ") + QString::number(number));
-                questions.SetFiltered(true);
-                questions.first();
-                questions.setRecordNumber(drawn(number, questions.recordCount()));
+                store::readTogether(questions, [this, number] {
+                    questions.SetFilter(QStringLiteral("Number = ") + QString::number(number));
+                    questions.SetFiltered(true);
+                    questions.first();
+                    questions.setRecordNumber(drawn(number, questions.recordCount()));
+                });
             });
             sum += readQuestion();
         }

@@ -246,16 +246,19 @@ QString keptResults(int results) {
 }
 
 void registerAlternating(const std::string& name, void (*layer)(benchmark::State&),
-                         void (*plain)(benchmark::State&), int runs) {
+                         void (*plain)(benchmark::State&), int runs, Timing timing) {
     alternating = true;
     const std::string layerName = name + "/layer";
     const std::string plainName = name + "/plain";
     for (int turn = 0; turn < runs; ++turn) {
         const bool layerFirst = turn % 2 == 0;
-        for (const bool isLayer : {layerFirst, !layerFirst})
-            benchmark::RegisterBenchmark((isLayer ? layerName : plainName).c_str(),
-                                         isLayer ? layer : plain)
-                ->Unit(benchmark::kMillisecond);
+        for (const bool isLayer : {layerFirst, !layerFirst}) {
+            benchmark::internal::Benchmark* registered =
+                benchmark::RegisterBenchmark((isLayer ? layerName : plainName).c_str(),
+                                             isLayer ? layer : plain)
+                    ->Unit(benchmark::kMillisecond);
+            if (timing == Timing::Manual) registered->UseManualTime()->Iterations(1);
+        }
     }
 }
 

@@ -56,8 +56,11 @@ QString keptResults(int results);
 // each that take turns in the order layer, plain, plain, layer, ...: a change in the load of a
 // shared machine, which is larger than many a difference measured, then meets both sides alike.
 // A program that registers such pairs runs its benchmarks in the order registered.
+// Timing::Manual makes each run one iteration whose time the benchmark sets itself
+// (SetIterationTime), so that what a run must make ready before it is left out.
+enum class Timing { Loop, Manual };
 void registerAlternating(const std::string& name, void (*layer)(benchmark::State&),
-                         void (*plain)(benchmark::State&), int runs);
+                         void (*plain)(benchmark::State&), int runs, Timing timing = Timing::Loop);
 
 // What the plain side of the pair NAME does, printed under its ratio as "plain NAME: WHAT", so
 // that a reader of the figures sees what the layer is measured against.

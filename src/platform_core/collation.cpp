@@ -8,8 +8,9 @@
 namespace platform {
 namespace {
 
+// One for each thread: a collator keeps state of its own while it compares.
 const QCollator& nameCollator() {
-    static const QCollator collator = [] {
+    static thread_local const QCollator collator = [] {
         QCollator made(QLocale(QLocale::Russian, QLocale::Russia));
         made.setCaseSensitivity(Qt::CaseInsensitive);
         return made;
@@ -18,20 +19,6 @@ const QCollator& nameCollator() {
 }
 
 constexpr char32_t kUnknown = 0xFFFFFFFF;
-
-// The collator's first-level weight of the characters that names are mostly made of (the
-// blank, digits, Cyrillic and Latin letters, in that order; Ё as Е, letter case aside), or -1
-// for any other character, whose weight only the collator knows.
-int primaryWeight(char32_t c) {
-    if (c == U' ') return 1;
-    if (c >= U'0' && c <= U'9') return 2 + int(c - U'0');
-    if (c == U'ё' || c == U'Ё') c = U'е';
-    if (c >= U'А' && c <= U'Я') c += U'а' - U'А';
-    if (c >= U'а' && c <= U'я') return 20 + int(c - U'а');
-    if (c >= U'A' && c <= U'Z') c += U'a' - U'A';
-    if (c >= U'a' && c <= U'z') return 60 + int(c - U'a');
-    return -1;
-}
 
 struct Utf16Reader {
     QStringView text;
@@ -70,8 +57,8 @@ struct Utf8Reader {
 template <class Reader>
 std::optional<int> comparePrimary(Reader a, Reader b) {
     while (!a.done() && !b.done()) {
-        const int wa = primaryWeight(a.next());
-        const int wb = primaryWeight(b.next());
+        const int wa = nameLetterWeight(a.next());
+        const int wb = nameLetterWeight(b.next());
         if (wa < 0 || wb < 0) return std::nullopt;
         if (wa != wb) return wa < wb ? -1 : 1;
     }
@@ -79,11 +66,22 @@ std::optional<int> comparePrimary(Reader a, Reader b) {
     Reader& rest = aIsShorter ? b : a;
     if (rest.done()) return std::nullopt;
     while (!rest.done())
-        if (primaryWeight(rest.next()) < 0) return std::nullopt;
+        if (nameLetterWeight(rest.next()) < 0) return std::nullopt;
     return aIsShorter ? -1 : 1;  // the shorter name, a beginning of the longer one, comes first
 }
 
 }  // namespace
+
+int nameLetterWeight(char32_t c) {
+    if (c == U' ') return 1;
+    if (c >= U'0' && c <= U'9') return 2 + int(c - U'0');
+    if (c == U'ё' || c == U'Ё') c = U'е';
+    if (c >= U'А' && c <= U'Я') c += U'а' - U'А';
+    if (c >= U'а' && c <= U'я') return 20 + int(c - U'а');
+    if (c >= U'A' && c <= U'Z') c += U'a' - U'A';
+    if (c >= U'a' && c <= U'z') return 60 + int(c - U'a');
+    return -1;
+}
 
 // Most names are told apart by their letters alone; the collator, a hundred times slower, is
 // asked only about the rest. Both give the same order.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform_core/error.h"
+#include "result_server/kept_shares.h"
 #include "result_server/libpq.h"
 #include "result_server/published_tests.h"
 #include "result_server/sending_problem.h"
@@ -29,13 +30,24 @@ namespace {
 
 using store::AttemptRow;
 
-// How many kept results go to the server in one statement.
+// How many kept results a program takes at a time and sends in one statement.
 constexpr int kBatch = 500;
+// A run goes in calls of its own, one after another: a program takes fewer of them at a time.
+constexpr int kRunShare = 20;
 
 const QString kColumns = u"id, test, host, name, moment, ball"_s;
 const QString kColumnTypes =
     u"id TEXT PRIMARY KEY, test TEXT NOT NULL, host TEXT NOT NULL, name TEXT NOT NULL, moment "
     u"TEXT NOT NULL, ball INTEGER NOT NULL"_s;
+
+const QStringList kKeepingTables{u"kept"_s, u"kept_answers"_s, u"refused"_s, u"kept_runs"_s};
+
+bool holdsKeepingTables(sqlite::Connection& db) {
+    auto query = db.query(
+        u"SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('%1')"_s.arg(
+            kKeepingTables.join(u"', '"_s)));
+    return query.next() && query.integer(0) == kKeepingTables.size();
+}
 
 // Results wait in "kept" with their answers in "kept_answers"; those the server refused for
 // their contents lie in "refused" with the server's reason, for an administrator, and are not
@@ -45,8 +57,10 @@ std::unique_ptr<sqlite::Connection> openKeeping() {
     QDir().mkpath(QFileInfo(path).path());
     // The connection writes every change through to the disk before it returns.
     auto db = std::make_unique<sqlite::Connection>(path, sqlite::Connection::Mode::Create);
-    // Every change takes the write lock first: several programs of one user share the file,
-    // and one that read before it wrote could find the lock taken and give up at once.
+    // Several programs of one user share the file: the write lock is taken only where tables
+    // are missing, and then first, since one that read before it wrote could find the lock
+    // taken and give up at once.
+    if (holdsKeepingTables(*db)) return db;
     db->writeTransaction([&db] {
         db->run(u"CREATE TABLE IF NOT EXISTS kept (%1)"_s.arg(kColumnTypes));
         db->run(
@@ -130,10 +144,13 @@ std::vector<AttemptRow> keptAnswers(sqlite::Connection& db, const QString& id) {
     return answers;
 }
 
-std::vector<Result> keptResults(sqlite::Connection& db) {
+// The kept results of the share, in their order, with their answers.
+std::vector<Result> keptResults(sqlite::Connection& db, const Share& share) {
     std::vector<Result> results;
-    {
-        auto query = db.query(u"SELECT %1 FROM kept ORDER BY rowid"_s.arg(kColumns));
+    db.readTogether([&] {
+        auto query = db.query(
+            u"SELECT %1 FROM kept WHERE rowid BETWEEN ? AND ? ORDER BY rowid"_s.arg(kColumns));
+        query.bind(1, share.first).bind(2, share.last);
         while (query.next())
             results.push_back({QUuid::fromString(query.text(0)),
                                query.text(1),
@@ -142,12 +159,14 @@ std::vector<Result> keptResults(sqlite::Connection& db) {
                                QDateTime::fromString(query.text(4), kStoredDateTimeFormat),
                                qint32(query.integer(5)),
                                {}});
-    }
-    for (Result& result : results) result.answers = keptAnswers(db, idText(result.id));
+        for (Result& result : results) result.answers = keptAnswers(db, idText(result.id));
+    });
     return results;
 }
 
+// Forgets the results the server has, with their answers, in one transaction.
 void forget(sqlite::Connection& db, const std::vector<Result>& results) {
+    if (results.empty()) return;
     db.writeTransaction([&] {
         for (const Result& result : results)
             for (const char* table : {"kept", "kept_answers"})
@@ -155,6 +174,11 @@ void forget(sqlite::Connection& db, const std::vector<Result>& results) {
                     .bind(1, QVariant(idText(result.id)))
                     .run();
     });
+}
+
+int keptIn(sqlite::Connection& db) {
+    auto query = db.query(u"SELECT count(*) FROM kept"_s);
+    return query.next() ? int(query.integer(0)) : 0;
 }
 
 // The answers stay beside the refused result, for the administrator who looks at it.
@@ -353,9 +377,9 @@ void sendNow(const ServerAddress& address, const Result& result) {
 }
 
 // The results of one batch the server refused for their contents go aside one by one, so
-// that the others still reach it.
-int sendOneByOne(sqlite::Connection& db, DeliveryLink& link, const std::vector<Result>& results,
-                 QStringList& refusals) {
+// that the others still reach it; those it took are handed back.
+std::vector<Result> sendOneByOne(sqlite::Connection& db, DeliveryLink& link,
+                                 const std::vector<Result>& results, QStringList& refusals) {
     std::vector<Result> sent;
     for (const Result& result : results) {
         try {
@@ -366,8 +390,7 @@ int sendOneByOne(sqlite::Connection& db, DeliveryLink& link, const std::vector<R
             refusals << u"«%1» (тест «%2»): %3"_s.arg(result.name, result.test, refusal.text());
         }
     }
-    forget(db, sent);
-    return int(sent.size());
+    return sent;
 }
 
 // The server hears what still waits on this computer, for the teacher; a report that does not
@@ -381,73 +404,91 @@ void tellServer(DeliveryLink& link, sqlite::Connection& db, int waiting, const Q
     }
 }
 
-// Sends kept results in batches, those of a refused batch one by one; a failure that is not a
-// refusal ends the sending and is named in failure.
-int sendInBatches(sqlite::Connection& db, DeliveryLink& link, const std::vector<Result>& results,
-                  QStringList& refusals, QString& failure) {
+// The results the server took of one share: all of it in one batch, or those of a refused
+// batch that it took one by one.
+std::vector<Result> sendShare(sqlite::Connection& db, DeliveryLink& link,
+                              const std::vector<Result>& share, QStringList& refusals) {
+    try {
+        sendBatch(link, share);
+        return share;
+    } catch (const EServerRefusal&) {
+        return sendOneByOne(db, link, share, refusals);
+    }
+}
+
+// What the user is told, each problem in a paragraph of its own.
+void addProblem(QString& told, const QString& problem) {
+    told += (told.isEmpty() ? QString() : u"\n\n"_s) + problem;
+}
+
+// Sends the kept results in the shares that no other program sends; a failure that is not a
+// refusal ends the sending and is named in failure. The connection is made for the first
+// share taken, and fails with EDatabaseError when the server is away.
+int sendShares(sqlite::Connection& db, const ServerAddress& address, DeliveryLink*& link,
+               QStringList& refusals, QString& failure) {
     int sent = 0;
     try {
-        for (size_t start = 0; start < results.size(); start += kBatch) {
-            const std::vector<Result> batch(
-                results.begin() + qsizetype(start),
-                results.begin() + qsizetype(std::min(results.size(), start + kBatch)));
-            try {
-                sendBatch(link, batch);
-                forget(db, batch);
-                sent += int(batch.size());
-            } catch (const EServerRefusal&) {
-                sent += sendOneByOne(db, link, batch, refusals);
-            }
-        }
+        sendFreeShares(db, Kept::Results, kBatch, [&](const Share& share) {
+            const std::vector<Result> results = keptResults(db, share);
+            if (results.empty()) return;
+            if (!link) link = &connected(address);
+            const std::vector<Result> taken = sendShare(db, *link, results, refusals);
+            forget(db, taken);
+            sent += int(taken.size());
+        });
     } catch (const platform::EDatabaseError& error) {
+        if (!link) throw;
         failure = error.text();
     }
     return sent;
 }
 
+// Sends the kept results that no other program sends; a server away leaves them for the next
+// time.
 int sendAll(sqlite::Connection& db, const ServerAddress& address, QString* problem) {
-    const std::vector<Result> results = keptResults(db);
-    if (results.empty()) {
+    if (keptIn(db) == 0) {
         mayHoldKept() = false;
         return 0;
     }
     DeliveryLink* link = nullptr;
+    QStringList refusals;
+    QString failure;
+    int sent = 0;
     try {
-        link = &connected(address);
+        sent = sendShares(db, address, link, refusals, failure);
     } catch (const platform::EDatabaseError& error) {
         // The server is away: the results wait for the next time.
         const bool passwordMissing = dynamic_cast<const EPasswordMissing*>(&error) != nullptr;
-        if (problem)
-            *problem = sendingProblem(address, int(results.size()), error.text(), passwordMissing);
+        if (problem) *problem = sendingProblem(address, keptIn(db), error.text(), passwordMissing);
         return 0;
     }
+    const int waiting = rowsWaiting(db, Kept::Results, kBatch);
+    if (waiting == 0) mayHoldKept() = false;
+    if (!link) return 0;  // the other programs of this user send them
     if (const QString encoding = encodingProblem(link->link.serverSetting("server_encoding"));
         problem && !encoding.isEmpty())
         *problem = u"Сервер результатов: %1."_s.arg(encoding);
-    QStringList refusals;
-    QString failure;
-    const int sent = sendInBatches(db, *link, results, refusals, failure);
-    const int waiting = int(results.size()) - sent - int(refusals.size());
     if (!link->link.broken())
         tellServer(*link, db, waiting, failure.isEmpty() ? refusals.join(u"\n"_s) : failure);
     if (!failure.isEmpty()) lastLink(address).reset();  // the rest waits for the next time
-    if (waiting == 0) mayHoldKept() = false;
     if (problem && !refusals.isEmpty())
-        *problem +=
-            (problem->isEmpty() ? QString() : u"\n\n"_s) + refusedProblem(refusals, keepingPath());
+        addProblem(*problem, refusedProblem(refusals, keepingPath()));
     return sent;
 }
 
-std::vector<KeptRun> keptRuns(sqlite::Connection& db) {
+// The kept runs of the share, in their order, with their choices.
+std::vector<KeptRun> keptRuns(sqlite::Connection& db, const Share& share) {
     std::vector<KeptRun> runs;
-    {
-        auto query =
-            db.query(u"SELECT id, test, name, acknowledged FROM kept_runs ORDER BY rowid"_s);
+    db.readTogether([&] {
+        auto query = db.query(
+            u"SELECT id, test, name, acknowledged FROM kept_runs WHERE rowid BETWEEN ? AND ? "
+            u"ORDER BY rowid"_s);
+        query.bind(1, share.first).bind(2, share.last);
         while (query.next())
             runs.push_back(
                 {query.text(0).toUtf8(), query.text(1), query.text(2), int(query.integer(3)), {}});
-    }
-    for (KeptRun& run : runs) run.choices = keptAnswers(db, QString::fromUtf8(run.id));
+        for (KeptRun& run : runs) run.choices = keptAnswers(db, QString::fromUtf8(run.id));
+    });
     return runs;
 }
 
@@ -476,41 +517,44 @@ void sendRun(ServerLink& link, const KeptRun& run) {
 
 // A run is forgotten only once the server has graded it; a server away keeps the rest.
 int sendRuns(sqlite::Connection& db, const ServerAddress& address) {
-    const std::vector<KeptRun> runs = keptRuns(db);
     int sent = 0;
     try {
-        for (const KeptRun& run : runs) {
-            sendRun(connected(address).link, run);
-            forgetRun(db, run);
-            ++sent;
-        }
+        sendFreeShares(db, Kept::Runs, kRunShare, [&](const Share& share) {
+            for (const KeptRun& run : keptRuns(db, share)) {
+                sendRun(connected(address).link, run);
+                forgetRun(db, run);
+                ++sent;
+            }
+        });
     } catch (const platform::EDatabaseError&) {
         lastLink(address).reset();
     }
     return sent;
 }
 
-// A keeping file that cannot serve: unreadable as a database, damaged, or not writable.
-QString keepingFault(const QString& path) {
-    if (!QFileInfo::exists(path)) return QString();
+// The keeping file opened, or why it cannot serve: unreadable as a database, damaged, or not
+// writable.
+struct CheckedKeeping {
+    std::unique_ptr<sqlite::Connection> db;
+    QString fault;
+};
+
+CheckedKeeping checkedKeeping(const QString& path) {
     if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 || QFileInfo(path).isDir())
-        return u"его нельзя записать"_s;
+        return {nullptr, u"его нельзя записать"_s};
     try {
-        const std::unique_ptr<sqlite::Connection> db = openKeeping();
+        std::unique_ptr<sqlite::Connection> db = openKeeping();
         auto check = db->query(u"PRAGMA quick_check"_s);
-        if (check.next() && check.text(0) != u"ok"_s) return u"он повреждён"_s;
+        if (check.next() && check.text(0) != u"ok"_s) return {nullptr, u"он повреждён"_s};
+        return {std::move(db), QString()};
     } catch (const platform::Error& error) {
-        return error.text();
+        return {nullptr, error.text()};
     }
-    return QString();
 }
 
 // Moves a keeping file that cannot serve out of the way, so that new results can be kept;
 // what it holds stays there for an administrator.
-QString setAsideIfFaulty() {
-    const QString path = keepingPath();
-    const QString fault = keepingFault(path);
-    if (fault.isEmpty()) return QString();
+QString setAside(const QString& path, const QString& fault) {
     const QString aside = path.chopped(3) + u".damaged-"_s +
                           QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s) + u".db"_s;
     if (QFile::rename(path, aside))
@@ -566,19 +610,19 @@ DeliveryOutcome deliver(const ServerAddress& address, const Result& result) {
 
 Resending sendKept(const ServerAddress& address) {
     Resending resending;
-    QStringList problems;
-    if (const QString setAside = setAsideIfFaulty(); !setAside.isEmpty()) problems << setAside;
-    try {
-        if (QFile::exists(keepingPath())) {
-            QString problem;
-            const std::unique_ptr<sqlite::Connection> db = openKeeping();
-            resending.sent = sendAll(*db, address, &problem) + sendRuns(*db, address);
-            if (!problem.isEmpty()) problems << problem;
-        }
-    } catch (const platform::Error& error) {
-        problems << error.text();
+    const QString path = keepingPath();
+    if (!QFileInfo::exists(path)) return resending;
+    CheckedKeeping keeping = checkedKeeping(path);
+    if (!keeping.fault.isEmpty()) {
+        resending.problem = setAside(path, keeping.fault);
+        return resending;
     }
-    resending.problem = problems.join(u"\n\n"_s);
+    try {
+        resending.sent = sendAll(*keeping.db, address, &resending.problem);
+        resending.sent += sendRuns(*keeping.db, address);
+    } catch (const platform::Error& error) {
+        addProblem(resending.problem, error.text());
+    }
     return resending;
 }
 
@@ -597,19 +641,16 @@ void keepRun(const KeptRun& run) {
     });
 }
 
-namespace {
-
-int countKept(const QString& table) {
+int keptCount() {
     if (!QFile::exists(keepingPath())) return 0;
-    const std::unique_ptr<sqlite::Connection> db = openKeeping();
-    auto query = db->query(u"SELECT count(*) FROM "_s + table);
-    return query.next() ? int(query.integer(0)) : 0;
+    return keptIn(*openKeeping());
 }
 
-}  // namespace
-
-int keptCount() { return countKept(u"kept"_s); }
-
-int keptRunCount() { return countKept(u"kept_runs"_s); }
+int keptRunCount() {
+    if (!QFile::exists(keepingPath())) return 0;
+    const std::unique_ptr<sqlite::Connection> db = openKeeping();
+    auto query = db->query(u"SELECT count(*) FROM kept_runs"_s);
+    return query.next() ? int(query.integer(0)) : 0;
+}
 
 }  // namespace store::server

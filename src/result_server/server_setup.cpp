@@ -15,9 +15,10 @@ namespace store::server {
 namespace {
 
 // Made from user.db's definition: %1 to %5 are its columns and the size of a name. Names are
-// kept and indexed as bytes; the queries order
-// them by the collation "names", the Russian alphabet letter case aside, exactly as user.db's
-// queries do. Ties go by the key, which grows in the order results arrive.
+// kept as bytes; the queries order them by the collation "names", the Russian alphabet letter
+// case aside, exactly as user.db's queries do, and an index in that collation holds them in that
+// order, so that a screen of the results window in the order of names is read from it. Ties go
+// by the key, which grows in the order results arrive.
 const char* const kSetup = R"(
 CREATE SCHEMA IF NOT EXISTS ekzamenator;
 CREATE TABLE IF NOT EXISTS ekzamenator.results (
@@ -41,6 +42,8 @@ CREATE COLLATION IF NOT EXISTS ekzamenator.names
     (provider = icu, locale = 'ru-RU-u-ks-level2', deterministic = false);
 CREATE INDEX IF NOT EXISTS results_by_name ON ekzamenator.results (test, %2, %1)
     INCLUDE (%5);
+CREATE INDEX IF NOT EXISTS results_in_name_order
+    ON ekzamenator.results (test, %2 COLLATE ekzamenator.names, %1) INCLUDE (%5);
 CREATE INDEX IF NOT EXISTS results_by_time ON ekzamenator.results (test, %4, %1)
     INCLUDE (%5);
 CREATE INDEX IF NOT EXISTS results_by_points ON ekzamenator.results (test, %5, %1);

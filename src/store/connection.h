@@ -114,17 +114,11 @@ class Connection {
     virtual void releaseFreeSpace(bool /*rowidsAreKeys*/) {}
 
     // Runs the work's reads as one read transaction where the engine has them: a few statements
-    // then share one lock of the file instead of taking it each.
+    // then share one lock of the file instead of taking it each. Gives what the work gives.
     template <class Work>
-    void readTogether(Work&& work) {
-        const bool began = beginRead();
-        try {
-            work();
-        } catch (...) {
-            if (began) endRead();
-            throw;
-        }
-        if (began) endRead();
+    auto readTogether(Work&& work) {
+        const ReadEnd end(*this, beginRead());
+        return work();
     }
 
     // Runs the work as one write transaction; everything is rolled back on failure. Inside a
@@ -170,6 +164,21 @@ class Connection {
     virtual void rollback() noexcept = 0;
 
   private:
+    // Ends the read transaction that readTogether began, however its work ends.
+    class ReadEnd {
+      public:
+        ReadEnd(Connection& connection, bool began) : connection_(connection), began_(began) {}
+        ReadEnd(const ReadEnd&) = delete;
+        ReadEnd& operator=(const ReadEnd&) = delete;
+        ~ReadEnd() {
+            if (began_) connection_.endRead();
+        }
+
+      private:
+        Connection& connection_;
+        bool began_;
+    };
+
     bool held_ = false;
 };
 

@@ -70,10 +70,10 @@ bool NameOrder::precedes(const Named& a, const Named& b) {
     return a.key < b.key;
 }
 
-void NameOrder::build(Connection& db, const QString& table, const QString& column) {
-    clear();
-    table_ = table;
-    column_ = column;
+// Read a block of keys at a time, each block under a read lock of its own, so that a writer
+// waits for a block, not for the whole reading.
+std::vector<qint64> NameOrder::sortedKeys(Connection& db, const QString& table,
+                                          const QString& column, const std::stop_token& stop) {
     struct Ranked {
         std::uint32_t rank;  // the name's id until the names are ranked
         qint64 key;
@@ -81,20 +81,43 @@ void NameOrder::build(Connection& db, const QString& table, const QString& colum
     std::vector<Ranked> records;
     NameRanks names;
     db.expectManyPages();
-    auto query = db.query(
-        QStringLiteral("SELECT rowid, %1 IS NULL, %1 FROM %2").arg(quoted(column), quoted(table)));
+    const QString text =
+        QStringLiteral(
+            "SELECT rowid, %1 IS NULL, %1 FROM %2 WHERE rowid > ? ORDER BY rowid LIMIT ?")
+            .arg(quoted(column), quoted(table));
     constexpr std::uint32_t kUnnamed = std::numeric_limits<std::uint32_t>::max();
-    while (query.next())
-        records.push_back(
-            {query.integer(1) != 0 ? kUnnamed : names.idOf(query.text(2)), query.integer(0)});
+    constexpr qint64 kBlock = 65536;
+    for (qint64 after = std::numeric_limits<qint64>::min();;) {
+        auto query = db.query(text);
+        query.bind(1, after).bind(2, kBlock);
+        const size_t before = records.size();
+        while (query.next()) {
+            records.push_back(
+                {query.integer(1) != 0 ? kUnnamed : names.idOf(query.text(2)), query.integer(0)});
+            if (records.size() % 4096 == 0 && stop.stop_requested()) throw Stopped();
+        }
+        if (records.size() - before < size_t(kBlock)) break;
+        after = records.back().key;
+    }
     const std::vector<std::uint32_t> ranks = names.ranks();
     for (Ranked& record : records)
         record.rank = record.rank == kUnnamed ? NameRanks::kNoName : ranks[record.rank];
-    std::sort(records.begin(), records.end(), [](const Ranked& a, const Ranked& b) {
-        return a.rank != b.rank ? a.rank < b.rank : a.key < b.key;
-    });
-    keys_.reserve(records.size());
-    for (const Ranked& record : records) keys_.push_back(record.key);
+    // The records came by key: placed by rank in the order they came, they are in order. The
+    // first place of each rank after the count of the ranks before it.
+    std::vector<size_t> place(ranks.size() + 2, 0);
+    for (const Ranked& record : records) ++place[record.rank + 1];
+    for (size_t rank = 1; rank < place.size(); ++rank) place[rank] += place[rank - 1];
+    if (stop.stop_requested()) throw Stopped();
+    std::vector<qint64> keys(records.size());
+    for (const Ranked& record : records) keys[place[record.rank]++] = record.key;
+    return keys;
+}
+
+void NameOrder::adopt(const QString& table, const QString& column, std::vector<qint64> keys) {
+    clear();
+    table_ = table;
+    column_ = column;
+    keys_ = std::move(keys);
     built_ = true;
 }
 
@@ -110,29 +133,41 @@ void NameOrder::clear() {
 
 // --- the visible records -------------------------------------------------------------------
 
-void NameOrder::select(Connection& db, const Selection& visible) {
+bool NameOrder::selects(const Selection& visible) {
     allVisible_ = visible.conditions.isEmpty();
-    if (allVisible_) return;
-    if (visible_ && visible_->conditions == visible.conditions &&
-        visible_->parameters == visible.parameters)
-        return;
+    return allVisible_ || (visible_ && visible_->conditions == visible.conditions &&
+                           visible_->parameters == visible.parameters);
+}
+
+std::vector<qint64> NameOrder::visibleKeys(Connection& db, const QString& table,
+                                           const Selection& visible, const std::stop_token& stop) {
     db.expectManyPages();
     auto query =
-        db.query(QStringLiteral("SELECT rowid FROM %1%2").arg(quoted(table_), visible.where()));
+        db.query(QStringLiteral("SELECT rowid FROM %1%2").arg(quoted(table), visible.where()));
     query.bindAll(visible.parameters);
+    std::vector<qint64> keys;
+    while (query.next()) {
+        keys.push_back(query.integer(0));
+        if (keys.size() % 4096 == 0 && stop.stop_requested()) throw Stopped();
+    }
+    return keys;
+}
+
+void NameOrder::adoptVisible(const Selection& visible, const std::vector<qint64>& keys) {
+    allVisible_ = visible.conditions.isEmpty();
     Visible selected{visible.conditions, visible.parameters, {}};
     if (!positionsCurrent_) indexPositions();
     if (positionByKey_.empty() && !positionOfSparseKey_.empty()) {
-        while (query.next())
-            if (const std::optional<int> position = wholePositionOf(query.integer(0)))
+        for (qint64 key : keys)
+            if (const std::optional<int> position = wholePositionOf(key))
                 selected.positions.push_back(*position);
         std::sort(selected.positions.begin(), selected.positions.end());
     } else {
         // Marked by key, then taken in the order's walk: a small map of bits, read in place,
         // and no sort of the selected records.
         std::vector<bool> selectedKey(positionByKey_.size());
-        while (query.next()) {
-            const qint64 at = query.integer(0) - leastKey_;
+        for (qint64 key : keys) {
+            const qint64 at = key - leastKey_;
             if (at >= 0 && at < qint64(selectedKey.size())) selectedKey[size_t(at)] = true;
         }
         for (size_t position = 0; position < keys_.size(); ++position)

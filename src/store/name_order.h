@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <unordered_map>
 #include <vector>
 
@@ -21,15 +22,24 @@ struct Selection;
 // records in the whole order are found once and kept while nothing changes.
 class NameOrder {
   public:
-    // Every record's key and name are read and sorted; what was kept before is dropped.
-    void build(Connection& db, const QString& table, const QString& column);
+    // Every record's key in the order: each key and name read and the names sorted, on any
+    // thread; a stop asked for ends it with Stopped.
+    struct Stopped {};
+    static std::vector<qint64> sortedKeys(Connection& db, const QString& table,
+                                          const QString& column, const std::stop_token& stop);
+    // The keys that sortedKeys gave take the place of what was kept before.
+    void adopt(const QString& table, const QString& column, std::vector<qint64> keys);
     void clear();
     bool built() const { return built_; }
     const QString& column() const { return column_; }
 
-    // The visible records of a selection are read (once while nothing changes); the positions
-    // below count among them.
-    void select(Connection& db, const Selection& visible);
+    // The visible records of a selection, read by visibleKeys (on any thread) and taken in
+    // once while nothing changes; the positions below count among them. Whether the selection
+    // is in force, as it is when every record is visible.
+    bool selects(const Selection& visible);
+    static std::vector<qint64> visibleKeys(Connection& db, const QString& table,
+                                           const Selection& visible, const std::stop_token& stop);
+    void adoptVisible(const Selection& visible, const std::vector<qint64>& keys);
     int count() const;
     qint64 keyAt(int position) const;
     std::optional<int> positionOf(qint64 key);

@@ -30,6 +30,13 @@ struct KnownSetting {
     TakeValue take;
 };
 
+// A setting whose whole value is its text.
+template <QString Settings::*member>
+QString takeText(const QString& value, Settings& settings) {
+    settings.*member = value;
+    return QString();
+}
+
 QString seconds(const QString& value, int least, int& target) {
     constexpr int kMost = 600;
     bool number = false;
@@ -45,16 +52,8 @@ constexpr int kLeastConnectTimeout = 2;
 
 const std::vector<KnownSetting>& knownSettings() {
     static const std::vector<KnownSetting> settings = {
-        {u"results"_s, u"server"_s,
-         [](const QString& value, Settings& s) {
-             s.resultServer = value;
-             return QString();
-         }},
-        {u"results"_s, u"teacher"_s,
-         [](const QString& value, Settings& s) {
-             s.teacherRole = value;
-             return QString();
-         }},
+        {u"results"_s, u"server"_s, takeText<&Settings::resultServer>},
+        {u"results"_s, u"teacher"_s, takeText<&Settings::teacherRole>},
         {u"results"_s, u"connect_timeout"_s,
          [](const QString& value, Settings& s) {
              return seconds(value, kLeastConnectTimeout, s.connectTimeout);
@@ -69,11 +68,7 @@ const std::vector<KnownSetting>& knownSettings() {
              s.pcConnections = parsed;
              return QString();
          }},
-        {u"access"_s, u"teacher_password"_s,
-         [](const QString& value, Settings& s) {
-             s.teacherPassword = value;
-             return QString();
-         }},
+        {u"access"_s, u"teacher_password"_s, takeText<&Settings::teacherPassword>},
         {u"view"_s, u"contrast"_s,
          [](const QString& value, Settings& s) {
              if (value != u"high"_s && value != u"normal"_s) return u"нужно high или normal"_s;

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -20,7 +22,21 @@ namespace {
 
 // Long enough for another copy of the program to finish its post; short enough that a
 // table left locked reports an error instead of freezing the window.
-constexpr int kBusyTimeoutMs = 10000;
+constexpr qint64 kBusyTimeoutUs = 10000000;
+// The waits for a lock that another connection holds, then the last one again and again. The
+// engine's own grow to a tenth of a second, far longer than the short transactions of programs
+// sharing a file hold it.
+constexpr qint64 kLockWaitsUs[] = {50, 100, 200, 500, 1000, 2000};
+
+// The busy handler: waits once more for another connection's lock, or gives up (0) after
+// about kBusyTimeoutUs, every wait before having been at most as long as this one.
+int waitForLock(void*, int attempt) {
+    const qint64 wait = kLockWaitsUs[std::min(size_t(attempt), std::size(kLockWaitsUs) - 1)];
+    if (attempt * wait >= kBusyTimeoutUs) return 0;
+    ::usleep(useconds_t(wait));
+    return 1;
+}
+
 // Larger than any table of tests and results; only address space, not memory.
 constexpr qint64 kMapBytes = qint64(1) << 30;
 // What a start reads of a table (its schema, the first records, a few seeks) is copied; a
@@ -301,7 +317,7 @@ void Connection::close() noexcept {
 void Connection::configure() {
     sqlite3_extended_result_codes(db_, 1);
     addNameCollation(db_);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_handler(db_, waitForLock, nullptr);
 }
 
 // Pages are read in place from the mapped file: a scan copies and allocates no page, and a
@@ -472,9 +488,14 @@ bool Connection::beginRead() {
 }
 
 // A read transaction left open would keep every writer of the file waiting.
+// The commit's statement is kept, as a runner ends a read at every question.
 void Connection::endRead() noexcept {
     reading_ = false;
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) rollback();
+    try {
+        run(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollback();
+    }
 }
 
 void Connection::beginWrite() {

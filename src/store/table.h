@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "store/connection.h"
+
 // The table layer: a table object is a cursor over one table file of a test folder, with the
 // record, state and hook semantics the windows rely on.
 namespace store {
@@ -49,7 +51,6 @@ enum class TableFormat { Default, Paradox };
 enum class TableState { Inactive, Browse, Edit, Insert };
 
 class Table;
-class Connection;
 
 // One field of the current record (or of the record being edited or inserted).
 class Field {
@@ -251,6 +252,15 @@ auto withControlsDisabled(Table& table, Work work) {
         table.enableControls();
         throw;
     }
+}
+
+// Runs the work's reads of the open table under one read lock of its file, so that a few reads
+// in a row (a filter, its count, a record drawn from it) take the lock once instead of once
+// each; other programs wait to write the file until the work ends. The work does not change
+// the table. Gives what the work gives.
+template <class Work>
+auto readTogether(Table& table, Work work) {
+    return table.connection().readTogether(work);
 }
 
 // Holds the posts and deletes of an open table in one write transaction of its file: none of

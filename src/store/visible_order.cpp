@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "store/column_cache.h"
+#include "store/name_head.h"
 #include "store/sqlite_file.h"
 #include "store/table_file.h"
 
@@ -44,8 +45,8 @@ QString VisibleOrder::term(qsizetype column) const {
 }
 
 void VisibleOrder::setColumns(QStringList columns) {
-    columns_ = std::move(columns);
-    if (!orderedByName() || names_.column() != columns_.front()) names_.clear();
+    const QStringList previous = std::exchange(columns_, std::move(columns));
+    if (!orderedByName() || previous != columns_) dropNames();
 }
 
 QString VisibleOrder::orderByText(const QString& direction) const {
@@ -67,6 +68,14 @@ void VisibleOrder::clear() {
     restart();
     columns_.clear();
     statementTexts_ = StatementTexts();
+    dropNames();
+}
+
+void VisibleOrder::dropNames() {
+    selecting_.reset();
+    building_.reset();
+    changedWhileBuilding_.clear();
+    firstRecords_.reset();
     names_.clear();
     namesStamp_.reset();
 }
@@ -87,69 +96,147 @@ bool VisibleOrder::orderedByName() const {
     return field >= 0 && file_.fieldDef(field).type == FieldType::String;
 }
 
-// The names are read again when the order changed, or the file since they were read (another
-// program, or a change here that the table did not tell of). Nothing where the engine cannot
-// tell that the file changed.
-NameOrder* VisibleOrder::namesInMemory(const Selection& visible) {
-    if (!orderedByName()) return nullptr;
+// What the names kept in memory are checked against, in an order by names; nothing where the
+// engine cannot tell that the file changed.
+std::optional<Connection::ChangeStamp> VisibleOrder::namesStamp() const {
+    return orderedByName() ? file_.db->changeStamp() : std::nullopt;
+}
+
+// The names in memory, current with the file (another program, or a change here that the table
+// did not tell of, has them read again), with the visible records found in their order; nothing
+// while either is being read, unless `wait`.
+NameOrder* VisibleOrder::namesInMemory(const Selection& visible,
+                                       const Connection::ChangeStamp& stamp, bool wait) {
     Connection& db = *file_.db;
-    const std::optional<Connection::ChangeStamp> stamp = db.changeStamp();
-    if (!stamp) return nullptr;
-    if (!names_.built() || names_.column() != columns_.front() || stamp != namesStamp_) {
-        names_.build(db, file_.schema.table, columns_.front());
+    if (!names_.built() || stamp != namesStamp_) {
+        if (building_ && stamp != buildStamp_) building_.reset();
+        if (!building_) startBuilding(stamp);
+        if (!wait && !building_->done()) return nullptr;
+        const std::unique_ptr<KeysInBackground> built = std::move(building_);
+        names_.adopt(file_.schema.table, columns_.front(), built->take());
+        for (qint64 key : std::exchange(changedWhileBuilding_, {})) names_.recordWritten(db, key);
         namesStamp_ = stamp;
     }
-    names_.select(db, visible);
+    if (names_.selects(visible)) return &names_;
+    if (selecting_ && (selecting_->visible.conditions != visible.conditions ||
+                       selecting_->visible.parameters != visible.parameters))
+        selecting_.reset();
+    if (!selecting_) {
+        const QString table = file_.schema.table;
+        selecting_.emplace(visible, file_.path,
+                           [table, visible](Connection& own, const std::stop_token& stop) {
+                               return NameOrder::visibleKeys(own, table, visible, stop);
+                           });
+    }
+    if (!wait && !selecting_->keys.done()) return nullptr;
+    names_.adoptVisible(visible, selecting_->keys.take());
+    selecting_.reset();
     return &names_;
+}
+
+void VisibleOrder::startBuilding(const Connection::ChangeStamp& stamp) {
+    names_.clear();
+    namesStamp_.reset();
+    changedWhileBuilding_.clear();
+    selecting_.reset();
+    buildStamp_ = stamp;
+    // The records are read by key, from anywhere in the file.
+    file_.db->expectManyPages();
+    const QString table = file_.schema.table;
+    const QString column = columns_.front();
+    building_ = std::make_unique<KeysInBackground>(
+        file_.path, [table, column](Connection& own, const std::stop_token& stop) {
+            return NameOrder::sortedKeys(own, table, column, stop);
+        });
+}
+
+// Read once for the visible set and the file as they are, for as many records as asked.
+const std::vector<qint64>* VisibleOrder::firstKeys(const Selection& visible,
+                                                   const Connection::ChangeStamp& stamp,
+                                                   int count) {
+    if (const FirstRecords* kept = firstRecords_ ? &*firstRecords_ : nullptr;
+        kept && kept->stamp == stamp && kept->visible.conditions == visible.conditions &&
+        kept->visible.parameters == visible.parameters &&
+        (kept->asked >= count || int(kept->keys.size()) < kept->asked))
+        return &kept->keys;
+    const int asked = std::max(count, 2 * RecordCursor::kFirstChunk);
+    std::optional<std::vector<qint64>> keys =
+        firstKeysByName(*file_.db, file_.schema.table, columns_.front(), visible, asked);
+    if (!keys) return nullptr;
+    firstRecords_ = FirstRecords{visible, stamp, asked, std::move(*keys)};
+    return &firstRecords_->keys;
 }
 
 // Only this connection's count of changes moves on: a change by another program since the
 // names were read still has them read again.
 void VisibleOrder::keepOwnChanges() {
     const std::optional<Connection::ChangeStamp> stamp = file_.db->changeStamp();
-    if (stamp && namesStamp_) namesStamp_->own = stamp->own;
+    if (!stamp) return;
+    if (namesStamp_) namesStamp_->own = stamp->own;
+    if (building_) buildStamp_.own = stamp->own;
 }
 
+// The visible records being found may be others now: they are found again.
 void VisibleOrder::recordWritten(qint64 key) {
-    if (!names_.built()) return;
-    names_.recordWritten(*file_.db, key);
+    selecting_.reset();
+    if (building_) {
+        changedWhileBuilding_.push_back(key);
+    } else {
+        if (!names_.built()) return;
+        names_.recordWritten(*file_.db, key);
+    }
     keepOwnChanges();
 }
 
+// Told to the order being built as a write: a record that is gone is only removed.
 void VisibleOrder::recordRemoved(qint64 key) {
-    if (!names_.built()) return;
-    names_.recordRemoved(key);
+    selecting_.reset();
+    if (building_) {
+        changedWhileBuilding_.push_back(key);
+    } else {
+        if (!names_.built()) return;
+        names_.recordRemoved(key);
+    }
     keepOwnChanges();
 }
 
-// The keys come from memory, the carried values by key from the file.
-VisibleOrder::Page VisibleOrder::readNames(const NameOrder& names, int from, int limit,
-                                           const std::vector<int>& carried,
-                                           const ColumnCache& cache) {
-    const int end = std::min(names.count(), from + limit);
+// The keys come from memory, the carried values by key from the file: a block of keys in one
+// statement, its records in the order of the keys (a record removed meanwhile is left out).
+VisibleOrder::Page VisibleOrder::pageOf(const std::vector<qint64>& keys,
+                                        const std::vector<int>& carried, const ColumnCache& cache) {
     Page page;
-    page.keys.reserve(size_t(std::max(end - from, 0)));
     if (carried.empty()) {
-        for (int position = from; position < end; ++position)
-            page.keys.push_back(names.keyAt(position));
+        page.keys = keys;
         return page;
     }
+    page.keys.reserve(keys.size());
     for (int column : carried) page.values.push_back(valuesOf(column));
+    constexpr int kKeysAtOnce = 64;
     QByteArray shape("k");
     shape.append(reinterpret_cast<const char*>(carried.data()),
                  qsizetype(carried.size() * sizeof(int)));
     const QString& text = statementText(shape, [&] {
-        QStringList columns;
+        QStringList columns = {QStringLiteral("t.rowid")};
         for (int column : carried) columns << cache.selected(column);
-        return QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-            .arg(columns.join(QStringLiteral(", ")), quoted(file_.schema.table));
+        QStringList wanted;
+        for (int place = 1; place <= kKeysAtOnce; ++place)
+            wanted << QStringLiteral("(%1, ?)").arg(place);
+        // Named as no field can be.
+        return QStringLiteral(
+                   "WITH \"~wanted\"(\"~place\", \"~key\") AS (VALUES %1) SELECT %2 "
+                   "FROM \"~wanted\" CROSS JOIN %3 AS t ON t.rowid = \"~key\" "
+                   "ORDER BY \"~place\"")
+            .arg(wanted.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")),
+                 quoted(file_.schema.table));
     });
-    for (int position = from; position < end; ++position) {
-        const qint64 key = names.keyAt(position);
+    for (size_t first = 0; first < keys.size(); first += kKeysAtOnce) {
         auto query = file_.db->query(text);
-        if (!query.bind(1, key).next()) continue;
-        page.keys.push_back(key);
-        for (size_t i = 0; i < carried.size(); ++i) page.values[i].append(query, int(i));
+        const size_t end = std::min(keys.size(), first + kKeysAtOnce);
+        for (size_t i = first; i < end; ++i) query.bind(int(i - first) + 1, keys[i]);
+        while (query.next()) {
+            page.keys.push_back(query.integer(0));
+            for (size_t i = 0; i < carried.size(); ++i) page.values[i].append(query, int(i) + 1);
+        }
     }
     return page;
 }
@@ -273,8 +360,8 @@ VisibleOrder::Page VisibleOrder::read(Selection selection, int from, int limit,
                                       RecordCursor::Purpose purpose, std::optional<int> count,
                                       const std::vector<int>& carried, const ColumnCache& cache) {
     useConditions(selection);
-    if (const NameOrder* names = namesInMemory(selection))
-        return readNames(*names, from, limit, carried, cache);
+    if (const std::optional<Connection::ChangeStamp> stamp = namesStamp())
+        return readByName(selection, *stamp, from, limit, carried, cache);
     const std::optional<Continue> before = purpose == RecordCursor::Purpose::Back
                                                ? continueBefore(selection, from, from + limit)
                                                : std::nullopt;
@@ -341,9 +428,31 @@ VisibleOrder::Page VisibleOrder::read(Selection selection, int from, int limit,
     return page;
 }
 
+// In the order of names from the memory, the first records while it is being built from the
+// column's index.
+VisibleOrder::Page VisibleOrder::readByName(const Selection& visible,
+                                            const Connection::ChangeStamp& stamp, int from,
+                                            int limit, const std::vector<int>& carried,
+                                            const ColumnCache& cache) {
+    const NameOrder* names = namesInMemory(visible, stamp, false);
+    if (!names && from + limit <= kFirstRecordsRead)
+        if (const std::vector<qint64>* first = firstKeys(visible, stamp, from + limit)) {
+            const auto begin = first->begin() + std::min(from, int(first->size()));
+            const auto end = first->begin() + std::min(from + limit, int(first->size()));
+            return pageOf(std::vector<qint64>(begin, end), carried, cache);
+        }
+    if (!names) names = namesInMemory(visible, stamp, true);
+    std::vector<qint64> keys;
+    for (int position = from; position < std::min(names->count(), from + limit); ++position)
+        keys.push_back(names->keyAt(position));
+    return pageOf(keys, carried, cache);
+}
+
+// While the order is being built, by the engine, as in any other order.
 int VisibleOrder::count(const Selection& visible) {
     useConditions(visible);
-    if (const NameOrder* names = namesInMemory(visible)) return names->count();
+    if (const std::optional<Connection::ChangeStamp> stamp = namesStamp())
+        if (const NameOrder* names = namesInMemory(visible, *stamp, false)) return names->count();
     file_.db->expectManyPages();
     auto query = file_.db->query(statementText(QByteArrayLiteral("count"), [&] {
         return QStringLiteral("SELECT count(*) FROM %1%2")
@@ -400,7 +509,8 @@ std::vector<Selection> VisibleOrder::precedingBranches(Selection equal,
 // Counted inside the engine, so that keeping a record current in a new order or filter does not
 // read the keys of every record before it; the keys after it are read on from it.
 std::optional<int> VisibleOrder::positionOf(const Selection& visible, qint64 key) {
-    if (NameOrder* names = namesInMemory(visible)) return names->positionOf(key);
+    if (const std::optional<Connection::ChangeStamp> stamp = namesStamp())
+        return positionByName(visible, *stamp, key);
     const std::optional<std::vector<QVariant>> values = orderValuesOf(visible, key);
     if (!values) return std::nullopt;
     QStringList counts;
@@ -418,6 +528,21 @@ std::optional<int> VisibleOrder::positionOf(const Selection& visible, qint64 key
     continuation_ = Continuation{position + 1, key, orderValue};
     windowStart_ = Continuation{position, key, orderValue};
     return position;
+}
+
+// A record among the first ones is found there while the order is being built; any other waits
+// for it.
+std::optional<int> VisibleOrder::positionByName(const Selection& visible,
+                                                const Connection::ChangeStamp& stamp, qint64 key) {
+    NameOrder* names = namesInMemory(visible, stamp, false);
+    if (!names)
+        if (const std::vector<qint64>* first = firstKeys(visible, stamp, 0)) {
+            const auto found = std::find(first->begin(), first->end(), key);
+            if (found != first->end()) return int(found - first->begin());
+            if (int(first->size()) < firstRecords_->asked) return std::nullopt;
+        }
+    if (!names) names = namesInMemory(visible, stamp, true);
+    return names->positionOf(key);
 }
 
 }  // namespace store

@@ -5,12 +5,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "store/column_values.h"
 #include "store/connection.h"
+#include "store/keys_in_background.h"
 #include "store/name_order.h"
 #include "store/record_cursor.h"
 
@@ -35,7 +37,10 @@ struct Selection {
 // cursor's window); a far position is found by its key when keys and positions go together,
 // else by counting from the nearer end; the position of a record is counted inside the engine.
 // An order by names in the readers' alphabet, which no index of the file has, is kept in memory
-// instead, current with the file.
+// instead, current with the file: it is built in the background, and so are the visible records
+// of a filter found in it; until they are done the first records come from the column's index
+// (firstKeysByName), the count from the engine, and whatever else needs the whole order waits
+// for it.
 class VisibleOrder {
   public:
     explicit VisibleOrder(const TableFile& file) : file_(file) {}
@@ -96,13 +101,26 @@ class VisibleOrder {
         QVariant orderValue;
     };
 
+    // The first records that the index gives while the whole order is built: a few screens.
+    static constexpr int kFirstRecordsRead = 256;
+
     QString term(qsizetype column) const;
     bool orderedByKey() const;
     bool orderedByName() const;
-    NameOrder* namesInMemory(const Selection& visible);
+    std::optional<Connection::ChangeStamp> namesStamp() const;
+    NameOrder* namesInMemory(const Selection& visible, const Connection::ChangeStamp& stamp,
+                             bool wait);
+    void startBuilding(const Connection::ChangeStamp& stamp);
+    void dropNames();
+    const std::vector<qint64>* firstKeys(const Selection& visible,
+                                         const Connection::ChangeStamp& stamp, int count);
     void keepOwnChanges();
-    Page readNames(const NameOrder& names, int from, int limit, const std::vector<int>& carried,
-                   const ColumnCache& cache);
+    Page readByName(const Selection& visible, const Connection::ChangeStamp& stamp, int from,
+                    int limit, const std::vector<int>& carried, const ColumnCache& cache);
+    std::optional<int> positionByName(const Selection& visible,
+                                      const Connection::ChangeStamp& stamp, qint64 key);
+    Page pageOf(const std::vector<qint64>& keys, const std::vector<int>& carried,
+                const ColumnCache& cache);
     Continue continueAfter(Selection& selection, int from, std::optional<int> count);
     std::optional<Continue> continueBefore(Selection& selection, int from, int end);
     Continue seekFar(Selection& selection, int from, std::optional<int> count);
@@ -136,6 +154,28 @@ class VisibleOrder {
     NameOrder names_;
     // The file's changes that the names kept in memory have seen.
     std::optional<Connection::ChangeStamp> namesStamp_;
+    // The order being built, the file's changes when it began (this connection's own moved on
+    // with the changes told since), and the records those changes wrote or removed, which the
+    // order is told of once it is done.
+    std::unique_ptr<KeysInBackground> building_;
+    Connection::ChangeStamp buildStamp_;
+    std::vector<qint64> changedWhileBuilding_;
+    // The visible records of a selection being read, to be found in the order once it is done.
+    struct Selecting {
+        Selecting(Selection selected, const QString& path, KeysInBackground::Reader reader)
+            : visible(std::move(selected)), keys(path, std::move(reader)) {}
+        Selection visible;
+        KeysInBackground keys;
+    };
+    std::optional<Selecting> selecting_;
+    // The first records that the index gave, for the visible set and the file as they were.
+    struct FirstRecords {
+        Selection visible;
+        Connection::ChangeStamp stamp;
+        int asked = 0;
+        std::vector<qint64> keys;
+    };
+    std::optional<FirstRecords> firstRecords_;
 };
 
 }  // namespace store

@@ -53,6 +53,9 @@ void VisibleSet::setFilter(const QString& text, FilterCondition condition, SqlCo
 void VisibleSet::setMaster(Table* master, const QString& fields) {
     master_ = master;
     masterFields_ = fields;
+    linkNames_.clear();
+    for (const QString& name : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        linkNames_ << name.trimmed();
 }
 
 // --- opening -------------------------------------------------------------------------------
@@ -121,10 +124,8 @@ bool VisibleSet::linked() const {
 std::vector<std::pair<int, int>> VisibleSet::linkFields() const {
     std::vector<std::pair<int, int>> fields;
     if (!linked()) return fields;
-    for (const QString& name : masterFields_.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString trimmed = name.trimmed();
-        fields.emplace_back(master_->d->file.fieldIndex(trimmed), file_.fieldIndex(trimmed));
-    }
+    for (const QString& name : linkNames_)
+        fields.emplace_back(master_->d->file.fieldIndex(name), file_.fieldIndex(name));
     return fields;
 }
 

@@ -121,6 +121,9 @@ class VisibleSet {
     bool filtered_ = false;
     QPointer<Table> master_;
     QString masterFields_;
+    // The names of the link fields, made once: each step of the master asks for them, and a
+    // table finds the fields of names it was asked before by the names' place in memory.
+    QStringList linkNames_;
     // The columns read in the last opening: a window that opens its table again reads them
     // again, so its first reads bring them along.
     QStringList lastHotFields_;

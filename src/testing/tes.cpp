@@ -266,7 +266,12 @@ void Ttester::ShowQuestion() {
         showDrawnQuestion();
 }
 
+// The filters on the way, their counts and the drawn record take one read lock of the file.
 bool Ttester::drawQuestion() {
+    return store::readTogether(*Table1, [this] { return drawFromCurrentNumber(); });
+}
+
+bool Ttester::drawFromCurrentNumber() {
     int count = questionsNumbered(run_.QuestionNo);
     while (count < 1) {
         // No question has this number: straight on to the next number that has one.

@@ -111,6 +111,7 @@ class Ttester : public platform::Form {
     // Makes current a question of the number run_.QuestionNo or, when it has none, of the next
     // number that has one; false when no number up to run_.MaxNumber has one.
     bool drawQuestion();
+    bool drawFromCurrentNumber();
     void showDrawnQuestion();
     void abandonRun();
     int questionsNumbered(std::int32_t number);

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -31,12 +32,15 @@ class LabComputers {
         }
     }
     // What a computer still keeps after all of them are done (the first number it printed), the
-    // most of any; -1 when one of them failed.
+    // most of any; -1 when one of them failed. A program of one user that ends before the
+    // others counts what they are still sending.
     int waitForAll() {
         printed_.clear();
         int kept = 0;
         for (auto& process : processes_) {
-            if (!process->waitForFinished(300000) || process->exitCode() != 0) {
+            const bool ended =
+                process->state() == QProcess::NotRunning || process->waitForFinished(300000);
+            if (!ended || process->exitCode() != 0) {
                 qWarning("%s", process->readAllStandardError().constData());
                 return -1;
             }
@@ -45,6 +49,23 @@ class LabComputers {
         }
         return kept;
     }
+    // Programs not ended, as far as the events seen so far tell.
+    int running() const {
+        return int(std::count_if(processes_.begin(), processes_.end(), [](const auto& process) {
+            return process->state() != QProcess::NotRunning;
+        }));
+    }
+    // Kills one of the programs still running, as a power button would.
+    void killOne() {
+        const auto running = std::find_if(
+            processes_.begin(), processes_.end(),
+            [](const auto& process) { return process->state() != QProcess::NotRunning; });
+        QVERIFY(running != processes_.end());
+        (*running)->kill();
+        (*running)->waitForFinished();
+        processes_.erase(running);
+    }
+    QString firstHome() const { return homes_.front()->path(); }
     // The sum of the numbers the computers printed at that place, from 0.
     int printedTotal(int place) const {
         int total = 0;

@@ -45,7 +45,8 @@ std::vector<store::AttemptRow> choices(const QString& folder) {
     store::sqlite::Connection questions(folder + QStringLiteral("/Question.db"), Mode::Existing);
     store::sqlite::Connection answers(folder + QStringLiteral("/Answer.db"), Mode::Existing);
     std::vector<store::AttemptRow> rows;
-    auto asked = questions.query(QStringLiteral("SELECT Number, Qid FROM Question ORDER BY Number"));
+    auto asked =
+        questions.query(QStringLiteral("SELECT Number, Qid FROM Question ORDER BY Number"));
     while (asked.next()) {
         auto first = answers.query(QStringLiteral("SELECT min(Aid) FROM Answer WHERE Qid = ?"));
         first.bind(1, asked.integer(1));

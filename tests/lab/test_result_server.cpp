@@ -10,12 +10,14 @@
 
 #include "data_root.h"
 #include "lab_fixture.h"
+#include "platform_core/collation.h"
 #include "platform_core/error.h"
 #include "result_server/result_delivery.h"
 #include "result_server/server_clock.h"
 #include "result_server/server_setup.h"
 #include "result_server/waiting_pcs.h"
 #include "store/attempts.h"
+#include "store/connection.h"
 #include "store/layout.h"
 #include "store/schema.h"
 #include "store/settings.h"
@@ -136,6 +138,16 @@ std::pair<int, QString> runProgram(const QStringList& arguments, const QString& 
     return {command.exitCode(), QString::fromUtf8(command.readAllStandardError())};
 }
 
+// What the server's planner makes of a statement of the table layer, line by line.
+QStringList planOf(store::Table& table, const QString& sql,
+                   const std::vector<QVariant>& parameters = {}) {
+    store::Query query = table.connection().query(u"EXPLAIN "_s + sql);
+    query.bindAll(parameters);
+    QStringList lines;
+    while (query.next()) lines << query.text(0);
+    return lines;
+}
+
 }  // namespace
 
 class ResultServerTest : public QObject {
@@ -183,6 +195,62 @@ class ResultServerTest : public QObject {
         QCOMPARE(served.rows, local.rows);
         QCOMPARE(served.count, local.count);
         QCOMPARE(served.keptAfterReorder, local.keptAfterReorder);
+    }
+
+    // In the order of names the results window reads from the server's index in its own
+    // collation: the first screen, the screens after and before a record, a record's place. The
+    // order is the program's, ties by key.
+    void nameOrderScreensAreReadFromTheServersIndex() {
+        testsupport::TemporaryDataRoot root;
+        QDir().mkpath(store::testFolder(u"Физика"_s));
+        // Enough results, of two tests, that the planner weighs the index against a sort.
+        lab.admin().runScript(
+            "INSERT INTO ekzamenator.results (uid, test, host, \"Name\", \"DT\", \"Ball\") "
+            "SELECT gen_random_uuid(), CASE WHEN i % 3 = 0 THEN 'Химия' ELSE 'Физика' END, 'pc', "
+            "(ARRAY['Анна', 'анна', 'Ёжик', 'ежов', 'Zoe', 'борис', 'Борис', 'Ёж'])[i % 8 + 1] "
+            "|| ' ' || (i % 40), now(), i % 11 FROM generate_series(1, 30000) i;"
+            "ANALYZE ekzamenator.results;");
+        lab.use();
+        store::Table table(u"USER.DB"_s);
+        table.SetDatabaseName(store::testFolder(u"Физика"_s));
+        table.SetIndexName(u"Nam"_s);
+        table.open();
+        const QStringList plans[] = {
+            planOf(table,
+                   u"SELECT rowid, \"Name\" FROM test_results ORDER BY \"Name\" COLLATE "
+                   u"ru_RU, rowid LIMIT 20"_s),
+            planOf(table,
+                   u"SELECT rowid FROM test_results WHERE (\"Name\" COLLATE ru_RU, rowid) "
+                   u"> (?, ?) ORDER BY \"Name\" COLLATE ru_RU, rowid LIMIT 20"_s,
+                   {u"Ёж 5"_s, 7}),
+            planOf(table,
+                   u"SELECT rowid FROM test_results WHERE (\"Name\" COLLATE ru_RU, rowid) "
+                   u"< (?, ?) ORDER BY \"Name\" COLLATE ru_RU DESC, rowid DESC LIMIT 20"_s,
+                   {u"Ёж 5"_s, 7}),
+            // The place of a record near the first ones, which the index counts at once.
+            planOf(table, u"SELECT count(*) FROM test_results WHERE \"Name\" COLLATE ru_RU < ?"_s,
+                   {u"анна 1"_s})};
+        for (const QStringList& plan : plans) {
+            QVERIFY2(plan.join(u' ').contains(u"results_in_name_order"_s),
+                     qPrintable(plan.join(u'\n')));
+            QVERIFY2(!plan.join(u' ').contains(u"Sort"_s), qPrintable(plan.join(u'\n')));
+        }
+        int count = 0;
+        QString name;
+        qint64 key = 0;
+        for (table.first(); !table.eof(); table.next(), ++count) {
+            const QString next = table.fieldByName(u"Name"_s).asString();
+            const qint64 nextKey = table.fieldByName(u"ID"_s).value().toLongLong();
+            if (count > 0) {
+                const int order = platform::compareNames(name, next);
+                QVERIFY2(order < 0 || (order == 0 && key < nextKey),
+                         qPrintable(name + u" before "_s + next));
+            }
+            name = next;
+            key = nextKey;
+        }
+        QCOMPARE(count, 20000);
+        QCOMPARE(table.recordCount(), 20000);
     }
 
     void theTeacherDeletesOnTheServer() {

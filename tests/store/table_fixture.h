@@ -95,10 +95,13 @@ inline QStringList rawQuery(const QString& path, const QString& sql) {
     return rows;
 }
 
-// Runs statements with plain SQLite on a file, made when missing; false on any error.
+// Runs statements with plain SQLite on a file, made when missing; false on any error. Like a
+// copy of the program, it waits for the file's lock, which a table's reading in the background
+// may hold for a moment.
 inline bool rawExec(const QString& path, const QString& sql) {
     sqlite3* db = nullptr;
     bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+              sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
               sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;

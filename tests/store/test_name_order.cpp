@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "data_root.h"
+#include "store/name_head.h"
+#include "store/sqlite_file.h"
 #include "store/table.h"
+#include "store/visible_order.h"
 #include "table_fixture.h"
 #include "test_main.h"
 
@@ -21,6 +24,21 @@ const QString kId = QStringLiteral("ID");
 const char* const kNames[] = {"Яков",  "анна",      "Анна", "ёлка",  "Елка",   "Ежов", "Ёж",
                               "Борис", "борис",     "Б",    "Боб 2", "Боб 10", "Zoe",  "adam",
                               "Анна",  "«Кавычки»", "Щ-ов", "Щов",   "Öhlund", " ",    "Анна"};
+
+// Names that begin alike and go on with characters that only the collator knows: more of them
+// than the walk sorts on the spot.
+QStringList manyQuoted() {
+    QStringList names;
+    for (int i = 0; i < 600; ++i) names << QStringLiteral("«Имя %1»").arg(i);
+    return names << QStringLiteral("Анна");
+}
+
+QStringList pupils() {
+    QStringList names;
+    for (int i = 0; i < 300; ++i) names << QStringLiteral("Ученик %1").arg(i % 150);
+    return names << QStringLiteral("ученик 7") << QStringLiteral("УЧЕНИК 7")
+                 << QStringLiteral("Учёник 7") << QStringLiteral("Ученик") << QStringLiteral("Уч");
+}
 
 }  // namespace
 
@@ -62,7 +80,81 @@ class NameOrderTest : public QObject {
         QCOMPARE(results_.recordNumber(), int(expected(where).indexOf(key)) + 1);
     }
 
+    // A results file of its own with a record for each name.
+    static QString fileWith(const QStringList& names) {
+        const QString file =
+            os::join(fixture::makeTest(QStringLiteral("Walk")), QStringLiteral("user.db"));
+        QStringList values;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            values << QStringLiteral("('%1', %2)")
+                          .arg(QString(names[i]).replace(QStringLiteral("'"), QStringLiteral("''")))
+                          .arg(i % 10);
+        if (!values.isEmpty())
+            QTest::qVerify(fixture::rawExec(file, QStringLiteral("INSERT INTO user (Name, Ball) "
+                                                                 "VALUES %1")
+                                                      .arg(values.join(u','))),
+                           "rawExec", "", __FILE__, __LINE__);
+        return file;
+    }
+
   private Q_SLOTS:
+    // The first records that the walk of the names' index gives are those that the whole
+    // order puts first, for any number of them, under a filter too.
+    void firstRecordsAreThoseOfTheWholeOrder_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("case, Ё, Latin, digits, blanks, empty") << QStringList{
+            "Яков",  "анна",   "Анна", "ёлка",   "Елка",    "Ежов", "Ёж", "Борис", "борис", "Б",
+            "Боб 2", "Боб 10", "Zoe",  "adam",   "Adam",    "Анна", " ",  "",      "Ёлка",  "ЕЛКА",
+            "ежик",  "Ёжик",   "еж",   "Анна б", "Анна  а", "Анн",  "9",  "10",    "z"};
+        QStringList mixed;
+        for (const char* name : kNames) mixed << QString::fromUtf8(name);
+        QTest::newRow("characters only the collator knows") << (mixed << QString());
+        QTest::newRow("punctuation after letters") << QStringList{
+            "Иванов И.И.", "Иванов И. И.", "Иванов-Петров", "Иванов",  "Иванов И.",  "иванов и.а.",
+            "Иванов И",    "O'Brien",      "o'brien",       "Иванова", "Иванов  И.", "Иванов 2"};
+        QTest::newRow("many that begin alike") << pupils();
+        QTest::newRow("none") << QStringList();
+    }
+    void firstRecordsAreThoseOfTheWholeOrder() {
+        QFETCH(QStringList, names);
+        const QString file = fileWith(names);
+        store::sqlite::Connection db(file, store::sqlite::Connection::Mode::Existing);
+        for (const auto& [where, parameters] :
+             {std::pair(QString(), std::vector<QVariant>{}),
+              std::pair(QStringLiteral(" WHERE Ball >= 4"), std::vector<QVariant>{4})}) {
+            const QStringList all = fixture::rawQuery(
+                file, QStringLiteral("SELECT ID FROM user%1 ORDER BY Name COLLATE ru_RU, rowid")
+                          .arg(where));
+            const store::Selection visible{
+                where.isEmpty() ? QStringList() : QStringList{QStringLiteral("Ball >= ?")},
+                parameters};
+            for (const int count :
+                 {1, 2, 5, int(all.size()) / 2, int(all.size()), int(all.size()) + 3}) {
+                const std::optional<std::vector<qint64>> keys = store::firstKeysByName(
+                    db, QStringLiteral("user"), QStringLiteral("Name"), visible, count);
+                QVERIFY(keys);
+                QStringList first;
+                for (qint64 key : *keys) first << QString::number(key);
+                QCOMPARE(first, all.mid(0, count));
+            }
+        }
+    }
+
+    // Too many names whose order only the collator knows to sort on the spot: the walk leaves
+    // them to the whole order, which the table waits for.
+    void manyNamesOfUnknownCharactersWaitForTheWholeOrder() {
+        const QString file = fileWith(manyQuoted());
+        store::sqlite::Connection db(file, store::sqlite::Connection::Mode::Existing);
+        QVERIFY(!store::firstKeysByName(db, QStringLiteral("user"), QStringLiteral("Name"), {}, 5));
+        Table walked;
+        walked.SetIndexName(QStringLiteral("Nam"));
+        fixture::openTable(walked, QFileInfo(file).path(), kResults);
+        const QStringList all = fixture::rawQuery(
+            file, QStringLiteral("SELECT ID FROM user ORDER BY Name COLLATE ru_RU, rowid"));
+        QCOMPARE(walked.fieldByName(kId).asString(), all.first());
+        QCOMPARE(fixture::column(walked, kId), all);
+    }
+
     void init() {
         root_ = std::make_unique<testsupport::TemporaryDataRoot>();
         folder_ = fixture::makeTest();

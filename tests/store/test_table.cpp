@@ -767,6 +767,38 @@ class TableTest : public QObject {
                  2);
     }
 
+    // Reads run together hold one lock of the file, for which another program's write waits;
+    // the lock goes when the work ends, also when the work fails.
+    void readTogetherGivesTheLockBack_data() {
+        QTest::addColumn<bool>("workFails");
+        QTest::newRow("work ends") << false;
+        QTest::newRow("work fails") << true;
+    }
+    void readTogetherGivesTheLockBack() {
+        QFETCH(bool, workFails);
+        Table questions;
+        fillQuestions(questions);
+        const auto written = [this] {
+            return fixture::rawExec(file(QStringLiteral("Question.db")),
+                                    QStringLiteral("UPDATE Question SET SecForAnsw = 7"));
+        };
+        bool writtenDuringWork = true;
+        const QString error = errorOf([&] {
+            store::readTogether(questions, [&] {
+                questions.SetFilter(QStringLiteral("Number = 3"));
+                questions.SetFiltered(true);
+                questions.first();
+                writtenDuringWork = written();
+                questions.setRecordNumber(questions.recordCount());
+                if (workFails) throw platform::EDatabaseError(QStringLiteral("сбой"));
+            });
+        });
+        QCOMPARE(error, workFails ? QStringLiteral("сбой") : QString());
+        QVERIFY(!writtenDuringWork);
+        QCOMPARE(questions.fieldByName(QStringLiteral("Text")).asString(), QStringLiteral("d"));
+        QVERIFY(written());
+    }
+
     void detailInsertTakesMasterKey() {
         Table questions;
         fixture::openTable(questions, folder_, kQuestions);

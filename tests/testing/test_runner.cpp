@@ -1,3 +1,6 @@
+#include <sqlite3.h>
+
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +30,18 @@ void addNumberedQuestions(TestFolder& test, const QList<int>& numbers) {
         const QString n = QString::number(number);
         test.addAnswer(test.addQuestion(number, "Вопрос " + n), "Ответ " + n, number);
     }
+}
+
+// Whether another program can change the test's questions at once, without waiting for a
+// lock of the file.
+bool questionsWritableAtOnce(const TestFolder& test) {
+    sqlite3* db = nullptr;
+    const QByteArray path = QFile::encodeName(store::inTestFolder(test.name(), "Question.db"));
+    const bool written = sqlite3_open(path.constData(), &db) == SQLITE_OK &&
+                         sqlite3_exec(db, "UPDATE Question SET SecForAnsw = NULL", nullptr, nullptr,
+                                      nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return written;
 }
 
 }  // namespace
@@ -76,6 +91,19 @@ void TestingTest::runnerWalksNumbersWithGaps() {
     QCOMPARE(lines(session.dialogs.takeBoxes()), lines(finishBoxes(score)));
     QVERIFY(!tester->isVisible());
     QCOMPARE(tester->run().ResultBall, score);
+}
+
+// The draw of a question reads under one lock of the questions' file, which it gives back:
+// between two questions the test can be changed by another program.
+void TestingTest::runnerLeavesQuestionsWritableBetweenQuestions() {
+    Session session;
+    TestFolder test("Тест");
+    addNumberedQuestions(test, {1, 3, 3});
+    startRun(test);
+    QVERIFY(questionsWritableAtOnce(test));
+    answerButton(1)->click();
+    QCOMPARE(tester->run().QuestionNo, 3);
+    QVERIFY(questionsWritableAtOnce(test));
 }
 
 void TestingTest::runnerDrawsEvenlyAmongSharedNumber() {

@@ -27,6 +27,7 @@ class TestingTest : public QObject {
     // Test runner.
     void runnerWalksNumbersWithGaps_data();
     void runnerWalksNumbersWithGaps();
+    void runnerLeavesQuestionsWritableBetweenQuestions();
     void runnerDrawsEvenlyAmongSharedNumber();
     void runnerInterruptedRecordsNothing_data();
     void runnerInterruptedRecordsNothing();

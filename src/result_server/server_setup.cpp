@@ -73,7 +73,6 @@ GRANT SELECT ON ekzamenator.attempts TO ekzamenator_teacher;
 const char* const kClockColumns = R"(
 ALTER TABLE ekzamenator.results ADD COLUMN IF NOT EXISTS %1 timestamptz NOT NULL DEFAULT now();
 ALTER TABLE ekzamenator.results ADD COLUMN IF NOT EXISTS %2 timestamp(0);
-GRANT INSERT (%2) ON ekzamenator.results TO ekzamenator_learner;
 )";
 
 QByteArray clockColumnsScript() {
@@ -102,8 +101,6 @@ $$;
 REVOKE ALL ON ekzamenator.waiting FROM PUBLIC;
 GRANT SELECT ON ekzamenator.waiting TO ekzamenator_teacher;
 REVOKE ALL ON FUNCTION ekzamenator.report_waiting(text, integer, integer, text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION ekzamenator.report_waiting(text, integer, integer, text)
-    TO ekzamenator_learner;
 )";
 
 QByteArray setupScript() {
